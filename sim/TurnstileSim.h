@@ -1,0 +1,116 @@
+#pragma once
+// A turnstile controller on the master side of a pseudo-terminal. Tests run it
+// in-process (it serves on a thread of its own); morvalin-sim runs it as a
+// program. It speaks the controller's command set and misbehaves on named
+// switches, so that every failure the program must survive can be produced on a
+// real line.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+// How the controller treats one command. The default is a correct answer.
+struct Fault {
+    bool silent = false;          // answer nothing
+    int lateMs = 0;               // wait this long before the first reply byte
+    int trickleMs = 0;            // wait this long before every further reply byte
+    bool wrongEcho = false;       // echo a wrong letter ("R" <-> "S", others "?")
+    std::uint8_t status = 0;      // status byte of "R"/"S" (non-zero: refused)
+    bool noise = false;           // send a few junk bytes before the reply
+    bool hangUp = false;          // close the line instead of answering
+    int replyBytes = -1;          // send only the first N reply bytes (-1: all)
+};
+
+class TurnstileSim {
+public:
+    // Opens a pseudo-terminal and starts serving it. `baud` > 0 paces every
+    // byte sent at the line time of that rate (10 bits a byte).
+    explicit TurnstileSim(int baud = 0);
+    ~TurnstileSim();
+    TurnstileSim(const TurnstileSim &) = delete;
+    TurnstileSim &operator=(const TurnstileSim &) = delete;
+
+    // The slave side's device path, e.g. /dev/pts/7.
+    std::string slavePath() const;
+
+    // Closes the master side: the slave sees a hang-up, as with an unplugged adapter.
+    void hangUp();
+    bool hungUp() const;
+
+    // --- controller state (RAM parameters by device index 0..255) ---
+    std::uint8_t ram(int index) const;
+    void setRam(int index, std::uint8_t value);
+    std::uint8_t eeprom(int index) const;
+    void setEeprom(int index, std::uint8_t value);
+    void setAngle(std::uint8_t angle);
+    // Answers to "B", used in order; when none are queued the controller answers "!".
+    // std::nullopt in the queue means: stay silent for that poll.
+    void queueReadyAnswers(const std::vector<std::optional<std::uint8_t>> &answers);
+    // Entry/exit permissions granted so far ("C1"/"C2"), counted since start.
+    int entryPermissions() const;
+    int exitPermissions() const;
+
+    // --- misbehaviour ---
+    // Applied to every command...
+    void setFault(const Fault &fault);
+    // ...or only to "R"/"S" for one device index (takes precedence).
+    void setReadFault(int index, const Fault &fault);
+    void setWriteFault(int index, const Fault &fault);
+    // Hang up when the n-th command (1-based, counting every command) arrives.
+    void hangUpAtCommand(int n);
+    void clearFaults();
+
+    // --- what the controller received ---
+    std::vector<std::uint8_t> received() const;
+    // Each command as text: "R 0", "S 3 123", "M", "L", "A", "B", "C1", "C2",
+    // or "? 0xNN" for a byte that begins no command.
+    std::vector<std::string> commands() const;
+    void clearReceived();
+    // Blocks until at least `n` commands have arrived or `timeout` passes.
+    bool waitForCommands(std::size_t n, std::chrono::milliseconds timeout) const;
+
+    // Receive log (each command on a line) for the command-line program.
+    void setLog(std::function<void(const std::string &)> log);
+
+private:
+    void serve();
+    void handleCommand(const std::vector<std::uint8_t> &cmd);
+    void reply(const std::vector<std::uint8_t> &bytes, const Fault &fault);
+    void sendPaced(const std::uint8_t *bytes, std::size_t n);
+
+    int master_ = -1;
+    int wakeRead_ = -1, wakeWrite_ = -1;
+    int baud_ = 0;
+    std::string slavePath_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> hungUp_{false};
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::array<std::uint8_t, 256> ram_{};
+    std::array<std::uint8_t, 256> eeprom_{};
+    std::uint8_t angle_ = 0;
+    std::vector<std::optional<std::uint8_t>> readyAnswers_;
+    int entries_ = 0, exits_ = 0;
+    Fault fault_;
+    std::map<int, Fault> readFaults_, writeFaults_;
+    int hangUpAt_ = 0;
+    int commandCount_ = 0;
+    std::vector<std::uint8_t> received_;
+    std::vector<std::string> commands_;
+    std::function<void(const std::string &)> log_;
+};
+
+} // namespace sim

@@ -1,0 +1,76 @@
+#pragma once
+// The program's one access to the RS-232 line of the turnstile controller.
+// Every failure is a result; nothing here shows anything to the user, and only
+// the settings store operations raise errors (ERegistryException).
+
+#include "platform/Dcb.h"
+
+#include <QString>
+#include <cstdint>
+
+class QWidget;
+
+class TSerialPort {
+public:
+    TSerialPort();
+    ~TSerialPort();
+    TSerialPort(const TSerialPort &) = delete;
+    TSerialPort &operator=(const TSerialPort &) = delete;
+
+    // Opens `name` ("COMn" or an absolute device path) exclusively and applies the
+    // mode definition text to the held DCB. True whenever the device opened, also
+    // when it rejects the line settings; false leaves no port open and the held
+    // DCB untouched.
+    bool OpenPort(const QString &name, const QString &definition);
+
+    // As OpenPort with the held DCB unchanged; false at once, touching no device,
+    // while no line configuration is held (BaudRate 0).
+    bool OpenPortStored(const QString &name);
+
+    // True when an open port was closed; false when none was open. The held
+    // configuration survives.
+    bool ClosePort();
+
+    // Hands `count` bytes to the line in order; the buffer is free on return.
+    // True when the write completed at once; false when no port is open or the
+    // line did not take all bytes within a short bound (flow control holding it).
+    bool WriteData(const void *buffer, int count);
+
+    // 0: a byte was received into *buffer. 2: nothing arrived within the smaller of
+    // `milliseconds` and 100 ms. 1: at once when no port is open, or the read
+    // failed (device hung up or unplugged). On 1 and 2 *buffer is not written.
+    int ReadByte(std::uint8_t *buffer, int milliseconds);
+
+    // Drops bytes that arrived but were not read, so that a late reply of an
+    // earlier timed-out exchange is never taken for the next reply.
+    void DiscardInput();
+
+    // Our own line settings dialog on a copy of the held DCB. False, with no
+    // dialog, when the name resolves to no device; false when cancelled. On OK the
+    // settings become the held ones and are applied to the open port, if any.
+    bool ShowConfigDialog(const QString &name, QWidget *owner);
+
+    DWORD GetBaudRate() const;
+
+    // Settings store: the port name under <key>\ComSettings and the 28 DCB
+    // members under <key>\DCB of the per-user registry file.
+    void SavePortName(const QString &name, const QString &keyPath);
+    QString LoadPortName(const QString &keyPath);
+    void SaveDcb(const QString &keyPath);
+    void LoadDcb(const QString &keyPath);
+
+    bool IsOpen() const { return PortHandle >= 0; }
+    const DCB &Dcb() const { return Config.dcb; }
+    DCB &Dcb() { return Config.dcb; }
+    const COMMTIMEOUTS &GetTimeouts() const { return Timeouts; }
+
+private:
+    bool openDevice(const QString &name);
+    void applyDcb();
+
+    COMMCONFIG Config{};
+    COMMTIMEOUTS Timeouts{};
+    int PortHandle = -1; // file descriptor of the open device, -1 while closed
+    DCB *DcbPtr = nullptr;
+    COMMTIMEOUTS *TimeoutsPtr = nullptr;
+};

@@ -1,0 +1,50 @@
+#include "platform/Messages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace {
+
+MessagePresenter &presenter()
+{
+    static MessagePresenter p;
+    return p;
+}
+
+void showBox(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Morvalin"), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setWindowTitle(QStringLiteral("Morvalin"));
+    box.adjustSize();
+    // Centred on the screen, not on the window that raised it.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = box.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        box.move(frame.topLeft());
+    }
+    box.exec();
+}
+
+} // namespace
+
+void ShowMessage(const QString &text)
+{
+    if (presenter())
+        presenter()(text);
+    else
+        showBox(text);
+}
+
+MessagePresenter SetMessagePresenter(MessagePresenter p)
+{
+    MessagePresenter old = std::move(presenter());
+    presenter() = std::move(p);
+    return old;
+}
+
+void ShowException(const QString &message)
+{
+    ShowMessage(message);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The program's one way of telling the user something: a plain modal box with the
+// text, one OK, no icon, caption "Morvalin", centred on the screen. Tests replace
+// the presenter with a recorder so that no test ever blocks on a box.
+
+#include <QString>
+#include <functional>
+
+using MessagePresenter = std::function<void(const QString &text)>;
+
+void ShowMessage(const QString &text);
+
+// Installs `presenter` (an empty one restores the real box); returns the previous.
+MessagePresenter SetMessagePresenter(MessagePresenter presenter);
+
+// The box an exception escaping a handler ends in; the program goes on.
+void ShowException(const QString &message);

@@ -1,0 +1,29 @@
+#pragma once
+// How a port name becomes a device on Linux, and what state that device is in.
+//   "COMn" (n >= 1, any case) -> $XDG_CONFIG_HOME/morvalin/ports/COMn when that link
+//   exists (a link leading nowhere means: missing, no fallback), else /dev/ttyS<n-1>.
+//   An absolute path names the device itself. Anything else is no port.
+
+#include <QString>
+#include <optional>
+
+// The device path a name stands for, or nothing when the name is no port at all.
+std::optional<QString> ResolvePortName(const QString &name);
+
+enum class PortState { NoSuchName, Missing, NotATerminal, Busy, PermissionDenied, Available };
+
+struct PortDeviceInfo {
+    QString name;        // as given
+    QString devicePath;  // resolved path (empty for NoSuchName)
+    PortState state = PortState::NoSuchName;
+    QString detail;      // for the technician: who holds it, which group to join, ...
+};
+
+// Looks at the device without keeping it open (a probe opens and closes it at once,
+// never while this process holds it).
+PortDeviceInfo ProbePort(const QString &name);
+
+// Opens the resolved device read/write, non-blocking, without becoming its
+// controlling terminal, exclusively against every other opener (flock, then
+// TIOCEXCL). Only terminal devices open. Returns the descriptor or -1 (errno set).
+int OpenPortDevice(const QString &name);

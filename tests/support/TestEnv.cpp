@@ -1,0 +1,46 @@
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+
+TestConfigDir::TestConfigDir()
+{
+    const char *old = std::getenv("XDG_CONFIG_HOME");
+    hadXdg_ = old != nullptr;
+    if (old)
+        oldXdg_ = old;
+    if (!dir_.isValid())
+        throw std::runtime_error("cannot create a temporary config folder");
+    qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
+    QDir().mkpath(morvalinDir() + "/ports");
+    for (int n = 1; n <= 9; ++n)
+        linkPort(QStringLiteral("COM%1").arg(n), dir_.path() + "/no-such-device");
+}
+
+TestConfigDir::~TestConfigDir()
+{
+    if (hadXdg_)
+        qputenv("XDG_CONFIG_HOME", oldXdg_);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+void TestConfigDir::linkPort(const QString &name, const QString &target)
+{
+    const QString link = morvalinDir() + "/ports/" + name;
+    QFile::remove(link);
+    if (!QFile::link(target, link))
+        throw std::runtime_error("cannot link " + link.toStdString());
+}
+
+MessageRecorder::MessageRecorder()
+{
+    previous_ = SetMessagePresenter([this](const QString &text) { messages << text; });
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    SetMessagePresenter(previous_);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Every test runs in a temporary config folder of its own, with COM1..COM9 linked
+// to paths that do not exist, so that nothing ever falls back to a real
+// /dev/ttyS* (on these machines /dev/ttyS0 is the system console).
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/Messages.h"
+
+class TestConfigDir {
+public:
+    TestConfigDir();
+    ~TestConfigDir();
+    QString path() const { return dir_.path(); }
+    QString morvalinDir() const { return dir_.path() + "/morvalin"; }
+    // Points ports/<name> at `target` (replacing the dead default link).
+    void linkPort(const QString &name, const QString &target);
+    // The store file's path.
+    QString registryFile() const { return morvalinDir() + "/registry.reg"; }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldXdg_;
+    bool hadXdg_ = false;
+};
+
+// Collects what the program would have shown in message boxes.
+class MessageRecorder {
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    QStringList messages;
+    void clear() { messages.clear(); }
+
+private:
+    MessagePresenter previous_;
+};
+
+// Fixture with both: a private config folder and recorded messages.
+class MorvalinTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TestConfigDir> config = std::make_unique<TestConfigDir>();
+    MessageRecorder recorder;
+};

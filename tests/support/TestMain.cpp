@@ -1,0 +1,19 @@
+// Shared main of the test executables: a QApplication on the offscreen platform,
+// made before any test, since window tests need one and gtest_discover_tests runs
+// the binary outside CTest's environment.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A pseudo-terminal whose peer vanished must fail a write, not kill the test.
+    std::signal(SIGPIPE, SIG_IGN);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
