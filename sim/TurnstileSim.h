@@ -21,6 +21,8 @@
 namespace sim {
 
 // How the controller treats one command. The default is a correct answer.
+// A faulty answer still carries out the command (the value is stored, the
+// permission granted), except that a non-zero `status` refuses a write.
 struct Fault {
     bool silent = false;          // answer nothing
     int lateMs = 0;               // wait this long before the first reply byte
@@ -35,7 +37,9 @@ struct Fault {
 class TurnstileSim {
 public:
     // Opens a pseudo-terminal and starts serving it. `baud` > 0 paces every
-    // byte sent at the line time of that rate (10 bits a byte).
+    // byte sent at the line time of that rate (10 bits a byte): a byte reaches
+    // the slave one line time after the line is free. Throws std::system_error
+    // when no pseudo-terminal can be had.
     explicit TurnstileSim(int baud = 0);
     ~TurnstileSim();
     TurnstileSim(const TurnstileSim &) = delete;
@@ -45,6 +49,7 @@ public:
     std::string slavePath() const;
 
     // Closes the master side: the slave sees a hang-up, as with an unplugged adapter.
+    // Final: a hung-up controller never serves again. Returns once the line is closed.
     void hangUp();
     bool hungUp() const;
 
@@ -60,6 +65,10 @@ public:
     // Entry/exit permissions granted so far ("C1"/"C2"), counted since start.
     int entryPermissions() const;
     int exitPermissions() const;
+    // Whether the last permission in that direction still stands: each one lapses
+    // ram(11) seconds after it was granted (unused, since nobody walks through).
+    bool entryPermitted() const;
+    bool exitPermitted() const;
 
     // --- misbehaviour ---
     // Applied to every command...
@@ -67,7 +76,9 @@ public:
     // ...or only to "R"/"S" for one device index (takes precedence).
     void setReadFault(int index, const Fault &fault);
     void setWriteFault(int index, const Fault &fault);
-    // Hang up when the n-th command (1-based, counting every command) arrives.
+    // Hang up when the n-th command (1-based, counting every command of the set,
+    // not stray bytes) arrives, counted from this call on: 1 is the next command.
+    // The command is carried out; the line closes instead of the answer.
     void hangUpAtCommand(int n);
     void clearFaults();
 
@@ -88,12 +99,30 @@ private:
     void handleCommand(const std::vector<std::uint8_t> &cmd);
     void reply(const std::vector<std::uint8_t> &bytes, const Fault &fault);
     void sendPaced(const std::uint8_t *bytes, std::size_t n);
+    // Feeds one received byte to the command parser; false once the line is gone.
+    bool accept(std::uint8_t byte);
+    // Sleeps until `deadline`; false when the sim is being stopped meanwhile.
+    bool waitUntil(std::chrono::steady_clock::time_point deadline);
+    bool writeOut(const std::uint8_t *bytes, std::size_t n);
+    // Closes the line; only from the serving thread or once it has ended.
+    void closeLine();
+    void stopThread();
+
+    using Clock = std::chrono::steady_clock;
 
     int master_ = -1;
+    // A slave descriptor held for the sim's whole life and never read: without
+    // it the master reports a hang-up whenever no program has the slave open,
+    // and polling it would spin.
+    int ownSlave_ = -1;
     int wakeRead_ = -1, wakeWrite_ = -1;
     int baud_ = 0;
     std::string slavePath_;
     std::thread thread_;
+    // Serving thread only: the bytes of a command not yet complete, and when the
+    // line is free for the next paced byte.
+    std::vector<std::uint8_t> pending_;
+    Clock::time_point lineFree_{};
     std::atomic<bool> stop_{false};
     std::atomic<bool> hungUp_{false};
 
@@ -104,6 +133,7 @@ private:
     std::uint8_t angle_ = 0;
     std::vector<std::optional<std::uint8_t>> readyAnswers_;
     int entries_ = 0, exits_ = 0;
+    Clock::time_point entryUntil_{}, exitUntil_{};
     Fault fault_;
     std::map<int, Fault> readFaults_, writeFaults_;
     int hangUpAt_ = 0;

@@ -1,0 +1,517 @@
+#include "TurnstileSim.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+// Parameter values of a controller as delivered: rows 00 to 15 at their
+// standard values, and a plausible wicket-gate setting at indices 18 to 20.
+std::array<std::uint8_t, 256> factoryParameters()
+{
+    std::array<std::uint8_t, 256> p{};
+    const std::uint8_t standard[16] = {116, 0, 240, 117, 123, 6, 249, 65,
+                                       175, 175, 240, 10, 120, 0, 100, 140};
+    for (int i = 0; i < 16; ++i)
+        p[i] = standard[i];
+    p[18] = 150;
+    p[19] = 110;
+    p[20] = 5;
+    return p;
+}
+
+// Bytes that begin no reply, sent ahead of an answer by the `noise` fault.
+constexpr std::uint8_t kNoise[] = {0xFF, 0x00, 0xAA};
+
+// How long the serving thread waits for a slave that does not take our bytes
+// before it drops them, as a line with nobody listening would.
+constexpr std::chrono::milliseconds kStuckWrite{1000};
+
+[[noreturn]] void throwErrno(const char *what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+std::string hexByte(std::uint8_t b)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", b);
+    return text;
+}
+
+// How many bytes a command has, known from its first byte; 0: none begins here.
+std::size_t commandLength(std::uint8_t first)
+{
+    switch (first) {
+    case 'R':
+    case 'C':
+        return 2;
+    case 'S':
+        return 3;
+    case 'M':
+    case 'L':
+    case 'A':
+    case 'B':
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+TurnstileSim::TurnstileSim(int baud) : baud_(baud)
+{
+    ram_ = eeprom_ = factoryParameters();
+
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0)
+        throwErrno("posix_openpt");
+    try {
+        if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            throwErrno("grantpt/unlockpt");
+        char name[128];
+        if (::ptsname_r(master_, name, sizeof name) != 0)
+            throwErrno("ptsname_r");
+        slavePath_ = name;
+        ownSlave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (ownSlave_ < 0)
+            throwErrno("open pseudo-terminal slave");
+        // The slave's line discipline would otherwise echo our replies back to
+        // us and turn 0x0D into 0x0A before the program has set its own mode.
+        termios tio{};
+        if (::tcgetattr(ownSlave_, &tio) != 0)
+            throwErrno("tcgetattr");
+        ::cfmakeraw(&tio);
+        if (::tcsetattr(ownSlave_, TCSANOW, &tio) != 0)
+            throwErrno("tcsetattr");
+        const int flags = ::fcntl(master_, F_GETFL);
+        if (flags < 0 || ::fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0)
+            throwErrno("fcntl");
+        int wake[2];
+        if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
+            throwErrno("pipe2");
+        wakeRead_ = wake[0];
+        wakeWrite_ = wake[1];
+        thread_ = std::thread([this] { serve(); });
+    } catch (...) {
+        for (int fd : {master_, ownSlave_, wakeRead_, wakeWrite_})
+            if (fd >= 0)
+                ::close(fd);
+        throw;
+    }
+}
+
+TurnstileSim::~TurnstileSim()
+{
+    stopThread();
+    closeLine();
+    ::close(wakeRead_);
+    ::close(wakeWrite_);
+}
+
+void TurnstileSim::stopThread()
+{
+    stop_ = true;
+    const std::uint8_t byte = 1;
+    // The pipe is never drained: once written, every wait of the thread ends.
+    [[maybe_unused]] auto written = ::write(wakeWrite_, &byte, 1);
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void TurnstileSim::closeLine()
+{
+    if (master_ >= 0)
+        ::close(master_);
+    if (ownSlave_ >= 0)
+        ::close(ownSlave_);
+    master_ = ownSlave_ = -1;
+    {
+        std::lock_guard lock(mutex_);
+        hungUp_ = true;
+    }
+    changed_.notify_all();
+}
+
+std::string TurnstileSim::slavePath() const { return slavePath_; }
+
+void TurnstileSim::hangUp()
+{
+    if (std::this_thread::get_id() == thread_.get_id()) {
+        closeLine();
+        return;
+    }
+    stopThread();
+    closeLine();
+}
+
+bool TurnstileSim::hungUp() const { return hungUp_; }
+
+std::uint8_t TurnstileSim::ram(int index) const
+{
+    std::lock_guard lock(mutex_);
+    return ram_.at(static_cast<std::size_t>(index));
+}
+
+void TurnstileSim::setRam(int index, std::uint8_t value)
+{
+    std::lock_guard lock(mutex_);
+    ram_.at(static_cast<std::size_t>(index)) = value;
+}
+
+std::uint8_t TurnstileSim::eeprom(int index) const
+{
+    std::lock_guard lock(mutex_);
+    return eeprom_.at(static_cast<std::size_t>(index));
+}
+
+void TurnstileSim::setEeprom(int index, std::uint8_t value)
+{
+    std::lock_guard lock(mutex_);
+    eeprom_.at(static_cast<std::size_t>(index)) = value;
+}
+
+void TurnstileSim::setAngle(std::uint8_t angle)
+{
+    std::lock_guard lock(mutex_);
+    angle_ = angle;
+}
+
+void TurnstileSim::queueReadyAnswers(const std::vector<std::optional<std::uint8_t>> &answers)
+{
+    std::lock_guard lock(mutex_);
+    readyAnswers_.insert(readyAnswers_.end(), answers.begin(), answers.end());
+}
+
+int TurnstileSim::entryPermissions() const
+{
+    std::lock_guard lock(mutex_);
+    return entries_;
+}
+
+int TurnstileSim::exitPermissions() const
+{
+    std::lock_guard lock(mutex_);
+    return exits_;
+}
+
+bool TurnstileSim::entryPermitted() const
+{
+    std::lock_guard lock(mutex_);
+    return entries_ > 0 && Clock::now() < entryUntil_;
+}
+
+bool TurnstileSim::exitPermitted() const
+{
+    std::lock_guard lock(mutex_);
+    return exits_ > 0 && Clock::now() < exitUntil_;
+}
+
+void TurnstileSim::setFault(const Fault &fault)
+{
+    std::lock_guard lock(mutex_);
+    fault_ = fault;
+}
+
+void TurnstileSim::setReadFault(int index, const Fault &fault)
+{
+    std::lock_guard lock(mutex_);
+    readFaults_[index] = fault;
+}
+
+void TurnstileSim::setWriteFault(int index, const Fault &fault)
+{
+    std::lock_guard lock(mutex_);
+    writeFaults_[index] = fault;
+}
+
+void TurnstileSim::hangUpAtCommand(int n)
+{
+    std::lock_guard lock(mutex_);
+    hangUpAt_ = n > 0 ? commandCount_ + n : 0;
+}
+
+void TurnstileSim::clearFaults()
+{
+    std::lock_guard lock(mutex_);
+    fault_ = Fault{};
+    readFaults_.clear();
+    writeFaults_.clear();
+    hangUpAt_ = 0;
+}
+
+std::vector<std::uint8_t> TurnstileSim::received() const
+{
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+std::vector<std::string> TurnstileSim::commands() const
+{
+    std::lock_guard lock(mutex_);
+    return commands_;
+}
+
+void TurnstileSim::clearReceived()
+{
+    std::lock_guard lock(mutex_);
+    received_.clear();
+    commands_.clear();
+}
+
+bool TurnstileSim::waitForCommands(std::size_t n, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return commands_.size() >= n; });
+}
+
+void TurnstileSim::setLog(std::function<void(const std::string &)> log)
+{
+    std::lock_guard lock(mutex_);
+    log_ = std::move(log);
+}
+
+void TurnstileSim::serve()
+{
+    std::uint8_t buffer[256];
+    while (!stop_ && master_ >= 0) {
+        pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents != 0)
+            return;
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n > 0) {
+            {
+                std::lock_guard lock(mutex_);
+                received_.insert(received_.end(), buffer, buffer + n);
+            }
+            for (ssize_t i = 0; i < n; ++i)
+                if (!accept(buffer[i]))
+                    return;
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            // EIO: no slave is open. Our own slave descriptor prevents that, but
+            // should it happen, wait for a peer without spinning on POLLHUP.
+            if (!waitUntil(Clock::now() + std::chrono::milliseconds(50)))
+                return;
+        }
+    }
+}
+
+bool TurnstileSim::accept(std::uint8_t byte)
+{
+    if (pending_.empty() && commandLength(byte) == 0) {
+        handleCommand({byte});
+        return master_ >= 0;
+    }
+    pending_.push_back(byte);
+    if (pending_.size() == 2 && pending_[0] == 'C' && byte != '1' && byte != '2') {
+        // A "C" that is not followed by a direction begins no command; the byte
+        // after it may begin the next one.
+        pending_.clear();
+        handleCommand({'C'});
+        if (master_ < 0)
+            return false;
+        return accept(byte);
+    }
+    if (pending_.size() < commandLength(pending_[0]))
+        return true;
+    std::vector<std::uint8_t> command;
+    command.swap(pending_);
+    handleCommand(command);
+    return master_ >= 0;
+}
+
+void TurnstileSim::handleCommand(const std::vector<std::uint8_t> &cmd)
+{
+    std::string text;
+    std::vector<std::uint8_t> answer;
+    Fault fault;
+    bool hang = false;
+    std::function<void(const std::string &)> log;
+    {
+        std::lock_guard lock(mutex_);
+        const std::uint8_t letter = cmd[0];
+        const bool known = commandLength(letter) != 0 && !(letter == 'C' && cmd.size() < 2);
+        if (!known) {
+            text = "? " + hexByte(letter);
+        } else {
+            ++commandCount_;
+            hang = hangUpAt_ > 0 && commandCount_ == hangUpAt_;
+            fault = fault_;
+            switch (letter) {
+            case 'R': {
+                text = "R " + std::to_string(cmd[1]);
+                if (auto it = readFaults_.find(cmd[1]); it != readFaults_.end())
+                    fault = it->second;
+                answer = {'R', fault.status};
+                // A refused read has no value to give.
+                if (fault.status == 0)
+                    answer.push_back(ram_[cmd[1]]);
+                break;
+            }
+            case 'S': {
+                text = "S " + std::to_string(cmd[1]) + " " + std::to_string(cmd[2]);
+                if (auto it = writeFaults_.find(cmd[1]); it != writeFaults_.end())
+                    fault = it->second;
+                if (fault.status == 0)
+                    ram_[cmd[1]] = cmd[2];
+                answer = {'S', fault.status};
+                break;
+            }
+            case 'M':
+                text = "M";
+                eeprom_ = ram_;
+                break;
+            case 'L':
+                text = "L";
+                ram_ = eeprom_;
+                break;
+            case 'A':
+                text = "A";
+                answer = {angle_};
+                break;
+            case 'B':
+                text = "B";
+                if (readyAnswers_.empty()) {
+                    answer = {'!'};
+                } else {
+                    if (readyAnswers_.front())
+                        answer = {*readyAnswers_.front()};
+                    readyAnswers_.erase(readyAnswers_.begin());
+                }
+                break;
+            case 'C': {
+                text = cmd[1] == '1' ? "C1" : "C2";
+                const auto until = Clock::now() + std::chrono::seconds(ram_[11]);
+                if (cmd[1] == '1') {
+                    ++entries_;
+                    entryUntil_ = until;
+                } else {
+                    ++exits_;
+                    exitUntil_ = until;
+                }
+                break;
+            }
+            }
+            hang = hang || fault.hangUp;
+            if (fault.wrongEcho && !answer.empty())
+                answer[0] = letter == 'R' ? 'S' : letter == 'S' ? 'R' : '?';
+        }
+        commands_.push_back(text);
+        log = log_;
+    }
+    changed_.notify_all();
+    if (log)
+        log(text);
+    if (hang) {
+        closeLine();
+        return;
+    }
+    if (!answer.empty())
+        reply(answer, fault);
+}
+
+void TurnstileSim::reply(const std::vector<std::uint8_t> &bytes, const Fault &fault)
+{
+    if (fault.silent)
+        return;
+    std::vector<std::uint8_t> out;
+    if (fault.noise)
+        out.assign(std::begin(kNoise), std::end(kNoise));
+    const std::size_t keep = fault.replyBytes < 0
+                                 ? bytes.size()
+                                 : std::min(bytes.size(), static_cast<std::size_t>(fault.replyBytes));
+    out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep));
+    if (out.empty())
+        return;
+    if (fault.lateMs > 0 && !waitUntil(Clock::now() + std::chrono::milliseconds(fault.lateMs)))
+        return;
+    if (fault.trickleMs <= 0) {
+        sendPaced(out.data(), out.size());
+        return;
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (i > 0 && !waitUntil(Clock::now() + std::chrono::milliseconds(fault.trickleMs)))
+            return;
+        sendPaced(&out[i], 1);
+    }
+}
+
+void TurnstileSim::sendPaced(const std::uint8_t *bytes, std::size_t n)
+{
+    if (baud_ <= 0) {
+        writeOut(bytes, n);
+        return;
+    }
+    // Deadlines, not sleeps of a line time each: oversleeping one byte must not
+    // delay the ones after it, so a reply takes its line time and no more.
+    const auto byteTime = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(10.0 / baud_));
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto arrives = std::max(Clock::now(), lineFree_) + byteTime;
+        if (!waitUntil(arrives) || !writeOut(bytes + i, 1))
+            return;
+        lineFree_ = arrives;
+    }
+}
+
+bool TurnstileSim::waitUntil(Clock::time_point deadline)
+{
+    for (;;) {
+        if (stop_)
+            return false;
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero())
+            return true;
+        // poll() counts whole milliseconds; the last fraction is slept precisely.
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+        if (ms == 0) {
+            std::this_thread::sleep_until(deadline);
+            return !stop_;
+        }
+        pollfd wake{wakeRead_, POLLIN, 0};
+        if (::poll(&wake, 1, static_cast<int>(ms)) > 0)
+            return false;
+    }
+}
+
+bool TurnstileSim::writeOut(const std::uint8_t *bytes, std::size_t n)
+{
+    const auto giveUp = Clock::now() + kStuckWrite;
+    while (n > 0) {
+        const ssize_t w = ::write(master_, bytes, n);
+        if (w > 0) {
+            bytes += w;
+            n -= static_cast<std::size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0 && errno != EAGAIN)
+            return true; // nobody on the line: the bytes are lost, as on a real one
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now());
+        if (left.count() <= 0)
+            return true;
+        pollfd fds[2] = {{master_, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
+        if (::poll(fds, 2, static_cast<int>(left.count())) > 0 && fds[1].revents != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace sim
