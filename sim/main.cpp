@@ -1,0 +1,274 @@
+// morvalin-sim: a turnstile controller on a pseudo-terminal, for the demo and
+// for technicians who want to train without hardware. Prints the slave's path
+// as its first line and serves until SIGINT or SIGTERM.
+
+#include "TurnstileSim.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <pwd.h>
+
+namespace {
+
+const char kUsage[] =
+    "usage: morvalin-sim [options]\n"
+    "  --link-com1        point the port name COM1 at the simulator\n"
+    "  --link COMn        point the port name COMn at the simulator\n"
+    "  --pace             send at the line rate of --baud (default 9600)\n"
+    "  --baud N           line rate for pacing; implies --pace\n"
+    "  --log              log every received command to stderr\n"
+    "  --angle N          current angle of the bar (0..255)\n"
+    "misbehaviour, for every command:\n"
+    "  --silent           answer nothing\n"
+    "  --late MS          wait MS milliseconds before the first reply byte\n"
+    "  --trickle MS       wait MS milliseconds before every further reply byte\n"
+    "  --wrong-echo       answer \"R\" with \"S\" and the reverse, others with \"?\"\n"
+    "  --status N         refuse reads and writes with status byte N (1..255)\n"
+    "  --noise            send junk bytes before every reply\n"
+    "  --reply-bytes N    send only the first N bytes of every reply\n"
+    "  --hang-up-after N  answer N commands, then hang up at the next one\n";
+
+struct Options {
+    std::optional<std::string> link;
+    int baud = 9600;
+    bool pace = false;
+    bool log = false;
+    std::uint8_t angle = 0;
+    sim::Fault fault;
+    int hangUpAfter = -1;
+};
+
+// A whole decimal number within [low, high], or nothing.
+std::optional<int> number(const char *text, int low, int high)
+{
+    int value = 0;
+    const char *end = text + std::strlen(text);
+    const auto [ptr, ec] = std::from_chars(text, end, value);
+    if (ec != std::errc() || ptr != end || ptr == text || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+// Only "COM" and a port number: the name becomes a file name in the ports folder,
+// so nothing that could climb out of it is accepted.
+bool validPortName(const std::string &name)
+{
+    if (name.size() < 4 || name.compare(0, 3, "COM") != 0 || name[3] == '0')
+        return false;
+    return number(name.c_str() + 3, 1, 255).has_value();
+}
+
+std::optional<Options> parse(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](int low, int high) -> std::optional<int> {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "morvalin-sim: %s needs a value\n", argv[i]);
+                return std::nullopt;
+            }
+            auto v = number(argv[++i], low, high);
+            if (!v)
+                std::fprintf(stderr, "morvalin-sim: %s: %s is not a number from %d to %d\n",
+                             argv[i - 1], argv[i], low, high);
+            return v;
+        };
+        std::optional<int> v;
+        if (arg == "--link-com1") {
+            o.link = "COM1";
+        } else if (arg == "--link") {
+            if (i + 1 >= argc || !validPortName(argv[i + 1])) {
+                std::fprintf(stderr, "morvalin-sim: --link needs a port name COM1, COM2, ...\n");
+                return std::nullopt;
+            }
+            o.link = argv[++i];
+        } else if (arg == "--pace") {
+            o.pace = true;
+        } else if (arg == "--baud") {
+            if (!(v = value(50, 4000000)))
+                return std::nullopt;
+            o.baud = *v;
+            o.pace = true;
+        } else if (arg == "--log") {
+            o.log = true;
+        } else if (arg == "--angle") {
+            if (!(v = value(0, 255)))
+                return std::nullopt;
+            o.angle = static_cast<std::uint8_t>(*v);
+        } else if (arg == "--silent") {
+            o.fault.silent = true;
+        } else if (arg == "--late") {
+            if (!(v = value(0, 600000)))
+                return std::nullopt;
+            o.fault.lateMs = *v;
+        } else if (arg == "--trickle") {
+            if (!(v = value(0, 600000)))
+                return std::nullopt;
+            o.fault.trickleMs = *v;
+        } else if (arg == "--wrong-echo") {
+            o.fault.wrongEcho = true;
+        } else if (arg == "--status") {
+            if (!(v = value(1, 255)))
+                return std::nullopt;
+            o.fault.status = static_cast<std::uint8_t>(*v);
+        } else if (arg == "--noise") {
+            o.fault.noise = true;
+        } else if (arg == "--reply-bytes") {
+            if (!(v = value(0, 3)))
+                return std::nullopt;
+            o.fault.replyBytes = *v;
+        } else if (arg == "--hang-up-after") {
+            if (!(v = value(0, 1000000)))
+                return std::nullopt;
+            o.hangUpAfter = *v;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else {
+            std::fprintf(stderr, "morvalin-sim: unknown option %s\n%s", argv[i], kUsage);
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+// The same folder the program reads its port links from.
+std::string portsFolder()
+{
+    std::string base;
+    if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+        base = xdg;
+    else if (const char *home = std::getenv("HOME"); home && *home)
+        base = std::string(home) + "/.config";
+    else if (const passwd *pw = ::getpwuid(::getuid()))
+        base = std::string(pw->pw_dir) + "/.config";
+    else
+        return {};
+    return base + "/morvalin/ports";
+}
+
+bool makeFolders(const std::string &path)
+{
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/')
+            continue;
+        const std::string part = path.substr(0, at);
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+// Points `link` at `target`, replacing an earlier link in one step so that the
+// program never finds the name missing. Anything there that is not a link is
+// someone else's file and stays.
+bool placeLink(const std::string &link, const std::string &target)
+{
+    struct stat st {};
+    if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        std::fprintf(stderr, "morvalin-sim: %s exists and is not a link; left alone\n",
+                     link.c_str());
+        return false;
+    }
+    const std::string temp = link + ".sim-" + std::to_string(::getpid());
+    ::unlink(temp.c_str());
+    if (::symlink(target.c_str(), temp.c_str()) != 0 || ::rename(temp.c_str(), link.c_str()) != 0) {
+        std::fprintf(stderr, "morvalin-sim: cannot link %s: %s\n", link.c_str(),
+                     std::strerror(errno));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Removes the link only while it still leads to our slave: another simulator
+// or the technician may have taken the name over meanwhile.
+void removeLink(const std::string &link, const std::string &target)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (n > 0 && std::string(buffer, static_cast<std::size_t>(n)) == target)
+        ::unlink(link.c_str());
+}
+
+void logLine(const std::string &command)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
+    std::fprintf(stderr, "%s.%03ld %s\n", stamp, now.tv_nsec / 1000000, command.c_str());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const auto options = parse(argc, argv);
+    if (!options)
+        return 2;
+
+    // Blocked before the serving thread starts, so that the signals reach only
+    // sigwait below and the shutdown runs in plain code, not in a handler.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        sim::TurnstileSim controller(options->pace ? options->baud : 0);
+        controller.setAngle(options->angle);
+        controller.setFault(options->fault);
+        if (options->hangUpAfter >= 0)
+            controller.hangUpAtCommand(options->hangUpAfter + 1);
+        if (options->log)
+            controller.setLog(logLine);
+
+        std::string link;
+        if (options->link) {
+            const std::string folder = portsFolder();
+            if (folder.empty() || !makeFolders(folder)) {
+                std::fprintf(stderr, "morvalin-sim: cannot make the ports folder %s\n",
+                             folder.c_str());
+                return 1;
+            }
+            link = folder + "/" + *options->link;
+            if (!placeLink(link, controller.slavePath()))
+                return 1;
+        }
+
+        std::printf("%s\n", controller.slavePath().c_str());
+        std::fflush(stdout);
+        if (!link.empty())
+            std::fprintf(stderr, "morvalin-sim: %s -> %s\n", link.c_str(),
+                         controller.slavePath().c_str());
+
+        int signal = 0;
+        while (sigwait(&stopSignals, &signal) != 0) {
+        }
+        if (!link.empty())
+            removeLink(link, controller.slavePath());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "morvalin-sim: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
