@@ -6,7 +6,6 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 
-
 namespace {
 
 struct RateEntry {

@@ -1,0 +1,216 @@
+#include "platform/PortDevice.h"
+
+#include "platform/ConfigPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+// Refuses character devices that sysfs files under another class than tty: opening
+// some of them has effects of its own (a watchdog arms on open). Devices that
+// sysfs does not list, such as pseudo-terminal slaves, are left to isatty.
+bool isTerminalClass(const struct stat &st)
+{
+    const QString sysfs = QStringLiteral("/sys/dev/char/%1:%2")
+                              .arg(major(st.st_rdev))
+                              .arg(minor(st.st_rdev));
+    const QFileInfo subsystem(sysfs + QStringLiteral("/subsystem"));
+    if (!subsystem.exists())
+        return true;
+    return QFileInfo(subsystem.symLinkTarget()).fileName() == QLatin1String("tty");
+}
+
+// Whether a descriptor of process `pid` refers to the character device `rdev`.
+bool processHolds(const QString &pid, dev_t rdev)
+{
+    const QString fdDir = QStringLiteral("/proc/") + pid + QStringLiteral("/fd");
+    DIR *dir = opendir(QFile::encodeName(fdDir).constData());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const QByteArray path = QFile::encodeName(fdDir) + '/' + entry->d_name;
+        struct stat st {};
+        if (stat(path.constData(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == rdev) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+// "name (pid N)" of a process that holds the device, as far as /proc lets us see.
+QString findHolder(dev_t rdev)
+{
+    const QString self = QString::number(getpid());
+    static const QRegularExpression numeric(QStringLiteral("^[0-9]+$"));
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : pids) {
+        if (pid == self || !numeric.match(pid).hasMatch() || !processHolds(pid, rdev))
+            continue;
+        QFile comm(QStringLiteral("/proc/") + pid + QStringLiteral("/comm"));
+        QString name;
+        if (comm.open(QIODevice::ReadOnly))
+            name = QString::fromLocal8Bit(comm.readAll()).trimmed();
+        return QStringLiteral("%1 (pid %2)").arg(name.isEmpty() ? QStringLiteral("?") : name, pid);
+    }
+    return {};
+}
+
+QString groupOf(const struct stat &st)
+{
+    if (const group *g = getgrgid(st.st_gid))
+        return QString::fromLocal8Bit(g->gr_name);
+    return QString::number(st.st_gid);
+}
+
+// The path shown to the technician: where a link finally leads.
+QString shownPath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+} // namespace
+
+std::optional<QString> ResolvePortName(const QString &name)
+{
+    static const QRegularExpression com(QStringLiteral("^com([1-9][0-9]{0,8})$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = com.match(name);
+    if (m.hasMatch()) {
+        const unsigned n = m.captured(1).toUInt();
+        const QString link =
+            MorvalinConfigDir() + QStringLiteral("/ports/COM") + QString::number(n);
+        struct stat st {};
+        // The link itself decides, even when it leads nowhere: no silent fallback
+        // onto a built-in port the technician did not mean.
+        if (lstat(QFile::encodeName(link).constData(), &st) == 0)
+            return link;
+        return QStringLiteral("/dev/ttyS") + QString::number(n - 1);
+    }
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    return std::nullopt;
+}
+
+int OpenPortDevice(const QString &name)
+{
+    const std::optional<QString> path = ResolvePortName(name);
+    if (!path) {
+        errno = ENOENT;
+        return -1;
+    }
+    const QByteArray native = QFile::encodeName(*path);
+    // Look before opening: no stored name may make the program open a plain file
+    // or a device whose open has effects of its own.
+    struct stat st {};
+    if (stat(native.constData(), &st) != 0)
+        return -1;
+    if (!S_ISCHR(st.st_mode) || !isTerminalClass(st)) {
+        errno = ENOTTY;
+        return -1;
+    }
+    const int fd = open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    auto refuse = [fd](int error) {
+        close(fd);
+        errno = error;
+        return -1;
+    };
+    if (!isatty(fd))
+        return refuse(ENOTTY);
+    // TIOCEXCL does not stop root; the lock does, also through other links to the
+    // same device, and the kernel drops it with a process that dies.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return refuse(errno == EWOULDBLOCK ? EBUSY : errno);
+    if (ioctl(fd, TIOCEXCL) != 0)
+        return refuse(errno);
+    return fd;
+}
+
+PortDeviceInfo ProbePort(const QString &name)
+{
+    PortDeviceInfo info;
+    info.name = name;
+    const std::optional<QString> path = ResolvePortName(name);
+    if (!path) {
+        info.state = PortState::NoSuchName;
+        info.detail = QStringLiteral("not a port name");
+        return info;
+    }
+    info.devicePath = shownPath(*path);
+
+    const QByteArray native = QFile::encodeName(*path);
+    struct stat st {};
+    if (stat(native.constData(), &st) != 0) {
+        info.state = PortState::Missing;
+        info.detail = QString::fromLocal8Bit(std::strerror(errno));
+        return info;
+    }
+    if (!S_ISCHR(st.st_mode) || !isTerminalClass(st)) {
+        info.state = PortState::NotATerminal;
+        info.detail = QStringLiteral("not a serial device");
+        return info;
+    }
+    // A second open of our own port would be refused by our own lock; say so
+    // instead of opening it.
+    if (processHolds(QString::number(getpid()), st.st_rdev)) {
+        info.state = PortState::Available;
+        info.detail = QStringLiteral("open in this program");
+        return info;
+    }
+
+    const int fd = OpenPortDevice(*path);
+    if (fd >= 0) {
+        close(fd);
+        info.state = PortState::Available;
+        return info;
+    }
+    const int error = errno;
+    switch (error) {
+    case EBUSY: {
+        info.state = PortState::Busy;
+        const QString holder = findHolder(st.st_rdev);
+        info.detail = holder.isEmpty() ? QStringLiteral("in use by another program")
+                                       : QStringLiteral("in use by ") + holder;
+        break;
+    }
+    case EACCES:
+    case EPERM:
+        info.state = PortState::PermissionDenied;
+        info.detail = QStringLiteral("join the group ") + groupOf(st);
+        break;
+    case ENOTTY:
+        info.state = PortState::NotATerminal;
+        info.detail = QStringLiteral("not a serial device");
+        break;
+    default:
+        // ENOENT, ENXIO, ENODEV, EIO: a node without hardware behind it.
+        info.state = PortState::Missing;
+        info.detail = QString::fromLocal8Bit(std::strerror(error));
+        break;
+    }
+    return info;
+}
