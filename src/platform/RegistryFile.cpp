@@ -1,0 +1,576 @@
+#include "platform/RegistryFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kHeader4[] = "REGEDIT4";
+constexpr char kHeader5[] = "Windows Registry Editor Version 5.00";
+// A settings file is a few kilobytes; anything far larger is not ours.
+constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+// regedit's wrapping: no line of a hex list runs past 80 columns.
+constexpr int kWrapColumn = 76;
+
+bool samePath(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isBelow(const QString &path, const QString &ancestor)
+{
+    return path.size() > ancestor.size() + 1 &&
+           path.startsWith(ancestor, Qt::CaseInsensitive) && path[ancestor.size()] == u'\\';
+}
+
+QString parentPath(const QString &path)
+{
+    const qsizetype cut = path.lastIndexOf(u'\\');
+    return cut < 0 ? QString() : path.left(cut);
+}
+
+[[noreturn]] void fail(const QString &fileName, int line, const QString &problem)
+{
+    throw RegistryFileError(fileName, line, problem);
+}
+
+// The file's text and whether it is the 5.00 form, whose binary texts are UTF-16LE.
+struct DecodedText {
+    QStringList lines;
+    bool utf16Texts = false;
+};
+
+int firstBadUtf8Line(const QByteArray &bytes)
+{
+    int line = 1;
+    for (const QByteArray &piece : bytes.split('\n')) {
+        QStringDecoder decoder(QStringConverter::Utf8);
+        (void)QString(decoder(piece));
+        if (decoder.hasError())
+            return line;
+        ++line;
+    }
+    return 0;
+}
+
+QStringList decodeLines(const QByteArray &bytes, const QString &fileName)
+{
+    QString text;
+    if (bytes.startsWith("\xFF\xFE")) {
+        if (bytes.size() % 2 != 0)
+            fail(fileName, 0, QStringLiteral("the UTF-16 text has an odd number of bytes"));
+        QStringDecoder decoder(QStringConverter::Utf16LE);
+        text = decoder(bytes.mid(2));
+        if (decoder.hasError())
+            fail(fileName, 0, QStringLiteral("the UTF-16 text is broken"));
+    } else {
+        const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+        QStringDecoder decoder(QStringConverter::Utf8);
+        text = decoder(body);
+        if (decoder.hasError())
+            fail(fileName, firstBadUtf8Line(body), QStringLiteral("the text is not valid UTF-8"));
+    }
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    return lines;
+}
+
+QString trimmedRight(const QString &s)
+{
+    qsizetype end = s.size();
+    while (end > 0 && s[end - 1].isSpace())
+        --end;
+    return s.left(end);
+}
+
+// Reads a quoted text starting at s[pos] == '"'; only \\ and \" are escapes.
+// On return pos is just past the closing quote.
+QString parseQuoted(const QString &s, qsizetype &pos, const QString &fileName, int line)
+{
+    QString out;
+    ++pos;
+    while (pos < s.size()) {
+        const QChar c = s[pos++];
+        if (c == u'"')
+            return out;
+        if (c == u'\\') {
+            if (pos >= s.size() || (s[pos] != u'\\' && s[pos] != u'"'))
+                fail(fileName, line, QStringLiteral("unknown escape in a quoted text"));
+            out += s[pos++];
+        } else {
+            out += c;
+        }
+    }
+    fail(fileName, line, QStringLiteral("a quoted text has no closing quote"));
+}
+
+void skipBlanks(const QString &s, qsizetype &pos)
+{
+    while (pos < s.size() && (s[pos] == u' ' || s[pos] == u'\t'))
+        ++pos;
+}
+
+bool parseHexNumber(QStringView digits, int maxDigits, std::uint32_t &value)
+{
+    if (digits.isEmpty() || digits.size() > maxDigits)
+        return false;
+    value = 0;
+    for (QChar c : digits) {
+        const char16_t u = c.unicode();
+        std::uint32_t d;
+        if (u >= '0' && u <= '9')
+            d = u - '0';
+        else if (u >= 'a' && u <= 'f')
+            d = u - 'a' + 10;
+        else if (u >= 'A' && u <= 'F')
+            d = u - 'A' + 10;
+        else
+            return false;
+        value = value * 16 + d;
+    }
+    return true;
+}
+
+QByteArray parseHexList(const QString &list, const QString &fileName, int line)
+{
+    QByteArray out;
+    if (list.trimmed().isEmpty())
+        return out;
+    const QStringList items = list.split(u',');
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString item = items[i].trimmed();
+        if (item.isEmpty() && i == items.size() - 1 && i > 0)
+            break; // a trailing comma
+        std::uint32_t byte = 0;
+        if (!parseHexNumber(item, 2, byte))
+            fail(fileName, line, QStringLiteral("\"%1\" is not a hex byte").arg(item));
+        out.append(static_cast<char>(byte));
+    }
+    return out;
+}
+
+// UTF-16LE bytes of a 5.00 file's binary text into the UTF-8 bytes the program
+// sees; an odd length is not a text and stays as it is.
+QByteArray utf16ToUtf8(const QByteArray &data)
+{
+    if (data.size() % 2 != 0)
+        return data;
+    std::u16string units;
+    units.reserve(data.size() / 2);
+    for (qsizetype i = 0; i < data.size(); i += 2)
+        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
+                                              (static_cast<unsigned char>(data[i + 1]) << 8)));
+    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toUtf8();
+}
+
+bool isTextType(std::uint32_t type)
+{
+    return type == regtype::REG_SZ || type == regtype::REG_EXPAND_SZ ||
+           type == regtype::REG_MULTI_SZ;
+}
+
+class Parser {
+public:
+    Parser(const QStringList &lines, const QString &fileName) : lines_(lines), fileName_(fileName) {}
+
+    std::vector<RegKey> run()
+    {
+        qsizetype i = 0;
+        while (i < lines_.size() && lines_[i].trimmed().isEmpty())
+            ++i;
+        const QString header = i < lines_.size() ? trimmedRight(lines_[i]) : QString();
+        if (header == QLatin1String(kHeader4))
+            utf16Texts_ = false;
+        else if (header == QLatin1String(kHeader5))
+            utf16Texts_ = true;
+        else
+            fail(fileName_, static_cast<int>(i < lines_.size() ? i + 1 : 1),
+                 QStringLiteral("the file does not start with \"%1\"").arg(kHeader4));
+        for (++i; i < lines_.size(); ++i) {
+            const QString line = lines_[i].trimmed();
+            const int number = static_cast<int>(i + 1);
+            if (line.isEmpty() || line.startsWith(u';'))
+                continue;
+            if (line.startsWith(u'['))
+                keyLine(line, number);
+            else if (line.startsWith(u'"') || line.startsWith(u'@'))
+                valueLine(line, i);
+            else
+                fail(fileName_, number, QStringLiteral("neither a key nor a value"));
+        }
+        return std::move(keys_);
+    }
+
+private:
+    void keyLine(const QString &line, int number)
+    {
+        if (!line.endsWith(u']'))
+            fail(fileName_, number, QStringLiteral("a key line has no closing \"]\""));
+        const QString path = line.mid(1, line.size() - 2);
+        if (path.startsWith(u'-'))
+            fail(fileName_, number, QStringLiteral("deleting a key is not supported here"));
+        if (path.isEmpty() || path.split(u'\\').contains(QString()))
+            fail(fileName_, number, QStringLiteral("\"%1\" is not a key path").arg(path));
+        current_ = -1;
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            if (samePath(keys_[k].path, path))
+                current_ = static_cast<int>(k);
+        }
+        if (current_ < 0) {
+            keys_.push_back(RegKey{path, {}});
+            current_ = static_cast<int>(keys_.size() - 1);
+        }
+    }
+
+    // `i` is the line's index; a hex list may take the following lines too.
+    void valueLine(const QString &line, qsizetype &i)
+    {
+        const int number = static_cast<int>(i + 1);
+        if (current_ < 0)
+            fail(fileName_, number, QStringLiteral("a value before any key"));
+        RegValue value;
+        qsizetype pos = 0;
+        if (line[0] == u'@')
+            pos = 1;
+        else
+            value.name = parseQuoted(line, pos, fileName_, number);
+        skipBlanks(line, pos);
+        if (pos >= line.size() || line[pos] != u'=')
+            fail(fileName_, number, QStringLiteral("\"=\" expected after the value name"));
+        ++pos;
+        skipBlanks(line, pos);
+        const QString data = line.mid(pos);
+        if (data.startsWith(u'"')) {
+            qsizetype p = 0;
+            const QString text = parseQuoted(data, p, fileName_, number);
+            if (!data.mid(p).trimmed().isEmpty())
+                fail(fileName_, number, QStringLiteral("text after the closing quote"));
+            value.type = regtype::REG_SZ;
+            value.data = regTextData(text);
+        } else if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
+            std::uint32_t number32 = 0;
+            if (!parseHexNumber(QStringView(data).mid(6).trimmed(), 8, number32))
+                fail(fileName_, number, QStringLiteral("a dword needs 1 to 8 hex digits"));
+            value.type = regtype::REG_DWORD;
+            value.data.resize(4);
+            for (int b = 0; b < 4; ++b)
+                value.data[b] = static_cast<char>((number32 >> (8 * b)) & 0xFF);
+        } else if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
+            hexValue(data, i, value);
+        } else if (data == QLatin1String("-")) {
+            fail(fileName_, number, QStringLiteral("deleting a value is not supported here"));
+        } else {
+            fail(fileName_, number, QStringLiteral("unknown kind of value data"));
+        }
+        RegKey &key = keys_[static_cast<size_t>(current_)];
+        for (RegValue &old : key.values) {
+            if (samePath(old.name, value.name)) {
+                old.type = value.type;
+                old.data = value.data;
+                return;
+            }
+        }
+        key.values.push_back(std::move(value));
+    }
+
+    void hexValue(const QString &data, qsizetype &i, RegValue &value)
+    {
+        const int number = static_cast<int>(i + 1);
+        qsizetype pos = 3;
+        value.type = regtype::REG_BINARY;
+        if (pos < data.size() && data[pos] == u'(') {
+            const qsizetype close = data.indexOf(u')', pos);
+            std::uint32_t type = 0;
+            if (close < 0 || !parseHexNumber(QStringView(data).mid(pos + 1, close - pos - 1), 8, type))
+                fail(fileName_, number, QStringLiteral("hex(type) expected"));
+            value.type = type;
+            pos = close + 1;
+        }
+        if (pos >= data.size() || data[pos] != u':')
+            fail(fileName_, number, QStringLiteral("\":\" expected after hex"));
+        QString list = trimmedRight(data.mid(pos + 1));
+        while (list.endsWith(u'\\')) {
+            list.chop(1);
+            if (++i >= lines_.size())
+                fail(fileName_, number, QStringLiteral("the hex list goes on past the end of the file"));
+            list += lines_[i].trimmed();
+        }
+        value.data = parseHexList(list, fileName_, number);
+        if (utf16Texts_ && isTextType(value.type))
+            value.data = utf16ToUtf8(value.data);
+    }
+
+    const QStringList &lines_;
+    const QString &fileName_;
+    std::vector<RegKey> keys_;
+    int current_ = -1;
+    bool utf16Texts_ = false;
+};
+
+QString quoted(const QString &text)
+{
+    QString out = QStringLiteral("\"");
+    for (QChar c : text) {
+        if (c == u'\\' || c == u'"')
+            out += u'\\';
+        out += c;
+    }
+    out += u'"';
+    return out;
+}
+
+// The text a REG_SZ value shows in the string form, when that form gives its bytes
+// back exactly.
+bool stringForm(const RegValue &value, QString &text)
+{
+    if (value.type != regtype::REG_SZ || value.data.isEmpty() || value.data.indexOf('\0') != value.data.size() - 1)
+        return false;
+    const QByteArray body = value.data.left(value.data.size() - 1);
+    text = QString::fromUtf8(body);
+    return text.toUtf8() == body && !text.contains(u'\n') && !text.contains(u'\r');
+}
+
+void appendHexList(QByteArray &out, const QByteArray &prefix, const QByteArray &data)
+{
+    out += prefix;
+    qsizetype column = prefix.size();
+    static const char digits[] = "0123456789abcdef";
+    for (qsizetype j = 0; j < data.size(); ++j) {
+        const auto b = static_cast<unsigned char>(data[j]);
+        out += digits[b >> 4];
+        out += digits[b & 0xF];
+        column += 2;
+        if (j + 1 < data.size()) {
+            out += ',';
+            ++column;
+            if (column > kWrapColumn) {
+                out += "\\\n  ";
+                column = 2;
+            }
+        }
+    }
+    out += '\n';
+}
+
+QByteArray valueLine(const RegValue &value)
+{
+    QByteArray out = value.name.isEmpty() ? QByteArray("@") : quoted(value.name).toUtf8();
+    out += '=';
+    QString text;
+    if (stringForm(value, text)) {
+        out += quoted(text).toUtf8() + '\n';
+    } else if (value.type == regtype::REG_DWORD && value.data.size() == 4) {
+        std::uint32_t n = 0;
+        for (int b = 3; b >= 0; --b)
+            n = (n << 8) | static_cast<unsigned char>(value.data[b]);
+        out += "dword:" + QByteArray::number(n, 16).rightJustified(8, '0') + '\n';
+    } else {
+        const QByteArray prefix = value.type == regtype::REG_BINARY
+                                      ? QByteArray("hex:")
+                                      : "hex(" + QByteArray::number(value.type, 16) + "):";
+        const QByteArray head = out + prefix;
+        out.clear();
+        appendHexList(out, head, value.data);
+    }
+    return out;
+}
+
+// Creates the folder and its missing parents with mode 0700: the settings are
+// the user's own.
+bool ensureFolder(const QString &dir)
+{
+    if (QFileInfo(dir).isDir())
+        return true;
+    const QString parent = QFileInfo(dir).dir().absolutePath();
+    if (parent != dir && !ensureFolder(parent))
+        return false;
+    return ::mkdir(QFile::encodeName(dir).constData(), 0700) == 0 || errno == EEXIST;
+}
+
+// Makes the rename itself durable, not only the file's bytes.
+void syncFolder(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+QByteArray regTextData(const QString &text)
+{
+    QByteArray data = text.toUtf8();
+    data.append('\0');
+    return data;
+}
+
+bool RegistryTree::keyExists(const QString &path) const
+{
+    for (const RegKey &key : keys_) {
+        if (samePath(key.path, path) || isBelow(key.path, path))
+            return true;
+    }
+    return false;
+}
+
+const RegKey *RegistryTree::findKey(const QString &path) const
+{
+    for (const RegKey &key : keys_) {
+        if (samePath(key.path, path))
+            return &key;
+    }
+    return nullptr;
+}
+
+RegKey *RegistryTree::findKey(const QString &path)
+{
+    return const_cast<RegKey *>(std::as_const(*this).findKey(path));
+}
+
+bool RegistryTree::createKey(const QString &path)
+{
+    if (findKey(path))
+        return false;
+    auto where = keys_.end();
+    for (auto it = keys_.begin(); it != keys_.end(); ++it) {
+        if (isBelow(it->path, path)) {
+            keys_.insert(it, RegKey{path, {}});
+            return true;
+        }
+    }
+    for (QString ancestor = parentPath(path); !ancestor.isEmpty(); ancestor = parentPath(ancestor)) {
+        bool found = false;
+        for (auto it = keys_.begin(); it != keys_.end(); ++it) {
+            if (samePath(it->path, ancestor) || isBelow(it->path, ancestor)) {
+                where = it + 1;
+                found = true;
+            }
+        }
+        if (found)
+            break;
+    }
+    keys_.insert(where, RegKey{path, {}});
+    return true;
+}
+
+const RegValue *RegistryTree::findValue(const QString &keyPath, const QString &name) const
+{
+    const RegKey *key = findKey(keyPath);
+    if (!key)
+        return nullptr;
+    for (const RegValue &value : key->values) {
+        if (samePath(value.name, name))
+            return &value;
+    }
+    return nullptr;
+}
+
+void RegistryTree::setValue(const QString &keyPath, const RegValue &value)
+{
+    RegKey *key = findKey(keyPath);
+    if (!key) {
+        keys_.push_back(RegKey{keyPath, {}});
+        key = &keys_.back();
+    }
+    for (RegValue &old : key->values) {
+        if (samePath(old.name, value.name)) {
+            old.type = value.type;
+            old.data = value.data;
+            return;
+        }
+    }
+    key->values.push_back(value);
+}
+
+RegistryTree RegistryTree::fromKeys(std::vector<RegKey> keys)
+{
+    RegistryTree tree;
+    tree.keys_ = std::move(keys);
+    return tree;
+}
+
+namespace {
+QString errorText(const QString &fileName, int line, const QString &problem)
+{
+    if (line > 0)
+        return QStringLiteral("Settings file \"%1\", line %2: %3").arg(fileName).arg(line).arg(problem);
+    return QStringLiteral("Settings file \"%1\": %2").arg(fileName, problem);
+}
+} // namespace
+
+RegistryFileError::RegistryFileError(const QString &fileName, int line, const QString &problem)
+    : std::runtime_error(errorText(fileName, line, problem).toStdString()),
+      fileName_(fileName), line_(line), problem_(problem)
+{
+}
+
+RegistryTree parseRegistryText(const QByteArray &bytes, const QString &fileName)
+{
+    const QStringList lines = decodeLines(bytes, fileName);
+    return RegistryTree::fromKeys(Parser(lines, fileName).run());
+}
+
+QByteArray writeRegistryText(const RegistryTree &tree)
+{
+    QByteArray out = QByteArray(kHeader4) + "\n\n";
+    for (const RegKey &key : tree.keys()) {
+        out += '[' + key.path.toUtf8() + "]\n";
+        for (const RegValue &value : key.values)
+            out += valueLine(value);
+        out += '\n';
+    }
+    return out;
+}
+
+RegistryTree loadRegistryFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo(fileName).exists() && !QFileInfo(fileName).isSymLink())
+            return {};
+        fail(fileName, 0, QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    }
+    if (file.size() > kMaxFileSize)
+        fail(fileName, 0, QStringLiteral("is too large to be a settings file"));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(fileName, 0, QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    return parseRegistryText(bytes, fileName);
+}
+
+bool saveRegistryFile(const QString &fileName, const RegistryTree &tree)
+{
+    const QString dir = QFileInfo(fileName).absolutePath();
+    if (!ensureFolder(dir))
+        return false;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (::fchmod(file.handle(), 0600) != 0) {
+        file.cancelWriting();
+        return false;
+    }
+    const QByteArray text = writeRegistryText(tree);
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    // commit() flushes, syncs the data and renames over the old file.
+    if (!file.commit())
+        return false;
+    syncFolder(dir);
+    return true;
+}
