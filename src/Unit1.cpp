@@ -1,0 +1,319 @@
+#include "Unit1.h"
+#include "ui_Unit1.h"
+
+#include "Unit2.h"
+#include "Unit3.h"
+#include "platform/Conversions.h"
+#include "platform/Handlers.h"
+#include "platform/Messages.h"
+#include "platform/Timer.h"
+#include "platform/TypedLimit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+// Test cycle constants.
+constexpr int kTestValue03 = 123;
+constexpr int kTestValue04 = 117;
+constexpr int kDefaultPeriodSeconds = 10;
+constexpr int kMsPerPeriodUnit = 1000;
+constexpr int kRestoreIntervalMs = 500;
+constexpr int kRestoreTimeoutLimit = 50;
+
+// How long a hint stays up, for every control that shows one.
+constexpr int kHintHidePauseMs = 8000;
+
+// The designed client area below the menu (the 619 x 560 outer size of the design).
+constexpr int kClientWidth = 611;
+constexpr int kClientHeight = 514;
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>())
+{
+    ui->setupUi(this);
+
+    std::array<ParameterRow, kRowCount> rows;
+    for (int n = 0; n < kRowCount; ++n) {
+        rows[n].def = &kParameterRows[n];
+        rows[n].caption = Label(n + 1);
+        rows[n].edit = Edit(n + 1);
+        rows[n].range = n < kMainRowCount ? Label(21 + n) : nullptr;
+        LimitTyping(rows[n].edit, kParameterRows[n].maxTyped);
+    }
+    rows_ = std::make_unique<ParameterTable>(rows);
+    LimitTyping(Edit(20), 2);
+
+    Timer1 = new TTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->SetEnabled(false);
+    Timer1->SetInterval(5000);
+    Timer1->OnTimer = Guarded([this] { Timer1Timer(); });
+
+    applyDesignedLooks();
+    connectHandlers();
+}
+
+TForm1::~TForm1() = default;
+
+QPushButton *TForm1::Button(int n) const
+{
+    return findChild<QPushButton *>(QStringLiteral("Button%1").arg(n));
+}
+
+QLineEdit *TForm1::Edit(int n) const
+{
+    return findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(n));
+}
+
+QLabel *TForm1::Label(int n) const
+{
+    return findChild<QLabel *>(QStringLiteral("Label%1").arg(n));
+}
+
+QCheckBox *TForm1::CheckBox1() const
+{
+    return ui->CheckBox1;
+}
+
+void TForm1::applyDesignedLooks()
+{
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    move(68, 0);
+
+    // "! Сохр." is drawn in red, to make the technician think before saving.
+    QPalette red = ui->Button3->palette();
+    red.setColor(QPalette::ButtonText, Qt::red);
+    ui->Button3->setPalette(red);
+
+    // The period edit is designed with its text in its background colour.
+    QPalette hidden = ui->Edit20->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        hidden.setColor(group, QPalette::Base, GateRowOffColour());
+        hidden.setColor(group, QPalette::Text, GateRowOffColour());
+    }
+    ui->Edit20->setPalette(hidden);
+
+    rows_->SetGateRowsOn(false);
+}
+
+void TForm1::connectHandlers()
+{
+    const auto onClick = [this](QPushButton *button, void (TForm1::*handler)()) {
+        connect(button, &QPushButton::clicked, this, Guarded([this, handler] { (this->*handler)(); }));
+    };
+    onClick(ui->Button1, &TForm1::Button1Click);
+    onClick(ui->Button2, &TForm1::Button2Click);
+    onClick(ui->Button3, &TForm1::Button3Click);
+    onClick(ui->Button4, &TForm1::Button4Click);
+    onClick(ui->Button5, &TForm1::Button5Click);
+    onClick(ui->Button6, &TForm1::Button6Click);
+    onClick(ui->Button7, &TForm1::Button7Click);
+    onClick(ui->Button8, &TForm1::Button8Click);
+    onClick(ui->Button9, &TForm1::Button9Click);
+    onClick(ui->Button10, &TForm1::Button10Click);
+    onClick(ui->Button11, &TForm1::Button11Click);
+    onClick(ui->Button12, &TForm1::Button12Click);
+    // A change of the check state, by the user or by the program, switches the gate rows.
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, Guarded([this] { CheckBox1Click(); }));
+    connect(ui->ConnectToPort1, &QAction::triggered, this,
+            Guarded([this] { ConnectToPort1Click(); }));
+    connect(ui->Exit1, &QAction::triggered, this, Guarded([this] { Exit1Click(); }));
+    connect(ui->About1, &QAction::triggered, this, Guarded([this] { About1Click(); }));
+}
+
+void TForm1::FormCreate()
+{
+    RestorePending = 0;
+    CycleRunning = 0;
+    ui->Edit20->setText(QStringLiteral("10"));
+    const auto widgets = findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (!w->toolTip().isEmpty())
+            w->setToolTipDuration(kHintHidePauseMs);
+    }
+}
+
+bool TForm1::ReadParameter(std::uint8_t index, QLineEdit *edit, QLabel *caption)
+{
+    return protocol_.ReadParameter(index, edit, caption);
+}
+
+bool TForm1::WriteParameter(std::uint8_t index, QLineEdit *edit, QLabel *caption)
+{
+    return protocol_.WriteParameter(index, edit, caption);
+}
+
+void TForm1::Button1Click()
+{
+    rows_->ReadAll([this](std::uint8_t i, QLineEdit *e, QLabel *c) { return ReadParameter(i, e, c); },
+                   ui->CheckBox1->isChecked());
+}
+
+void TForm1::Button2Click()
+{
+    rows_->WriteAll(
+        [this](std::uint8_t i, QLineEdit *e, QLabel *c) { return WriteParameter(i, e, c); },
+        ui->CheckBox1->isChecked());
+}
+
+void TForm1::Button8Click()
+{
+    rows_->FillStandardValues();
+}
+
+void TForm1::Button6Click()
+{
+    rows_->Clear();
+}
+
+void TForm1::CheckBox1Click()
+{
+    rows_->SetGateRowsOn(ui->CheckBox1->isChecked());
+}
+
+void TForm1::Button3Click()
+{
+    protocol_.SaveToEeprom();
+    ShowMessage(Msg::SavedToEeprom);
+}
+
+void TForm1::Button5Click()
+{
+    protocol_.LoadFromEeprom();
+    ShowMessage(Msg::LoadedFromEeprom);
+}
+
+void TForm1::Button4Click()
+{
+    std::uint8_t angle = 0;
+    // A read that failed outright has no angle either: it reads as no answer.
+    if (protocol_.CurrentAngle(angle) == ControllerProtocol::Reply::Received)
+        ShowMessage(Msg::CurrentAngle + IntToStr(angle));
+    else
+        ShowMessage(Msg::NoAnswer);
+}
+
+void TForm1::Button7Click()
+{
+    Form2->exec();
+}
+
+void TForm1::ConnectToPort1Click()
+{
+    Button7Click();
+}
+
+void TForm1::About1Click()
+{
+    Form3->exec();
+}
+
+void TForm1::Exit1Click()
+{
+    close();
+}
+
+void TForm1::Button9Click()
+{
+    protocol_.EntryPermission();
+}
+
+void TForm1::Button10Click()
+{
+    protocol_.ExitPermission();
+}
+
+void TForm1::Button11Click()
+{
+    const ParameterRow &row03 = rows_->row(3);
+    const ParameterRow &row04 = rows_->row(4);
+    if (!ReadParameter(row03.def->deviceIndex, row03.edit, row03.caption))
+        return;
+    Saved03 = static_cast<std::uint8_t>(StrToIntDef(row03.edit->text(), 0));
+    if (!ReadParameter(row04.def->deviceIndex, row04.edit, row04.caption))
+        return;
+    Saved04 = static_cast<std::uint8_t>(StrToIntDef(row04.edit->text(), 0));
+
+    row03.edit->setText(IntToStr(kTestValue03));
+    row04.edit->setText(IntToStr(kTestValue04));
+    if (!WriteParameter(row03.def->deviceIndex, row03.edit, row03.caption))
+        return;
+    if (!WriteParameter(row04.def->deviceIndex, row04.edit, row04.caption))
+        return;
+
+    // Two typed characters keep the product far inside int; -9..-1 give a negative
+    // interval, which the timer never ticks on.
+    const int interval = StrToIntDef(ui->Edit20->text(), kDefaultPeriodSeconds) * kMsPerPeriodUnit;
+    Timer1->SetInterval(interval);
+    if (interval == kDefaultPeriodSeconds * kMsPerPeriodUnit)
+        ui->Edit20->setText(IntToStr(kDefaultPeriodSeconds));
+
+    Timer1->SetEnabled(true);
+    CycleRunning = 1;
+    CyclePhase = 0;
+    protocol_.EntryPermission();
+}
+
+void TForm1::Button12Click()
+{
+    rows_->row(3).edit->clear();
+    rows_->row(4).edit->clear();
+    RestoreTimeouts = 0;
+    Timer1->SetInterval(kRestoreIntervalMs);
+    CycleRunning = 0;
+    RestorePending = 1;
+}
+
+void TForm1::Timer1Timer()
+{
+    if (CycleRunning == 1) {
+        if (CyclePhase == 1) {
+            CyclePhase = 0;
+            protocol_.EntryPermission();
+        } else {
+            CyclePhase = 1;
+            protocol_.ExitPermission();
+        }
+    }
+    if (RestorePending != 1)
+        return;
+
+    std::uint8_t answer = 0;
+    switch (protocol_.ReadinessPoll(answer)) {
+    case ControllerProtocol::Reply::TimedOut:
+        ++RestoreTimeouts;
+        if (RestoreTimeouts >= kRestoreTimeoutLimit) {
+            // Off before the box: ticks go on inside it and must not poll again.
+            Timer1->SetEnabled(false);
+            RestorePending = 0;
+            ShowMessage(Msg::RestoreGivenUp);
+        }
+        return;
+    case ControllerProtocol::Reply::Failed:
+        return;
+    case ControllerProtocol::Reply::Received:
+        break;
+    }
+    if (answer != Cmd::Ready)
+        return;
+
+    const ParameterRow &row03 = rows_->row(3);
+    const ParameterRow &row04 = rows_->row(4);
+    row03.edit->setText(IntToStr(Saved03));
+    row04.edit->setText(IntToStr(Saved04));
+    if (!WriteParameter(row03.def->deviceIndex, row03.edit, row03.caption))
+        return;
+    if (!WriteParameter(row04.def->deviceIndex, row04.edit, row04.caption))
+        return;
+    Timer1->SetEnabled(false);
+    RestorePending = 0;
+}

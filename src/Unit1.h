@@ -1,0 +1,91 @@
+#pragma once
+// TForm1, the main window: the nineteen parameter rows, the commands that read,
+// write and copy them on the controller, and the controls of the pass test cycle.
+
+#include "ParameterTable.h"
+#include "Protocol.h"
+#include "Serialport.h"
+
+#include <QMainWindow>
+#include <cstdint>
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TTimer;
+
+namespace Msg {
+// The "a" of "зaписаны" and of "зaгружены" is the Latin letter.
+inline const QString SavedToEeprom = QStringLiteral("Параметры зaписаны в EEPROM!");
+inline const QString LoadedFromEeprom = QStringLiteral("Параметры зaгружены из EEPROM в RAM!");
+inline const QString CurrentAngle = QStringLiteral("Текущий угол: ");
+inline const QString RestoreGivenUp =
+    QStringLiteral("Исходные значения параметров 03 и 04 не восстановлены!");
+} // namespace Msg
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The window's creation handler; start-up runs it once the constructor is done.
+    void FormCreate();
+
+    // Read all, write all, standard values, clear, gate rows on/off.
+    void Button1Click();
+    void Button2Click();
+    void Button8Click();
+    void Button6Click();
+    void CheckBox1Click();
+    // "! Сохр." (RAM to EEPROM), "RAM" (EEPROM to RAM), current angle.
+    void Button3Click();
+    void Button5Click();
+    void Button4Click();
+    // Port selection dialog, About box, exit.
+    void Button7Click();
+    void ConnectToPort1Click();
+    void About1Click();
+    void Exit1Click();
+    // Test cycle: entry and exit permission, start, stop, tick.
+    void Button9Click();
+    void Button10Click();
+    void Button11Click();
+    void Button12Click();
+    void Timer1Timer();
+
+    bool ReadParameter(std::uint8_t index, QLineEdit *edit, QLabel *caption);
+    bool WriteParameter(std::uint8_t index, QLineEdit *edit, QLabel *caption);
+
+    // Designed controls, reachable by their designed names.
+    QPushButton *Button(int n) const;
+    QLineEdit *Edit(int n) const;
+    QLabel *Label(int n) const;
+    QCheckBox *CheckBox1() const;
+    TTimer *Timer1 = nullptr;
+
+    const ParameterTable &Rows() const { return *rows_; }
+
+    TSerialPort Port;
+    std::uint8_t RestorePending = 0;
+    std::uint8_t CycleRunning = 0;
+    std::uint8_t CyclePhase = 0;
+    std::uint8_t Saved03 = 0;
+    std::uint8_t Saved04 = 0;
+    std::uint8_t RestoreTimeouts = 0;
+
+private:
+    void connectHandlers();
+    void applyDesignedLooks();
+
+    std::unique_ptr<Ui::TForm1> ui;
+    ControllerProtocol protocol_{Port};
+    std::unique_ptr<ParameterTable> rows_;
+};
+
+extern TForm1 *Form1;

@@ -1,0 +1,156 @@
+#include "Unit2.h"
+#include "ui_Unit2.h"
+
+#include "Unit1.h"
+#include "platform/Handlers.h"
+#include "platform/Messages.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+TForm2 *Form2 = nullptr;
+
+TForm2::TForm2(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TForm2>())
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    move(309, 210); // its designed place on the screen
+
+    // Switching a radio button on, by a click or by the program, runs its handler;
+    // switching it off runs nothing.
+    const auto onSwitchedOn = [this](QRadioButton *button, void (TForm2::*handler)()) {
+        connect(button, &QRadioButton::toggled, this, [this, handler](bool on) {
+            if (on)
+                Guarded([this, handler] { (this->*handler)(); })();
+        });
+    };
+    onSwitchedOn(ui->RadioButton1, &TForm2::RadioButton1Click);
+    onSwitchedOn(ui->RadioButton2, &TForm2::RadioButton2Click);
+    onSwitchedOn(ui->RadioButton3, &TForm2::RadioButton3Click);
+    onSwitchedOn(ui->RadioButton4, &TForm2::RadioButton4Click);
+
+    connect(ui->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
+    // OK and Cancel carry their modal result: the dialog closes after the handler in
+    // every case, also after a message or an error.
+    connect(ui->Button2, &QPushButton::clicked, this, [this] {
+        Guarded([this] { Button2Click(); })();
+        done(QDialog::Accepted);
+    });
+    connect(ui->Button3, &QPushButton::clicked, this, [this] {
+        Guarded([this] { Button3Click(); })();
+        done(QDialog::Rejected);
+    });
+}
+
+TForm2::~TForm2() = default;
+
+QRadioButton *TForm2::RadioButton(int n) const
+{
+    return findChild<QRadioButton *>(QStringLiteral("RadioButton%1").arg(n));
+}
+
+void TForm2::keyPressEvent(QKeyEvent *event)
+{
+    // The dialog has no cancel button: Escape does not close it.
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm2::switchRadioButtonsOff()
+{
+    for (int n = 1; n <= 4; ++n) {
+        QRadioButton *button = RadioButton(n);
+        // An exclusive group never lets its last button go off by itself.
+        button->setAutoExclusive(false);
+        button->setChecked(false);
+        button->setAutoExclusive(true);
+    }
+}
+
+void TForm2::showConnected()
+{
+    Form1->setWindowTitle(Msg::CaptionPrefix + PortName + QStringLiteral(", ") +
+                          QString::number(Form1->Port.GetBaudRate()));
+}
+
+void TForm2::showNoPort()
+{
+    Form1->setWindowTitle(Msg::CaptionPrefix + Msg::ChoosePort);
+}
+
+void TForm2::FormCreate()
+{
+    KeyPath = QStringLiteral("Software\\Morvalin");
+    Form1->Port.LoadDcb(KeyPath);
+    PortName = Form1->Port.LoadPortName(KeyPath);
+    if (PortName == QStringLiteral("NULL")) {
+        switchRadioButtonsOff();
+        showNoPort();
+        return;
+    }
+    // Exact, case-sensitive matches: "com1" or "COM5" switch no button on.
+    for (int n = 1; n <= 4; ++n) {
+        if (PortName == QStringLiteral("COM%1").arg(n))
+            RadioButton(n)->setChecked(true);
+    }
+    Form1->Port.OpenPortStored(PortName);
+    showConnected();
+}
+
+void TForm2::RadioButton1Click()
+{
+    PortName = QStringLiteral("COM1");
+}
+
+void TForm2::RadioButton2Click()
+{
+    PortName = QStringLiteral("COM2");
+}
+
+void TForm2::RadioButton3Click()
+{
+    PortName = QStringLiteral("COM3");
+}
+
+void TForm2::RadioButton4Click()
+{
+    PortName = QStringLiteral("COM4");
+}
+
+void TForm2::Button1Click()
+{
+    Form1->Port.ShowConfigDialog(PortName, this);
+}
+
+void TForm2::Button2Click()
+{
+    if (PortName == QStringLiteral("NULL")) {
+        ShowMessage(Msg::ChoosePort);
+        return;
+    }
+    Form1->Port.ClosePort();
+    bool ok;
+    if (Form1->Port.GetBaudRate() == 0)
+        ok = Form1->Port.OpenPort(PortName, kModeDefinition);
+    else
+        ok = Form1->Port.OpenPortStored(PortName);
+    if (ok) {
+        Form1->Port.SavePortName(PortName, KeyPath);
+        Form1->Port.SaveDcb(KeyPath);
+        showConnected();
+    } else {
+        switchRadioButtonsOff();
+        ShowMessage(PortName + Msg::Unable);
+        showNoPort();
+    }
+}
+
+void TForm2::Button3Click()
+{
+    if (Form1->Port.GetBaudRate() == 0)
+        switchRadioButtonsOff();
+}

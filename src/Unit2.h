@@ -1,0 +1,59 @@
+#pragma once
+// TForm2, the port selection dialog. It also restores the stored connection at
+// start-up, and it alone writes the main window's caption, which is how the
+// program shows the connection state.
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+namespace Ui {
+class TForm2;
+}
+class QRadioButton;
+
+namespace Msg {
+inline const QString ChoosePort = QStringLiteral("Выберите порт!");
+inline const QString Unable = QStringLiteral(" UNABLE!");
+inline const QString CaptionPrefix = QStringLiteral("Morvalin: ");
+} // namespace Msg
+
+class TForm2 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm2(QWidget *parent = nullptr);
+    ~TForm2() override;
+
+    // Creation handler: loads the stored settings into Form1's Port, opens the
+    // stored port and writes the main window's caption.
+    void FormCreate();
+
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void RadioButton4Click();
+    void Button1Click(); // Settings
+    void Button2Click(); // OK
+    void Button3Click(); // Cancel
+
+    QRadioButton *RadioButton(int n) const;
+
+    QString KeyPath;
+    QString PortName;
+
+    // The line settings the program opens a port with when none are held.
+    static inline const QString kModeDefinition =
+        QStringLiteral("baud=9600 parity=N data=8 stop=1");
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void switchRadioButtonsOff();
+    void showConnected();
+    void showNoPort();
+
+    std::unique_ptr<Ui::TForm2> ui;
+};
+
+extern TForm2 *Form2;

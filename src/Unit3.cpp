@@ -1,0 +1,13 @@
+#include "Unit3.h"
+#include "ui_Unit3.h"
+
+TForm3 *Form3 = nullptr;
+
+TForm3::TForm3(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TForm3>())
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    move(363, 165); // its designed place on the screen
+}
+
+TForm3::~TForm3() = default;
