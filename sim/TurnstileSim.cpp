@@ -132,16 +132,14 @@ void TurnstileSim::stopThread()
 
 void TurnstileSim::closeLine()
 {
+    // Marked before the close, so that whoever sees the slave hang up also
+    // sees hungUp().
+    hungUp_ = true;
     if (master_ >= 0)
         ::close(master_);
     if (ownSlave_ >= 0)
         ::close(ownSlave_);
     master_ = ownSlave_ = -1;
-    {
-        std::lock_guard lock(mutex_);
-        hungUp_ = true;
-    }
-    changed_.notify_all();
 }
 
 std::string TurnstileSim::slavePath() const { return slavePath_; }
