@@ -1,0 +1,187 @@
+// morvalin-sim as the demo runs it: a child process with its own pid, linked
+// into a private config folder, stopped with SIGTERM.
+
+#include "PtyLine.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char **environ;
+
+using namespace std::chrono_literals;
+
+#ifdef MORVALIN_SIM_BIN
+
+namespace {
+
+// One running morvalin-sim; killed and reaped on destruction if a test left it.
+class SimProcess {
+public:
+    explicit SimProcess(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), MORVALIN_SIM_BIN);
+        std::vector<char *> argv;
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe2");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        stdout_ = out[0];
+        if (rc != 0)
+            throw std::runtime_error(std::string("posix_spawn: ") + std::strerror(rc));
+    }
+    ~SimProcess()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(stdout_);
+    }
+
+    // The first line the program printed, or empty when none came in time.
+    std::string firstLine(std::chrono::milliseconds timeout)
+    {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{stdout_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            char c;
+            if (::read(stdout_, &c, 1) != 1)
+                break;
+            if (c == '\n')
+                return line;
+            line += c;
+        }
+        return {};
+    }
+
+    // The exit status once the program has ended within `timeout`.
+    std::optional<int> wait(std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::nullopt;
+    }
+
+    void signal(int sig) { ::kill(pid_, sig); }
+
+private:
+    pid_t pid_ = -1;
+    int stdout_ = -1;
+};
+
+class SimProgramTest : public MorvalinTest {
+protected:
+    QString link(const QString &name) const { return config->morvalinDir() + "/ports/" + name; }
+};
+
+TEST_F(SimProgramTest, LinksCom1ServesAndRemovesItsLinkOnSigterm)
+{
+    SimProcess sim({"--link-com1"});
+    const std::string path = sim.firstLine(5s);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(QFileInfo(link("COM1")).symLinkTarget(), QString::fromStdString(path));
+
+    {
+        PtyLine line(path);
+        line.send({'R', 0});
+        EXPECT_EQ(line.receive(3, 1s), (Bytes{'R', 0, 116}));
+    }
+
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait(5s), 0);
+    EXPECT_FALSE(QFileInfo(link("COM1")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(link("COM1")));
+    EXPECT_TRUE(QFileInfo(link("COM2")).isSymLink()) << "other port names stay as they were";
+}
+
+TEST_F(SimProgramTest, LeavesALinkThatNoLongerLeadsToIt)
+{
+    SimProcess sim({"--link", "COM3", "--angle", "42", "--wrong-echo"});
+    const std::string path = sim.firstLine(5s);
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(QFileInfo(link("COM3")).symLinkTarget(), QString::fromStdString(path));
+    {
+        PtyLine line(path);
+        line.send({'A', 'R', 0});
+        EXPECT_EQ(line.receive(4, 1s), (Bytes{'?', 'S', 0, 116}))
+            << "switches reach the controller";
+    }
+    // Someone points COM3 elsewhere while the simulator runs.
+    config->linkPort("COM3", config->path() + "/adapter");
+    sim.signal(SIGINT);
+    EXPECT_EQ(sim.wait(5s), 0);
+    EXPECT_EQ(QFileInfo(link("COM3")).symLinkTarget(), config->path() + "/adapter");
+}
+
+TEST_F(SimProgramTest, HangsUpAfterTheGivenNumberOfCommands)
+{
+    SimProcess sim({"--hang-up-after", "1"});
+    const std::string path = sim.firstLine(5s);
+    ASSERT_FALSE(path.empty());
+    PtyLine line(path);
+    line.send({'A'});
+    EXPECT_EQ(line.receive(1, 1s), (Bytes{0}));
+    line.send({'A'});
+    EXPECT_TRUE(line.hungUp(1s));
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait(5s), 0);
+}
+
+struct BadArgs {
+    const char *name;
+    std::vector<std::string> args;
+};
+
+class SimProgramBadArgs : public SimProgramTest, public ::testing::WithParamInterface<BadArgs> {};
+
+TEST_P(SimProgramBadArgs, RefusedWithoutTouchingThePorts)
+{
+    const QStringList before = QDir(config->morvalinDir() + "/ports").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    SimProcess sim(GetParam().args);
+    EXPECT_EQ(sim.wait(5s), 2);
+    EXPECT_EQ(QDir(config->morvalinDir() + "/ports").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+    EXPECT_FALSE(QFileInfo::exists(config->path() + "/evil"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SimProgramBadArgs,
+    ::testing::Values(BadArgs{"ClimbingPortName", {"--link", "../../evil"}},
+                      BadArgs{"AbsolutePortName", {"--link", "/tmp/COM1"}},
+                      BadArgs{"PortZero", {"--link", "COM0"}},
+                      BadArgs{"MissingPortName", {"--link"}},
+                      BadArgs{"LateNotANumber", {"--late", "abc"}},
+                      BadArgs{"StatusZero", {"--status", "0"}},
+                      BadArgs{"AngleTooBig", {"--angle", "256"}},
+                      BadArgs{"Unknown", {"--link-com1", "--bogus"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+#endif
