@@ -4,9 +4,54 @@
 // device the port name resolves to and its state. It edits `dcb` only on OK.
 
 #include "platform/Dcb.h"
+#include "platform/LineChoices.h"
 #include "platform/PortDevice.h"
 
-class QWidget;
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
 
 // True when the user confirmed; `dcb` then holds the new settings.
 bool RunLineSettingsDialog(DCB &dcb, const PortDeviceInfo &device, QWidget *owner);
+
+// The dialog itself, open for tests. It works on a copy of the DCB it starts from.
+class LineSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &device, QWidget *owner = nullptr);
+
+    // The starting DCB until an accepted OK, then that DCB with the choices
+    // written in (ApplyChoices).
+    const DCB &dcb() const { return dcb_; }
+
+    // The choices the controls show now; nothing when the typed rate is no rate.
+    std::optional<LineChoices> choices() const;
+
+    // Closes with Accepted only while the typed rate is a rate; otherwise stays open.
+    void accept() override;
+
+    QComboBox *baudRateBox() const { return baudRate_; }
+    QComboBox *dataBitsBox() const { return dataBits_; }
+    QComboBox *parityBox() const { return parity_; }
+    QComboBox *stopBitsBox() const { return stopBits_; }
+    QComboBox *flowControlBox() const { return flow_; }
+    QLabel *deviceLabel() const { return device_; }
+    QLabel *stateLabel() const { return state_; }
+    QPushButton *okButton() const { return ok_; }
+
+private:
+    void showChoices(const LineChoices &choices);
+    void updateOk();
+
+    DCB dcb_;
+    QComboBox *baudRate_ = nullptr;
+    QComboBox *dataBits_ = nullptr;
+    QComboBox *parity_ = nullptr;
+    QComboBox *stopBits_ = nullptr;
+    QComboBox *flow_ = nullptr;
+    QLabel *device_ = nullptr;
+    QLabel *state_ = nullptr;
+    QPushButton *ok_ = nullptr;
+};
