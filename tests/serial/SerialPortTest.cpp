@@ -1,0 +1,446 @@
+// TSerialPort over real pseudo-terminals: names, exclusivity, the byte exchange
+// with its time limits, hang-up, and the held configuration.
+#include "Serialport.h"
+#include "platform/CustomRate.h"
+#include "platform/PortDevice.h"
+
+#include "PtyPair.h"
+#include "TestEnv.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const QString kDefinition = QStringLiteral("baud=9600 parity=N data=8 stop=1");
+
+long long msSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class SerialPortTest : public MorvalinTest {
+protected:
+    void SetUp() override { config->linkPort(QStringLiteral("COM1"), pty.slavePath()); }
+
+    PtyPair pty;
+    TSerialPort port;
+};
+
+// Opened and ready for an exchange.
+class OpenSerialPortTest : public SerialPortTest {
+protected:
+    void SetUp() override
+    {
+        SerialPortTest::SetUp();
+        ASSERT_TRUE(port.OpenPort(QStringLiteral("COM1"), kDefinition));
+    }
+};
+
+TEST_F(SerialPortTest, ConstructedClosedWithTheFixedTimeouts)
+{
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.GetBaudRate(), 0u);
+    EXPECT_EQ(port.Dcb().DCBlength, 28u);
+    const COMMTIMEOUTS &t = port.GetTimeouts();
+    EXPECT_EQ(t.ReadIntervalTimeout, MAXDWORD);
+    EXPECT_EQ(t.ReadTotalTimeoutMultiplier, MAXDWORD);
+    EXPECT_EQ(t.ReadTotalTimeoutConstant, 100u);
+    EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(t.WriteTotalTimeoutConstant, 0u);
+}
+
+TEST_F(SerialPortTest, OpenPortLinkedToPtySetsRaw8N1)
+{
+    ASSERT_TRUE(port.OpenPort(QStringLiteral("COM1"), kDefinition));
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_EQ(port.GetBaudRate(), 9600u);
+
+    const int fd = FindOwnDescriptor(pty.slavePath());
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | IXON | IXOFF), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B9600));
+}
+
+TEST_F(OpenSerialPortTest, RawLineDeliversEveryByteUnchangedAndEchoesNothing)
+{
+    // CR, ^C, XON, XOFF, DEL, NUL and a byte above 127: each would be translated,
+    // swallowed or echoed by a cooked terminal.
+    const QByteArray bytes("\r\x03\x11\x13\x7f\x00\xe9\n", 8);
+    pty.send(bytes);
+    QByteArray got;
+    for (int i = 0; i < bytes.size(); ++i) {
+        std::uint8_t b = 0;
+        ASSERT_EQ(port.ReadByte(&b, 100), 0) << "byte " << i;
+        got.append(char(b));
+    }
+    EXPECT_EQ(got, bytes);
+    EXPECT_TRUE(pty.receive(1, 100).isEmpty());
+
+    const QByteArray out("\n\r\x11", 3);
+    EXPECT_TRUE(port.WriteData(out.constData(), int(out.size())));
+    EXPECT_EQ(pty.receive(int(out.size())), out);
+}
+
+TEST_F(SerialPortTest, NamesResolveAsDocumented)
+{
+    EXPECT_EQ(ResolvePortName(QStringLiteral("COM1")),
+              config->morvalinDir() + QStringLiteral("/ports/COM1"));
+    EXPECT_EQ(ResolvePortName(QStringLiteral("com1")),
+              config->morvalinDir() + QStringLiteral("/ports/COM1"));
+    // Unlinked numbers fall back to the built-in ports (only resolved, never opened).
+    QFile::remove(config->morvalinDir() + QStringLiteral("/ports/COM3"));
+    EXPECT_EQ(ResolvePortName(QStringLiteral("COM3")), QStringLiteral("/dev/ttyS2"));
+    EXPECT_EQ(ResolvePortName(QStringLiteral("/dev/pts/7")), QStringLiteral("/dev/pts/7"));
+    for (const char *name : {"", "NULL", "LPT1", "com", "COM", "COM0", "COM01", "COM1 ",
+                             " COM1", "COM-1", "COM1x", "dev/ttyS0", "./COM1", "ttyUSB0"}) {
+        EXPECT_FALSE(ResolvePortName(QString::fromLatin1(name))) << '"' << name << '"';
+    }
+}
+
+TEST_F(SerialPortTest, LowerCaseNameOpensTheSameLink)
+{
+    EXPECT_TRUE(port.OpenPort(QStringLiteral("com1"), kDefinition));
+}
+
+TEST_F(SerialPortTest, NamesThatAreNoOpenablePortFailAndKeepTheDcb)
+{
+    const QString plainFile = config->path() + QStringLiteral("/plain.txt");
+    {
+        QFile f(plainFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    config->linkPort(QStringLiteral("COM4"), plainFile);
+    port.Dcb().BaudRate = 1200;
+    port.Dcb().ByteSize = 7;
+    const DCB before = port.Dcb();
+    const QString names[] = {QStringLiteral("COM2"), // dangling link, no fallback
+                             QStringLiteral("COM4"), // link to a plain file
+                             plainFile,
+                             config->path(),          // a folder
+                             QStringLiteral("/dev/null"), // a device but no terminal
+                             QStringLiteral("LPT1"),
+                             QStringLiteral("com"),
+                             QStringLiteral("relative/path"),
+                             QStringLiteral("NULL"),
+                             QString()};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(port.OpenPort(name, kDefinition));
+        EXPECT_FALSE(port.IsOpen());
+        EXPECT_EQ(std::memcmp(&port.Dcb(), &before, sizeof(DCB)), 0);
+        EXPECT_FALSE(port.OpenPortStored(name));
+        EXPECT_FALSE(port.IsOpen());
+    }
+    QFile f(plainFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep me"));
+}
+
+TEST_F(SerialPortTest, ProbeTellsTheStateOfEachName)
+{
+    const QString plainFile = config->path() + QStringLiteral("/plain.txt");
+    QFile(plainFile).open(QIODevice::WriteOnly);
+    struct Row {
+        QString name;
+        PortState state;
+    };
+    const Row rows[] = {{QStringLiteral("NULL"), PortState::NoSuchName},
+                        {QStringLiteral("COM2"), PortState::Missing},
+                        {plainFile, PortState::NotATerminal},
+                        {QStringLiteral("COM1"), PortState::Available}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name.toStdString());
+        EXPECT_EQ(ProbePort(r.name).state, r.state);
+    }
+    EXPECT_EQ(ProbePort(QStringLiteral("COM1")).devicePath, pty.slavePath());
+
+    // Held by another opener in this process (the probe does not know it is ours).
+    const int holder = OpenPortDevice(pty.slavePath());
+    ASSERT_GE(holder, 0);
+    EXPECT_EQ(ProbePort(QStringLiteral("COM1")).state, PortState::Available)
+        << "our own descriptor counts as ours";
+    close(holder);
+}
+
+TEST_F(SerialPortTest, ProbeNamesTheProcessThatHoldsThePort)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const QByteArray slave = QFile::encodeName(pty.slavePath());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(10);
+        const int fd = OpenPortDevice(QString::fromLocal8Bit(slave));
+        const char ok = fd >= 0 ? '1' : '0';
+        (void)!write(ready[1], &ok, 1);
+        pause(); // hold it until killed
+        _exit(0);
+    }
+    close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(ok, '1');
+
+    const PortDeviceInfo info = ProbePort(QStringLiteral("COM1"));
+    EXPECT_EQ(info.state, PortState::Busy);
+    EXPECT_TRUE(info.detail.contains(QString::number(child))) << info.detail.toStdString();
+    std::printf("probe of a held port: %s\n", qPrintable(info.detail));
+    EXPECT_FALSE(port.OpenPort(QStringLiteral("COM1"), kDefinition));
+
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    // The kernel dropped the dead holder's lock.
+    EXPECT_TRUE(port.OpenPort(QStringLiteral("COM1"), kDefinition));
+}
+
+TEST_F(OpenSerialPortTest, SecondOpenerInThisProcessIsRefusedAndHolderStaysExclusive)
+{
+    const DCB before = port.Dcb();
+    TSerialPort other;
+    other.Dcb() = before;
+    config->linkPort(QStringLiteral("COM5"), pty.slavePath());
+    for (const QString &name :
+         {QStringLiteral("COM1"), QStringLiteral("COM5"), pty.slavePath()}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(other.OpenPort(name, QStringLiteral("baud=1200")));
+        EXPECT_FALSE(other.IsOpen());
+        EXPECT_EQ(other.Dcb().BaudRate, 9600u);
+        EXPECT_EQ(OpenPortDevice(name), -1);
+        EXPECT_EQ(errno, EBUSY);
+    }
+    // The refused attempts closed only their own descriptors: the holder still has
+    // the terminal exclusively and still talks on it.
+    const int fd = FindOwnDescriptor(pty.slavePath());
+    ASSERT_GE(fd, 0);
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+    EXPECT_FALSE(other.OpenPort(QStringLiteral("COM1"), kDefinition));
+    std::uint8_t b = 0;
+    pty.send("A");
+    EXPECT_EQ(port.ReadByte(&b, 100), 0);
+    EXPECT_EQ(b, 'A');
+}
+
+TEST_F(OpenSerialPortTest, SecondOpenerInAnotherProcessIsRefused)
+{
+    const QByteArray slave = QFile::encodeName(pty.slavePath());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(10);
+        const int viaName = OpenPortDevice(QStringLiteral("COM1"));
+        const int viaPath = OpenPortDevice(QString::fromLocal8Bit(slave));
+        _exit(viaName < 0 && viaPath < 0 && errno == EBUSY ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // Still ours after the other process gave up.
+    EXPECT_EQ(OpenPortDevice(QStringLiteral("COM1")), -1);
+    pty.send("Z");
+    std::uint8_t b = 0;
+    EXPECT_EQ(port.ReadByte(&b, 100), 0);
+}
+
+TEST_F(SerialPortTest, OpenPortStoredWithoutHeldConfigurationTouchesNothing)
+{
+    EXPECT_FALSE(port.OpenPortStored(QStringLiteral("COM1")));
+    EXPECT_FALSE(port.IsOpen());
+    // The device was not even opened: nobody holds it.
+    EXPECT_EQ(FindOwnDescriptor(pty.slavePath()), -1);
+    const int fd = OpenPortDevice(QStringLiteral("COM1"));
+    EXPECT_GE(fd, 0);
+    close(fd);
+}
+
+TEST_F(SerialPortTest, NoPortOpenFailsAtOnce)
+{
+    std::uint8_t b = 0x5A;
+    const char bytes[2] = {'R', 0};
+    const auto start = Clock::now();
+    EXPECT_FALSE(port.WriteData(bytes, 2));
+    EXPECT_EQ(port.ReadByte(&b, 100), 1);
+    EXPECT_EQ(port.ReadByte(&b, 1000), 1);
+    EXPECT_FALSE(port.ClosePort());
+    port.DiscardInput();
+    EXPECT_LT(msSince(start), 50);
+    EXPECT_EQ(b, 0x5A);
+}
+
+TEST_F(OpenSerialPortTest, ClosePortOnceThenNothingToClose)
+{
+    EXPECT_TRUE(port.ClosePort());
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(port.ClosePort());
+    // Released: someone else may open it now.
+    const int fd = OpenPortDevice(QStringLiteral("COM1"));
+    EXPECT_GE(fd, 0);
+    close(fd);
+}
+
+TEST_F(OpenSerialPortTest, SuccessiveWritesArriveInOrder)
+{
+    QByteArray expected;
+    for (int i = 0; i < 64; ++i) {
+        const std::uint8_t pair[2] = {std::uint8_t('R'), std::uint8_t(i)};
+        EXPECT_TRUE(port.WriteData(pair, 2));
+        expected.append('R').append(char(i));
+    }
+    const std::uint8_t one = 'E';
+    EXPECT_TRUE(port.WriteData(&one, 1));
+    expected.append('E');
+    EXPECT_EQ(pty.receive(int(expected.size())), expected);
+}
+
+TEST_F(OpenSerialPortTest, BackToBackBytesComeOutOneByOneWithoutWaiting)
+{
+    pty.send(QByteArray("R\x00\x2a", 3));
+    const std::uint8_t expected[3] = {'R', 0x00, 0x2a};
+    // Let them all arrive first, so that each read finds its byte waiting.
+    QThread::msleep(20);
+    for (std::uint8_t want : expected) {
+        std::uint8_t b = 0xEE;
+        const auto start = Clock::now();
+        EXPECT_EQ(port.ReadByte(&b, 100), 0);
+        EXPECT_LT(msSince(start), 50);
+        EXPECT_EQ(b, want);
+    }
+}
+
+TEST_F(OpenSerialPortTest, SilentLineTimesOutAfterAtMostTheReadTimeout)
+{
+    for (int limit : {100, 1000}) {
+        std::uint8_t b = 0x5A;
+        const auto start = Clock::now();
+        EXPECT_EQ(port.ReadByte(&b, limit), 2);
+        const long long took = msSince(start);
+        std::printf("ReadByte(..., %d) on a silent line: 2 after %lld ms\n", limit, took);
+        EXPECT_GE(took, 90);
+        EXPECT_LT(took, 1000);
+        EXPECT_EQ(b, 0x5A);
+    }
+    std::uint8_t b = 0x5A;
+    const auto start = Clock::now();
+    EXPECT_EQ(port.ReadByte(&b, 10), 2);
+    EXPECT_LT(msSince(start), 90);
+    EXPECT_EQ(port.ReadByte(&b, 0), 2);
+    EXPECT_EQ(b, 0x5A);
+}
+
+TEST_F(OpenSerialPortTest, ByteArrivingDuringTheWaitEndsItAtOnce)
+{
+    std::thread late([this] {
+        QThread::msleep(30);
+        pty.send("S");
+    });
+    std::uint8_t b = 0;
+    const auto start = Clock::now();
+    const int result = port.ReadByte(&b, 100);
+    const long long took = msSince(start);
+    late.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(b, 'S');
+    EXPECT_LT(took, 90);
+}
+
+TEST_F(OpenSerialPortTest, HangUpFailsReadsQuicklyEveryTime)
+{
+    pty.closeMaster();
+    const auto start = Clock::now();
+    for (int i = 0; i < 20; ++i) {
+        std::uint8_t b = 0x5A;
+        EXPECT_EQ(port.ReadByte(&b, 100), 1) << "read " << i;
+        EXPECT_EQ(b, 0x5A);
+    }
+    const long long took = msSince(start);
+    std::printf("20 reads on a hung-up line: %lld ms\n", took);
+    EXPECT_LT(took, 500);
+    const char byte = 'R';
+    EXPECT_FALSE(port.WriteData(&byte, 1));
+    EXPECT_TRUE(port.ClosePort());
+}
+
+TEST_F(OpenSerialPortTest, DiscardInputDropsAStaleByte)
+{
+    pty.send("L");
+    QThread::msleep(20);
+    port.DiscardInput();
+    std::uint8_t b = 0;
+    EXPECT_EQ(port.ReadByte(&b, 100), 2);
+    pty.send("N");
+    EXPECT_EQ(port.ReadByte(&b, 100), 0);
+    EXPECT_EQ(b, 'N');
+}
+
+TEST_F(OpenSerialPortTest, HeldConfigurationSurvivesCloseAndReopens)
+{
+    port.Dcb().BaudRate = 19200;
+    ASSERT_TRUE(port.ClosePort());
+    EXPECT_EQ(port.GetBaudRate(), 19200u);
+    ASSERT_TRUE(port.OpenPortStored(QStringLiteral("COM1")));
+    EXPECT_EQ(port.GetBaudRate(), 19200u);
+    const int fd = FindOwnDescriptor(pty.slavePath());
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B19200));
+    pty.send("K");
+    std::uint8_t b = 0;
+    EXPECT_EQ(port.ReadByte(&b, 100), 0);
+}
+
+TEST_F(SerialPortTest, NonStandardRateReachesTheDriver)
+{
+    port.Dcb().BaudRate = 250000;
+    port.Dcb().ByteSize = 8;
+    ASSERT_TRUE(port.OpenPortStored(QStringLiteral("COM1")));
+    const int fd = FindOwnDescriptor(pty.slavePath());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(GetCustomRate(fd), 250000);
+}
+
+TEST_F(SerialPortTest, OpenPortSucceedsEvenWhenTheLineRejectsTheSettings)
+{
+    // A rate no driver offers: the open still succeeds and the text is held.
+    EXPECT_TRUE(port.OpenPort(QStringLiteral("COM1"), QStringLiteral("baud=4294967295")));
+    EXPECT_EQ(port.GetBaudRate(), 4294967295u);
+}
+
+TEST_F(SerialPortTest, ConfigDialogForNoDeviceShowsNothingAndChangesNothing)
+{
+    port.Dcb().BaudRate = 4800;
+    const DCB before = port.Dcb();
+    for (const char *name : {"NULL", "COM2", "LPT1"}) {
+        EXPECT_FALSE(port.ShowConfigDialog(QString::fromLatin1(name), nullptr)) << name;
+        EXPECT_EQ(std::memcmp(&port.Dcb(), &before, sizeof(DCB)), 0);
+    }
+}
+
+} // namespace
