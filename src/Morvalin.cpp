@@ -29,7 +29,12 @@ int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("morvalin"));
-    TApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/morvalin.svg")));
+    // The resources live in a static library: register them explicitly.
+    Q_INIT_RESOURCE(morvalin);
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/icons/morvalin-%1.png").arg(size), QSize(size, size));
+    TApplication::setWindowIcon(icon);
     TApplication::setDesktopFileName(QStringLiteral("morvalin"));
     InstallFontSubstitutes();
 
