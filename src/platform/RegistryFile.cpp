@@ -302,8 +302,9 @@ private:
         QString list = trimmedRight(data.mid(pos + 1));
         while (list.endsWith(u'\\')) {
             list.chop(1);
-            if (++i >= lines_.size())
-                fail(fileName_, number, QStringLiteral("the hex list goes on past the end of the file"));
+            // A cut-off file ends in a continuation with nothing after it.
+            if (++i >= lines_.size() || lines_[i].trimmed().isEmpty())
+                fail(fileName_, number, QStringLiteral("the hex list breaks off after \"\\\""));
             list += lines_[i].trimmed();
         }
         value.data = parseHexList(list, fileName_, number);
@@ -557,14 +558,13 @@ bool saveRegistryFile(const QString &fileName, const RegistryTree &tree)
     if (!ensureFolder(dir))
         return false;
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QSaveFile takes a short write at commit (full disk,
+    // file size limit) without an error and would rename a cut-off file into place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    if (::fchmod(file.handle(), 0600) != 0) {
-        file.cancelWriting();
-        return false;
-    }
     const QByteArray text = writeRegistryText(tree);
-    if (file.write(text) != text.size()) {
+    if (::fchmod(file.handle(), 0600) != 0 || file.write(text) != text.size() ||
+        file.size() != text.size()) {
         file.cancelWriting();
         return false;
     }
