@@ -7,7 +7,10 @@
 #include "PtyPair.h"
 #include "TestEnv.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QTimer>
 #include <QThread>
 
 #include <chrono>
@@ -441,6 +444,61 @@ TEST_F(SerialPortTest, ConfigDialogForNoDeviceShowsNothingAndChangesNothing)
         EXPECT_FALSE(port.ShowConfigDialog(QString::fromLatin1(name), nullptr)) << name;
         EXPECT_EQ(std::memcmp(&port.Dcb(), &before, sizeof(DCB)), 0);
     }
+}
+
+// Answers the next modal dialog with OK or Cancel as soon as it shows.
+void answerNextDialog(bool confirm)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, confirm] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            confirm ? dialog->accept() : dialog->reject();
+        }
+    });
+    timer->start(10);
+}
+
+speed_t appliedRate(const QString &device)
+{
+    termios t{};
+    const int fd = FindOwnDescriptor(device);
+    if (fd < 0 || tcgetattr(fd, &t) != 0)
+        return B0;
+    return cfgetospeed(&t);
+}
+
+TEST_F(OpenSerialPortTest, ConfigDialogForAnotherPortAppliesConfirmedSettingsToTheOpenOne)
+{
+    PtyPair second;
+    config->linkPort(QStringLiteral("COM5"), second.slavePath());
+    port.Dcb().BaudRate = 19200; // held, not yet applied
+    ASSERT_EQ(appliedRate(pty.slavePath()), speed_t(B9600));
+
+    answerNextDialog(false);
+    EXPECT_FALSE(port.ShowConfigDialog(QStringLiteral("COM5"), nullptr));
+    EXPECT_EQ(appliedRate(pty.slavePath()), speed_t(B9600));
+    EXPECT_EQ(port.GetBaudRate(), 19200u);
+
+    answerNextDialog(true);
+    EXPECT_TRUE(port.ShowConfigDialog(QStringLiteral("COM5"), nullptr));
+    EXPECT_EQ(port.GetBaudRate(), 19200u);
+    EXPECT_EQ(appliedRate(pty.slavePath()), speed_t(B19200));
+    // The probe of the other port left it free.
+    const int fd = OpenPortDevice(QStringLiteral("COM5"));
+    EXPECT_GE(fd, 0);
+    close(fd);
+}
+
+TEST_F(SerialPortTest, ConfirmedConfigDialogWithNoPortOpenOnlyHoldsTheSettings)
+{
+    port.Dcb().BaudRate = 4800;
+    answerNextDialog(true);
+    EXPECT_TRUE(port.ShowConfigDialog(QStringLiteral("COM1"), nullptr));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.GetBaudRate(), 4800u);
+    EXPECT_EQ(FindOwnDescriptor(pty.slavePath()), -1);
 }
 
 } // namespace
