@@ -446,6 +446,20 @@ TEST_F(SerialPortTest, ConfigDialogForNoDeviceShowsNothingAndChangesNothing)
     }
 }
 
+TEST_F(OpenSerialPortTest, WriteIntoAStuckLineGivesUpWithinItsBound)
+{
+    // Nobody reads the master: the line takes a few kilobytes, then holds, as a
+    // line held by flow control does.
+    const QByteArray lots(1 << 20, 'W');
+    const auto start = Clock::now();
+    EXPECT_FALSE(port.WriteData(lots.constData(), int(lots.size())));
+    const long long took = msSince(start);
+    std::printf("WriteData of 1 MiB into a stuck line: false after %lld ms\n", took);
+    EXPECT_LT(took, 3000);
+    // The line still works once the other side reads again.
+    EXPECT_FALSE(pty.receive(1).isEmpty());
+}
+
 // Answers the next modal dialog with OK or Cancel as soon as it shows.
 void answerNextDialog(bool confirm)
 {
