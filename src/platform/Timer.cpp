@@ -3,10 +3,17 @@
 TTimer::TTimer(QObject *parent) : QObject(parent)
 {
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        if (OnTimer)
-            OnTimer();
-    });
+    // Queued, so that the timer's own activation is over before the handler runs:
+    // Qt never fires a timer again while its previous timeout is still being
+    // handled, and a handler that opens a message box must not stop the ticks.
+    connect(
+        &timer_, &QTimer::timeout, this,
+        [this] {
+            // A tick posted just before the timer was switched off is dropped.
+            if (OnTimer && enabled_ && interval_ > 0)
+                OnTimer();
+        },
+        Qt::QueuedConnection);
 }
 
 void TTimer::SetInterval(int ms)

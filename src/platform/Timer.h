@@ -20,6 +20,8 @@ public:
     void SetEnabled(bool on);
     // True while a tick is actually scheduled (enabled with a positive interval).
     bool Ticking() const { return timer_.isActive(); }
+    // Milliseconds to the next tick; -1 while not ticking.
+    int RemainingTime() const { return timer_.remainingTime(); }
 
     std::function<void()> OnTimer;
 
