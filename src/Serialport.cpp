@@ -11,7 +11,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -26,8 +27,7 @@ int msUntil(Clock::time_point deadline)
     const auto left = deadline - Clock::now();
     if (left <= Clock::duration::zero())
         return 0;
-    return static_cast<int>(
-        std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
 } // namespace
@@ -140,10 +140,9 @@ int TSerialPort::ReadByte(std::uint8_t *buffer, int milliseconds)
         return 1;
     // The port's own read time-out ends every read after 100 ms; a negative wait is
     // the platform's "infinite", so that one applies then as well.
-    const int limit = milliseconds < 0
-                          ? static_cast<int>(TimeoutsPtr->ReadTotalTimeoutConstant)
-                          : std::min<long long>(milliseconds,
-                                                TimeoutsPtr->ReadTotalTimeoutConstant);
+    const int limit =
+        milliseconds < 0 ? static_cast<int>(TimeoutsPtr->ReadTotalTimeoutConstant)
+                         : std::min<long long>(milliseconds, TimeoutsPtr->ReadTotalTimeoutConstant);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit);
     for (;;) {
         pollfd p{PortHandle, POLLIN, 0};

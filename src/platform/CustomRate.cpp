@@ -5,7 +5,8 @@
 
 int SetCustomRate(int fd, unsigned rate)
 {
-    struct termios2 tio2 {};
+    struct termios2 tio2 {
+    };
     if (ioctl(fd, TCGETS2, &tio2) != 0)
         return -1;
     tio2.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
@@ -17,7 +18,8 @@ int SetCustomRate(int fd, unsigned rate)
 
 long GetCustomRate(int fd)
 {
-    struct termios2 tio2 {};
+    struct termios2 tio2 {
+    };
     if (ioctl(fd, TCGETS2, &tio2) != 0)
         return -1;
     return static_cast<long>(tio2.c_ospeed);

@@ -5,7 +5,8 @@
 
 #include <optional>
 
-namespace {
+namespace
+{
 
 std::optional<bool> onOff(const QString &v)
 {
@@ -20,16 +21,26 @@ std::optional<bool> onOff(const QString &v)
 DWORD expandBaud(DWORD value)
 {
     switch (value) {
-    case 11: return 110;
-    case 15: return 150;
-    case 30: return 300;
-    case 60: return 600;
-    case 12: return 1200;
-    case 24: return 2400;
-    case 48: return 4800;
-    case 96: return 9600;
-    case 19: return 19200;
-    default: return value;
+    case 11:
+        return 110;
+    case 15:
+        return 150;
+    case 30:
+        return 300;
+    case 60:
+        return 600;
+    case 12:
+        return 1200;
+    case 24:
+        return 2400;
+    case 48:
+        return 4800;
+    case 96:
+        return 9600;
+    case 19:
+        return 19200;
+    default:
+        return value;
     }
 }
 

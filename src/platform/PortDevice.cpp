@@ -18,16 +18,16 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Refuses character devices that sysfs files under another class than tty: opening
 // some of them has effects of its own (a watchdog arms on open). Devices that
 // sysfs does not list, such as pseudo-terminal slaves, are left to isatty.
 bool isTerminalClass(const struct stat &st)
 {
-    const QString sysfs = QStringLiteral("/sys/dev/char/%1:%2")
-                              .arg(major(st.st_rdev))
-                              .arg(minor(st.st_rdev));
+    const QString sysfs =
+        QStringLiteral("/sys/dev/char/%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
     const QFileInfo subsystem(sysfs + QStringLiteral("/subsystem"));
     if (!subsystem.exists())
         return true;
@@ -46,7 +46,8 @@ bool processHolds(const QString &pid, dev_t rdev)
         if (entry->d_name[0] == '.')
             continue;
         const QByteArray path = QFile::encodeName(fdDir) + '/' + entry->d_name;
-        struct stat st {};
+        struct stat st {
+        };
         if (stat(path.constData(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == rdev) {
             found = true;
             break;
@@ -102,7 +103,8 @@ std::optional<QString> ResolvePortName(const QString &name)
         const unsigned n = m.captured(1).toUInt();
         const QString link =
             MorvalinConfigDir() + QStringLiteral("/ports/COM") + QString::number(n);
-        struct stat st {};
+        struct stat st {
+        };
         // The link itself decides, even when it leads nowhere: no silent fallback
         // onto a built-in port the technician did not mean.
         if (lstat(QFile::encodeName(link).constData(), &st) == 0)
@@ -124,7 +126,8 @@ int OpenPortDevice(const QString &name)
     const QByteArray native = QFile::encodeName(*path);
     // Look before opening: no stored name may make the program open a plain file
     // or a device whose open has effects of its own.
-    struct stat st {};
+    struct stat st {
+    };
     if (stat(native.constData(), &st) != 0)
         return -1;
     if (!S_ISCHR(st.st_mode) || !isTerminalClass(st)) {
@@ -163,7 +166,8 @@ PortDeviceInfo ProbePort(const QString &name)
     info.devicePath = shownPath(*path);
 
     const QByteArray native = QFile::encodeName(*path);
-    struct stat st {};
+    struct stat st {
+    };
     if (stat(native.constData(), &st) != 0) {
         info.state = PortState::Missing;
         info.detail = QString::fromLocal8Bit(std::strerror(errno));

@@ -68,7 +68,8 @@ void PtyPair::closeMaster()
 
 int FindOwnDescriptor(const QString &path)
 {
-    struct stat wanted {};
+    struct stat wanted {
+    };
     if (stat(QFile::encodeName(path).constData(), &wanted) != 0)
         return -1;
     DIR *dir = opendir("/proc/self/fd");
@@ -77,7 +78,8 @@ int FindOwnDescriptor(const QString &path)
     int found = -1;
     while (const dirent *entry = readdir(dir)) {
         const int fd = atoi(entry->d_name);
-        struct stat st {};
+        struct stat st {
+        };
         if (entry->d_name[0] != '.' && fd != dirfd(dir) && fstat(fd, &st) == 0 &&
             S_ISCHR(st.st_mode) && st.st_rdev == wanted.st_rdev) {
             found = fd;

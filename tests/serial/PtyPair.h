@@ -6,8 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
-class PtyPair {
-public:
+class PtyPair
+{
+  public:
     PtyPair();
     ~PtyPair();
     PtyPair(const PtyPair &) = delete;
@@ -21,7 +22,7 @@ public:
     QByteArray receive(int expected, int ms = 500);
     void closeMaster();
 
-private:
+  private:
     int master_ = -1;
     QString slave_;
 };

@@ -10,20 +10,21 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
-#include <QTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 const QString kDefinition = QStringLiteral("baud=9600 parity=N data=8 stop=1");
@@ -33,8 +34,9 @@ long long msSince(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-class SerialPortTest : public MorvalinTest {
-protected:
+class SerialPortTest : public MorvalinTest
+{
+  protected:
     void SetUp() override { config->linkPort(QStringLiteral("COM1"), pty.slavePath()); }
 
     PtyPair pty;
@@ -42,8 +44,9 @@ protected:
 };
 
 // Opened and ready for an exchange.
-class OpenSerialPortTest : public SerialPortTest {
-protected:
+class OpenSerialPortTest : public SerialPortTest
+{
+  protected:
     void SetUp() override
     {
         SerialPortTest::SetUp();
@@ -115,8 +118,8 @@ TEST_F(SerialPortTest, NamesResolveAsDocumented)
     QFile::remove(config->morvalinDir() + QStringLiteral("/ports/COM3"));
     EXPECT_EQ(ResolvePortName(QStringLiteral("COM3")), QStringLiteral("/dev/ttyS2"));
     EXPECT_EQ(ResolvePortName(QStringLiteral("/dev/pts/7")), QStringLiteral("/dev/pts/7"));
-    for (const char *name : {"", "NULL", "LPT1", "com", "COM", "COM0", "COM01", "COM1 ",
-                             " COM1", "COM-1", "COM1x", "dev/ttyS0", "./COM1", "ttyUSB0"}) {
+    for (const char *name : {"", "NULL", "LPT1", "com", "COM", "COM0", "COM01", "COM1 ", " COM1",
+                             "COM-1", "COM1x", "dev/ttyS0", "./COM1", "ttyUSB0"}) {
         EXPECT_FALSE(ResolvePortName(QString::fromLatin1(name))) << '"' << name << '"';
     }
 }
@@ -141,7 +144,7 @@ TEST_F(SerialPortTest, NamesThatAreNoOpenablePortFailAndKeepTheDcb)
     const QString names[] = {QStringLiteral("COM2"), // dangling link, no fallback
                              QStringLiteral("COM4"), // link to a plain file
                              plainFile,
-                             config->path(),          // a folder
+                             config->path(),              // a folder
                              QStringLiteral("/dev/null"), // a device but no terminal
                              QStringLiteral("LPT1"),
                              QStringLiteral("com"),
@@ -226,8 +229,7 @@ TEST_F(OpenSerialPortTest, SecondOpenerInThisProcessIsRefusedAndHolderStaysExclu
     TSerialPort other;
     other.Dcb() = before;
     config->linkPort(QStringLiteral("COM5"), pty.slavePath());
-    for (const QString &name :
-         {QStringLiteral("COM1"), QStringLiteral("COM5"), pty.slavePath()}) {
+    for (const QString &name : {QStringLiteral("COM1"), QStringLiteral("COM5"), pty.slavePath()}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_FALSE(other.OpenPort(name, QStringLiteral("baud=1200")));
         EXPECT_FALSE(other.IsOpen());

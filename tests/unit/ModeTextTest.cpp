@@ -6,7 +6,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 DCB zeroDcb()
 {
@@ -112,7 +113,9 @@ struct BaudCase {
     DWORD baud;
 };
 
-class BaudAbbreviation : public ::testing::TestWithParam<BaudCase> {};
+class BaudAbbreviation : public ::testing::TestWithParam<BaudCase>
+{
+};
 
 TEST_P(BaudAbbreviation, Expands)
 {
@@ -121,15 +124,16 @@ TEST_P(BaudAbbreviation, Expands)
     EXPECT_EQ(d.BaudRate, GetParam().baud);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ModeText, BaudAbbreviation,
-    ::testing::Values(BaudCase{"baud=11", 110}, BaudCase{"baud=15", 150},
-                      BaudCase{"baud=30", 300}, BaudCase{"baud=60", 600},
-                      BaudCase{"baud=12", 1200}, BaudCase{"baud=24", 2400},
-                      BaudCase{"baud=48", 4800}, BaudCase{"baud=96", 9600},
-                      BaudCase{"baud=19", 19200}, BaudCase{"baud=14", 14},
-                      BaudCase{"baud=110", 110}, BaudCase{"baud=115200", 115200},
-                      BaudCase{"baud=250000", 250000}, BaudCase{"BAUD=9600", 9600}));
+INSTANTIATE_TEST_SUITE_P(ModeText, BaudAbbreviation,
+                         ::testing::Values(BaudCase{"baud=11", 110}, BaudCase{"baud=15", 150},
+                                           BaudCase{"baud=30", 300}, BaudCase{"baud=60", 600},
+                                           BaudCase{"baud=12", 1200}, BaudCase{"baud=24", 2400},
+                                           BaudCase{"baud=48", 4800}, BaudCase{"baud=96", 9600},
+                                           BaudCase{"baud=19", 19200}, BaudCase{"baud=14", 14},
+                                           BaudCase{"baud=110", 110},
+                                           BaudCase{"baud=115200", 115200},
+                                           BaudCase{"baud=250000", 250000},
+                                           BaudCase{"BAUD=9600", 9600}));
 
 TEST(BuildCommDCB, SlowestRateGetsTwoStopBitsUnlessToldOtherwise)
 {
@@ -201,7 +205,9 @@ TEST(BuildCommDCB, KeysAndValues)
     }
 }
 
-class BadDefinition : public ::testing::TestWithParam<const char *> {};
+class BadDefinition : public ::testing::TestWithParam<const char *>
+{
+};
 
 TEST_P(BadDefinition, LeavesTheRecordUnchanged)
 {
@@ -211,12 +217,12 @@ TEST_P(BadDefinition, LeavesTheRecordUnchanged)
     EXPECT_EQ(std::memcmp(&d, &before, sizeof(DCB)), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ModeText, BadDefinition,
-    ::testing::Values("", "   ", "baud=", "baud=0", "baud=96OO", "baud=-9600",
-                      "baud=99999999999", "parity=x", "parity=none", "data=4", "data=9",
-                      "stop=3", "stop=1,5", "xon=yes", "dtr=tg", "rts=maybe", "speed=9600",
-                      "baud 9600", "=9600", "baud=9600 parity=N data=8 stop=1 bogus=1",
-                      "baud=9600 parity=N data=9 stop=1"));
+INSTANTIATE_TEST_SUITE_P(ModeText, BadDefinition,
+                         ::testing::Values("", "   ", "baud=", "baud=0", "baud=96OO", "baud=-9600",
+                                           "baud=99999999999", "parity=x", "parity=none", "data=4",
+                                           "data=9", "stop=3", "stop=1,5", "xon=yes", "dtr=tg",
+                                           "rts=maybe", "speed=9600", "baud 9600", "=9600",
+                                           "baud=9600 parity=N data=8 stop=1 bogus=1",
+                                           "baud=9600 parity=N data=9 stop=1"));
 
 } // namespace

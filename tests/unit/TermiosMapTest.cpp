@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 DCB line(DWORD baud, BYTE size = 8, BYTE parity = NOPARITY, BYTE stop = ONESTOPBIT)
 {
@@ -41,8 +42,8 @@ TEST(MapDcbToTermios, RawModeWhateverCameBefore)
 {
     const LineSettings s = MapDcbToTermios(line(9600), stale());
     const termios &t = s.tio;
-    EXPECT_EQ(t.c_iflag & (ICRNL | IXON | IXOFF | IXANY | INPCK | ISTRIP | BRKINT | IGNCR |
-                           INLCR | PARMRK),
+    EXPECT_EQ(t.c_iflag &
+                  (ICRNL | IXON | IXOFF | IXANY | INPCK | ISTRIP | BRKINT | IGNCR | INLCR | PARMRK),
               0u);
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
     EXPECT_EQ(t.c_lflag & (ECHO | ECHONL | ICANON | ISIG | IEXTEN), 0u);
@@ -63,7 +64,9 @@ struct RateCase {
     speed_t constant; // B0: no constant, so a custom rate
 };
 
-class Rates : public ::testing::TestWithParam<RateCase> {};
+class Rates : public ::testing::TestWithParam<RateCase>
+{
+};
 
 TEST_P(Rates, StandardByConstantOthersAsCustomRate)
 {
@@ -83,12 +86,10 @@ TEST_P(Rates, StandardByConstantOthersAsCustomRate)
 INSTANTIATE_TEST_SUITE_P(
     TermiosMap, Rates,
     ::testing::Values(RateCase{50, B50}, RateCase{110, B110}, RateCase{300, B300},
-                      RateCase{1200, B1200}, RateCase{9600, B9600},
-                      RateCase{19200, B19200}, RateCase{38400, B38400},
-                      RateCase{57600, B57600}, RateCase{115200, B115200},
-                      RateCase{921600, B921600}, RateCase{4000000, B4000000},
-                      RateCase{250000, B0}, RateCase{31250, B0}, RateCase{14, B0},
-                      RateCase{9601, B0}));
+                      RateCase{1200, B1200}, RateCase{9600, B9600}, RateCase{19200, B19200},
+                      RateCase{38400, B38400}, RateCase{57600, B57600}, RateCase{115200, B115200},
+                      RateCase{921600, B921600}, RateCase{4000000, B4000000}, RateCase{250000, B0},
+                      RateCase{31250, B0}, RateCase{14, B0}, RateCase{9601, B0}));
 
 TEST(MapDcbToTermios, NoHeldRateKeepsThePresentOneRatherThanHangingUp)
 {
@@ -119,8 +120,8 @@ TEST(MapDcbToTermios, DataParityAndStopBits)
         {9, NOPARITY, ONESTOPBIT, CS8, 0, false},
     };
     for (const Row &r : rows) {
-        SCOPED_TRACE(::testing::Message() << int(r.size) << "/" << int(r.parity) << "/"
-                                          << int(r.stop));
+        SCOPED_TRACE(::testing::Message()
+                     << int(r.size) << "/" << int(r.parity) << "/" << int(r.stop));
         const termios t = MapDcbToTermios(line(9600, r.size, r.parity, r.stop), stale()).tio;
         EXPECT_EQ(t.c_cflag & CSIZE, r.csize);
         EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CMSPAR), r.parityFlags);
@@ -154,16 +155,25 @@ TEST(MapDcbToTermios, FlowControlAndModemLines)
         bool crtscts, ixon, ixoff, dtrOn, rtsOn;
     };
     const Row rows[] = {
-        {"none", 0, 0, 0, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE, false, false, false, true, true},
+        {"none", 0, 0, 0, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE, false, false, false, true,
+         true},
         {"cts", 1, 0, 0, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE, true, false, false, true, true},
-        {"rts hs", 0, 0, 0, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_HANDSHAKE, true, false, false, true, true},
-        {"xon out", 0, 0, 1, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE, false, true, false, true, true},
-        {"xon in", 0, 0, 0, 1, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE, false, false, true, true, true},
-        {"dsr only", 0, 1, 0, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE, false, false, false, true, true},
-        {"dtr off", 0, 0, 0, 0, DTR_CONTROL_DISABLE, RTS_CONTROL_ENABLE, false, false, false, false, true},
-        {"dtr hs", 0, 0, 0, 0, DTR_CONTROL_HANDSHAKE, RTS_CONTROL_ENABLE, false, false, false, true, true},
-        {"rts off", 0, 0, 0, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_DISABLE, false, false, false, true, false},
-        {"rts toggle", 0, 0, 0, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_TOGGLE, false, false, false, true, false},
+        {"rts hs", 0, 0, 0, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_HANDSHAKE, true, false, false, true,
+         true},
+        {"xon out", 0, 0, 1, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE, false, true, false, true,
+         true},
+        {"xon in", 0, 0, 0, 1, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE, false, false, true, true,
+         true},
+        {"dsr only", 0, 1, 0, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_ENABLE, false, false, false, true,
+         true},
+        {"dtr off", 0, 0, 0, 0, DTR_CONTROL_DISABLE, RTS_CONTROL_ENABLE, false, false, false, false,
+         true},
+        {"dtr hs", 0, 0, 0, 0, DTR_CONTROL_HANDSHAKE, RTS_CONTROL_ENABLE, false, false, false, true,
+         true},
+        {"rts off", 0, 0, 0, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_DISABLE, false, false, false, true,
+         false},
+        {"rts toggle", 0, 0, 0, 0, DTR_CONTROL_ENABLE, RTS_CONTROL_TOGGLE, false, false, false,
+         true, false},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
