@@ -298,9 +298,15 @@ void TurnstileSim::serve()
                 std::lock_guard lock(mutex_);
                 received_.insert(received_.end(), buffer, buffer + n);
             }
-            for (ssize_t i = 0; i < n; ++i)
+            for (ssize_t i = 0; i < n; ++i) {
+                // The PC's bytes reach a pseudo-terminal at once; on a real line
+                // each takes its line time, and the controller can answer only
+                // after the last one has arrived.
+                if (!waitUntil(arrivalOfNextByte()))
+                    return;
                 if (!accept(buffer[i]))
                     return;
+            }
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
             // EIO: no slave is open. Our own slave descriptor prevents that, but
             // should it happen, wait for a peer without spinning on POLLHUP.
@@ -448,6 +454,16 @@ void TurnstileSim::reply(const std::vector<std::uint8_t> &bytes, const Fault &fa
             return;
         sendPaced(&out[i], 1);
     }
+}
+
+TurnstileSim::Clock::time_point TurnstileSim::arrivalOfNextByte()
+{
+    if (baud_ <= 0)
+        return Clock::now();
+    const auto byteTime = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(10.0 / baud_));
+    receiveFree_ = std::max(Clock::now(), receiveFree_) + byteTime;
+    return receiveFree_;
 }
 
 void TurnstileSim::sendPaced(const std::uint8_t *bytes, std::size_t n)

@@ -109,6 +109,7 @@ private:
     void stopThread();
 
     using Clock = std::chrono::steady_clock;
+    Clock::time_point arrivalOfNextByte();
 
     int master_ = -1;
     // A slave descriptor held for the sim's whole life and never read: without
@@ -123,6 +124,7 @@ private:
     // line is free for the next paced byte.
     std::vector<std::uint8_t> pending_;
     Clock::time_point lineFree_{};
+    Clock::time_point receiveFree_{}; // when the last received byte has fully arrived
     std::atomic<bool> stop_{false};
     std::atomic<bool> hungUp_{false};
 

@@ -49,8 +49,7 @@ TSerialPort::TSerialPort()
 
 TSerialPort::~TSerialPort()
 {
-    if (PortHandle >= 0)
-        ::close(PortHandle);
+    ClosePortDevice(PortHandle);
 }
 
 bool TSerialPort::openDevice(const QString &name)
@@ -97,7 +96,7 @@ bool TSerialPort::ClosePort()
     // Linux releases the descriptor even when close reports an error (EIO from an
     // unplugged adapter), so the port is closed either way; keeping the number
     // would let a later close hit a descriptor reused by someone else.
-    ::close(PortHandle);
+    ClosePortDevice(PortHandle);
     PortHandle = -1;
     return true;
 }

@@ -218,3 +218,12 @@ PortDeviceInfo ProbePort(const QString &name)
     }
     return info;
 }
+
+void ClosePortDevice(int fd)
+{
+    if (fd < 0)
+        return;
+    // Only the holder ever clears the flag, and only as it lets go.
+    ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}

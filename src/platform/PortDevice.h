@@ -27,3 +27,8 @@ PortDeviceInfo ProbePort(const QString &name);
 // controlling terminal, exclusively against every other opener (flock, then
 // TIOCEXCL). Only terminal devices open. Returns the descriptor or -1 (errno set).
 int OpenPortDevice(const QString &name);
+
+// Closes a descriptor from OpenPortDevice, giving up its exclusivity first: on a
+// pseudo-terminal the exclusive flag outlives the descriptor (the master keeps the
+// terminal alive), and would lock out this very program when it reopens the port.
+void ClosePortDevice(int fd);

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -249,6 +250,20 @@ TEST_F(OpenSerialPortTest, SecondOpenerInThisProcessIsRefusedAndHolderStaysExclu
     pty.send("A");
     EXPECT_EQ(port.ReadByte(&b, 100), 0);
     EXPECT_EQ(b, 'A');
+}
+
+TEST_F(OpenSerialPortTest, ClosingGivesUpExclusivitySoTheProgramCanReopen)
+{
+    // A pseudo-terminal keeps its exclusive flag while its master lives; a program
+    // not running as root would then be refused its own port after reopening it.
+    ASSERT_TRUE(port.ClosePort());
+    const int probe = ::open(pty.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(probe, 0);
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    ::close(probe);
+    EXPECT_TRUE(port.OpenPortStored(QStringLiteral("COM1")));
 }
 
 TEST_F(OpenSerialPortTest, SecondOpenerInAnotherProcessIsRefused)

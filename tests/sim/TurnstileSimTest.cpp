@@ -152,6 +152,14 @@ TEST_F(SimTest, LogReportsEveryCommand)
     line.send({'A', 'x', 'C', '2'});
     ASSERT_TRUE(sim.waitForCommands(3, 1s));
     line.receive(1, 1s);
+    // The log is written after the command is recorded: give it its moment.
+    const auto deadline = std::chrono::steady_clock::now() + 1s;
+    for (;;) {
+        std::lock_guard lock(guard);
+        if (logged.size() >= 3 || std::chrono::steady_clock::now() > deadline)
+            break;
+        std::this_thread::yield();
+    }
     std::lock_guard lock(guard);
     EXPECT_EQ(logged, (std::vector<std::string>{"A", "? 0x78", "C2"}));
 }
