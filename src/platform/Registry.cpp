@@ -112,7 +112,8 @@ void TRegistryIniFile::WriteFloat(const QString &section, const QString &name, d
 
 void TRegistryIniFile::WriteInteger(const QString &section, const QString &name, int value)
 {
-    const RegValue *old = loadTree(fileName_).findValue(sectionPath(section), name);
+    const RegistryTree tree = loadTree(fileName_);
+    const RegValue *old = tree.findValue(sectionPath(section), name);
     if (old && old->type == regtype::REG_SZ)
         writeValue(section, name, regtype::REG_SZ, regTextData(IntToStr(value)));
     else

@@ -23,9 +23,12 @@
 namespace {
 
 const QString kKeyPath = QStringLiteral("Software\\Morvalin");
+// Fewer under the sanitizers, whose forks and first writes are many times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kKills = 40;
+#else
 constexpr int kKills = 200;
-// Keeps the test short on a slow or busy machine; it reports how many kills it made.
-constexpr auto kTimeBudget = std::chrono::seconds(8);
+#endif
 constexpr int kRows = 29; // "Port", then the 28 DCB rows
 
 // Generation `gen` of the values the writer stores: every byte depends on it.
@@ -100,10 +103,13 @@ State overwritten(State base, const State &top, int rows)
 {
     try {
         TSerialPort port;
-        (void)!::write(readyFd, "", 1);
         for (std::uint64_t gen = firstGen;; ++gen) {
             port.Dcb() = dcbOf(gen);
             port.SavePortName(portOf(gen), kKeyPath);
+            // The parent times its kill from here: a fresh process (more so under
+            // the sanitizers) is slow to its first write.
+            if (gen == firstGen)
+                (void)!::write(readyFd, "", 1);
             port.SaveDcb(kKeyPath);
         }
     } catch (...) {
@@ -125,23 +131,24 @@ TEST_F(StoreCrash, AKilledWriterLeavesAWholeStateEveryTime)
     const QString file = ram.path() + "/morvalin/registry.reg";
 
     std::uint64_t gen = 1;
+    const auto seeding = std::chrono::steady_clock::now();
     {
         TSerialPort port;
         port.Dcb() = dcbOf(gen);
         port.SavePortName(portOf(gen), kKeyPath);
         port.SaveDcb(kKeyPath);
     }
+    const auto generation = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - seeding);
     State last = stateOf(gen);
 
+    // The kills fall anywhere within the first two generations, however fast this
+    // machine writes one.
     std::mt19937 random(20240611);
-    // One generation takes about 10 ms in RAM; the kills fall within the first two.
-    std::uniform_int_distribution<int> delayUs(0, 20000);
+    std::uniform_int_distribution<long> delayUs(0, 2 * generation.count());
     int rowsSeen[kRows + 1] = {};
-    int untouched = 0;
     const auto started = std::chrono::steady_clock::now();
-    int kills = 0;
-    for (; kills < kKills && std::chrono::steady_clock::now() - started < kTimeBudget; ++kills) {
-        const int kill = kills;
+    for (int kill = 0; kill < kKills; ++kill) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
@@ -182,12 +189,7 @@ TEST_F(StoreCrash, AKilledWriterLeavesAWholeStateEveryTime)
         bool ok = false;
         const std::uint64_t top = now.port.mid(3).toULongLong(&ok);
         ASSERT_TRUE(ok) << now.port.toStdString();
-        ASSERT_GE(top, gen);
-        if (top == gen) {
-            ASSERT_TRUE(now == last) << "kill " << kill << ": changed without a new port row";
-            ++untouched;
-            continue;
-        }
+        ASSERT_GT(top, gen) << "kill " << kill << ": the writer's first port row is missing";
         const State base = top == gen + 1 ? last : stateOf(top - 1);
         int rows = -1;
         for (int k = 1; k <= kRows && rows < 0; ++k) {
@@ -208,12 +210,11 @@ TEST_F(StoreCrash, AKilledWriterLeavesAWholeStateEveryTime)
         rowsHit += rowsSeen[k] > 0;
     const QStringList leftovers =
         QDir(ram.path() + "/morvalin").entryList({"registry.reg.*"}, QDir::Files | QDir::Hidden);
-    std::printf("[ figures  ] %d kills in %.1f s: %d before any write, %d of %d row counts seen, "
+    std::printf("[ figures  ] %d kills in %.1f s (one generation: %.1f ms), %d of %d row counts seen, "
                 "%lld temporaries left behind by killed saves\n",
-                kills, seconds, untouched, rowsHit, kRows, static_cast<long long>(leftovers.size()));
+                kKills, seconds, generation.count() / 1000.0, rowsHit, kRows, static_cast<long long>(leftovers.size()));
     // Not a timing bound: the kills must reach the middle of a save, or the test
     // shows nothing.
-    EXPECT_GE(kills, 50);
     EXPECT_GT(rowsHit, kRows / 2);
 }
 
