@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-namespace {
+namespace
+{
 
 const QString kComSettings = QStringLiteral("ComSettings");
 const QString kPortValue = QStringLiteral("Port");
@@ -33,22 +34,19 @@ struct IntegerMember {
     void (*set)(DCB &, int);
 };
 
-template <WORD DCB::*M>
-constexpr IntegerMember wordMember(const char *name)
+template <WORD DCB::*M> constexpr IntegerMember wordMember(const char *name)
 {
     return {name, [](const DCB &d) { return static_cast<int>(d.*M); },
             [](DCB &d, int v) { d.*M = static_cast<WORD>(v & 0xFFFF); }};
 }
 
-template <BYTE DCB::*M>
-constexpr IntegerMember byteMember(const char *name)
+template <BYTE DCB::*M> constexpr IntegerMember byteMember(const char *name)
 {
     return {name, [](const DCB &d) { return static_cast<int>(d.*M); },
             [](DCB &d, int v) { d.*M = static_cast<BYTE>(v & 0xFF); }};
 }
 
-template <char DCB::*M>
-constexpr IntegerMember charMember(const char *name)
+template <char DCB::*M> constexpr IntegerMember charMember(const char *name)
 {
     return {name, [](const DCB &d) { return static_cast<int>(static_cast<signed char>(d.*M)); },
             [](DCB &d, int v) { d.*M = static_cast<char>(static_cast<unsigned char>(v & 0xFF)); }};
@@ -94,7 +92,8 @@ void TSerialPort::SaveDcb(const QString &keyPath)
     for (const DwordMember &m : kDwordMembers)
         ini.WriteFloat(kDcbSection, QLatin1String(m.name), static_cast<double>(dcb.*m.member));
     for (const DcbField &field : kDcbFlagFields)
-        ini.WriteFloat(kDcbSection, QLatin1String(field.name), static_cast<double>(dcbGet(dcb, field)));
+        ini.WriteFloat(kDcbSection, QLatin1String(field.name),
+                       static_cast<double>(dcbGet(dcb, field)));
     for (const IntegerMember &m : kIntegerMembers)
         ini.WriteInteger(kDcbSection, QLatin1String(m.name), m.get(dcb));
 }
@@ -104,10 +103,12 @@ void TSerialPort::LoadDcb(const QString &keyPath)
     TRegistryIniFile ini(keyPath);
     DCB &dcb = Config.dcb;
     for (const DwordMember &m : kDwordMembers)
-        dcb.*m.member = static_cast<DWORD>(storedWhole(ini.ReadFloat(kDcbSection, QLatin1String(m.name), 0)));
+        dcb.*m.member =
+            static_cast<DWORD>(storedWhole(ini.ReadFloat(kDcbSection, QLatin1String(m.name), 0)));
     for (const DcbField &field : kDcbFlagFields)
         dcbSet(dcb, field,
-               static_cast<DWORD>(storedWhole(ini.ReadFloat(kDcbSection, QLatin1String(field.name), 0))));
+               static_cast<DWORD>(
+                   storedWhole(ini.ReadFloat(kDcbSection, QLatin1String(field.name), 0))));
     for (const IntegerMember &m : kIntegerMembers)
         m.set(dcb, ini.ReadInteger(kDcbSection, QLatin1String(m.name), 0));
 }

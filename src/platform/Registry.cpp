@@ -6,7 +6,8 @@
 
 #include <bit>
 
-namespace {
+namespace
+{
 
 const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
 
@@ -100,14 +101,16 @@ void TRegistryIniFile::writeValue(const QString &section, const QString &name, s
     }
 }
 
-void TRegistryIniFile::WriteString(const QString &section, const QString &name, const QString &value)
+void TRegistryIniFile::WriteString(const QString &section, const QString &name,
+                                   const QString &value)
 {
     writeValue(section, name, regtype::REG_SZ, regTextData(value));
 }
 
 void TRegistryIniFile::WriteFloat(const QString &section, const QString &name, double value)
 {
-    writeValue(section, name, regtype::REG_BINARY, littleEndian(std::bit_cast<std::uint64_t>(value), 8));
+    writeValue(section, name, regtype::REG_BINARY,
+               littleEndian(std::bit_cast<std::uint64_t>(value), 8));
 }
 
 void TRegistryIniFile::WriteInteger(const QString &section, const QString &name, int value)
@@ -121,7 +124,8 @@ void TRegistryIniFile::WriteInteger(const QString &section, const QString &name,
                    littleEndian(static_cast<std::uint32_t>(value), 4));
 }
 
-QString TRegistryIniFile::ReadString(const QString &section, const QString &name, const QString &def)
+QString TRegistryIniFile::ReadString(const QString &section, const QString &name,
+                                     const QString &def)
 {
     const RegistryTree tree = loadTree(fileName_);
     const RegValue *value = tree.findValue(sectionPath(section), name);

@@ -14,13 +14,15 @@
 // "Failed to set data for '<name>'", "Failed to get data for '<name>'",
 // "Invalid data type for '<name>'", and, when the registry file cannot be read or
 // parsed, a message naming the file and the line.
-class ERegistryException : public std::runtime_error {
-public:
+class ERegistryException : public std::runtime_error
+{
+  public:
     using std::runtime_error::runtime_error;
 };
 
-class TRegistryIniFile {
-public:
+class TRegistryIniFile
+{
+  public:
     // Opens `keyPath` under HKEY_CURRENT_USER and creates it when missing, also for
     // reading; a failure to store the new key is not reported (reads then give
     // their defaults). A registry file that cannot be read or parsed raises at
@@ -51,7 +53,7 @@ public:
     // "Invalid data type".
     int ReadInteger(const QString &section, const QString &name, int def);
 
-private:
+  private:
     QString sectionPath(const QString &section) const;
     void writeValue(const QString &section, const QString &name, std::uint32_t type,
                     const QByteArray &data);

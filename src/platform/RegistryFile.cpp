@@ -11,7 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr char kHeader4[] = "REGEDIT4";
 constexpr char kHeader5[] = "Windows Registry Editor Version 5.00";
@@ -27,8 +28,8 @@ bool samePath(const QString &a, const QString &b)
 
 bool isBelow(const QString &path, const QString &ancestor)
 {
-    return path.size() > ancestor.size() + 1 &&
-           path.startsWith(ancestor, Qt::CaseInsensitive) && path[ancestor.size()] == u'\\';
+    return path.size() > ancestor.size() + 1 && path.startsWith(ancestor, Qt::CaseInsensitive) &&
+           path[ancestor.size()] == u'\\';
 }
 
 QString parentPath(const QString &path)
@@ -180,9 +181,12 @@ bool isTextType(std::uint32_t type)
            type == regtype::REG_MULTI_SZ;
 }
 
-class Parser {
-public:
-    Parser(const QStringList &lines, const QString &fileName) : lines_(lines), fileName_(fileName) {}
+class Parser
+{
+  public:
+    Parser(const QStringList &lines, const QString &fileName) : lines_(lines), fileName_(fileName)
+    {
+    }
 
     std::vector<RegKey> run()
     {
@@ -212,7 +216,7 @@ public:
         return std::move(keys_);
     }
 
-private:
+  private:
     void keyLine(const QString &line, int number)
     {
         if (!line.endsWith(u']'))
@@ -292,7 +296,8 @@ private:
         if (pos < data.size() && data[pos] == u'(') {
             const qsizetype close = data.indexOf(u')', pos);
             std::uint32_t type = 0;
-            if (close < 0 || !parseHexNumber(QStringView(data).mid(pos + 1, close - pos - 1), 8, type))
+            if (close < 0 ||
+                !parseHexNumber(QStringView(data).mid(pos + 1, close - pos - 1), 8, type))
                 fail(fileName_, number, QStringLiteral("hex(type) expected"));
             value.type = type;
             pos = close + 1;
@@ -335,7 +340,8 @@ QString quoted(const QString &text)
 // back exactly.
 bool stringForm(const RegValue &value, QString &text)
 {
-    if (value.type != regtype::REG_SZ || value.data.isEmpty() || value.data.indexOf('\0') != value.data.size() - 1)
+    if (value.type != regtype::REG_SZ || value.data.isEmpty() ||
+        value.data.indexOf('\0') != value.data.size() - 1)
         return false;
     const QByteArray body = value.data.left(value.data.size() - 1);
     text = QString::fromUtf8(body);
@@ -452,7 +458,8 @@ bool RegistryTree::createKey(const QString &path)
             return true;
         }
     }
-    for (QString ancestor = parentPath(path); !ancestor.isEmpty(); ancestor = parentPath(ancestor)) {
+    for (QString ancestor = parentPath(path); !ancestor.isEmpty();
+         ancestor = parentPath(ancestor)) {
         bool found = false;
         for (auto it = keys_.begin(); it != keys_.end(); ++it) {
             if (samePath(it->path, ancestor) || isBelow(it->path, ancestor)) {
@@ -503,18 +510,22 @@ RegistryTree RegistryTree::fromKeys(std::vector<RegKey> keys)
     return tree;
 }
 
-namespace {
+namespace
+{
 QString errorText(const QString &fileName, int line, const QString &problem)
 {
     if (line > 0)
-        return QStringLiteral("Settings file \"%1\", line %2: %3").arg(fileName).arg(line).arg(problem);
+        return QStringLiteral("Settings file \"%1\", line %2: %3")
+            .arg(fileName)
+            .arg(line)
+            .arg(problem);
     return QStringLiteral("Settings file \"%1\": %2").arg(fileName, problem);
 }
 } // namespace
 
 RegistryFileError::RegistryFileError(const QString &fileName, int line, const QString &problem)
-    : std::runtime_error(errorText(fileName, line, problem).toStdString()),
-      fileName_(fileName), line_(line), problem_(problem)
+    : std::runtime_error(errorText(fileName, line, problem).toStdString()), fileName_(fileName),
+      line_(line), problem_(problem)
 {
 }
 

@@ -14,7 +14,8 @@
 #include <vector>
 
 // Registry value types; any other number is kept as it came.
-namespace regtype {
+namespace regtype
+{
 inline constexpr std::uint32_t REG_NONE = 0;
 inline constexpr std::uint32_t REG_SZ = 1;
 inline constexpr std::uint32_t REG_EXPAND_SZ = 2;
@@ -49,8 +50,9 @@ QByteArray regTextData(const QString &text);
 // as the registry compares them, and keep the spelling they were created with.
 // A key exists when it is listed or when one of its descendants is (importing the
 // file on Windows creates every parent).
-class RegistryTree {
-public:
+class RegistryTree
+{
+  public:
     bool keyExists(const QString &path) const;
 
     // The listed key, or nullptr (also for a key that exists only as a parent).
@@ -77,21 +79,22 @@ public:
 
     bool operator==(const RegistryTree &) const = default;
 
-private:
+  private:
     std::vector<RegKey> keys_;
 };
 
 // The file could not be read or does not hold a registry export. `line` is the
 // 1-based line of the fault, or 0 when the fault is not in one line (unreadable
 // file, broken encoding of the whole text).
-class RegistryFileError : public std::runtime_error {
-public:
+class RegistryFileError : public std::runtime_error
+{
+  public:
     RegistryFileError(const QString &fileName, int line, const QString &problem);
     const QString &fileName() const { return fileName_; }
     int line() const { return line_; }
     const QString &problem() const { return problem_; }
 
-private:
+  private:
     QString fileName_;
     int line_;
     QString problem_;

@@ -13,7 +13,8 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 using namespace regtype;
 
@@ -81,8 +82,10 @@ TEST(RegistryText, LongHexListsWrapLikeRegedit)
     const QList<QByteArray> lines = writeRegistryText(tree).split('\n');
     // REGEDIT4, blank, [key], then the value's lines.
     const QList<QByteArray> value = lines.mid(3, 5);
-    EXPECT_EQ(value[0], "\"Blob\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,\\");
-    EXPECT_EQ(value[1], "  16,17,18,19,1a,1b,1c,1d,1e,1f,20,21,22,23,24,25,26,27,28,29,2a,2b,2c,2d,2e,\\");
+    EXPECT_EQ(value[0],
+              "\"Blob\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,\\");
+    EXPECT_EQ(value[1],
+              "  16,17,18,19,1a,1b,1c,1d,1e,1f,20,21,22,23,24,25,26,27,28,29,2a,2b,2c,2d,2e,\\");
     EXPECT_EQ(value[4], "  61,62,63");
     for (const QByteArray &line : lines)
         EXPECT_LE(line.size(), 80) << line.constData();
@@ -125,7 +128,8 @@ TEST(RegistryText, ParsingTheWrittenTextGivesTheSameTree)
           raw("NoNul", REG_SZ, "COM1"), raw("ZeroLength", REG_SZ, ""),
           raw("Multi", REG_MULTI_SZ, QByteArray("a\0b\0\0", 5)), raw("Qword", 11, counting(8)),
           raw(QString(200, u'n'), REG_EXPAND_SZ, counting(300))}},
-        {QStringLiteral("HKEY_CURRENT_USER\\Software\\Other Program\\With ] bracket"), {dword("X", 1)}},
+        {QStringLiteral("HKEY_CURRENT_USER\\Software\\Other Program\\With ] bracket"),
+         {dword("X", 1)}},
     });
     const QByteArray written = writeRegistryText(tree);
     const RegistryTree back = parseRegistryText(written, "round-trip");
@@ -201,9 +205,12 @@ struct BadText {
     const char *what;
     QByteArray text;
     int line;
+    friend void PrintTo(const BadText &c, std::ostream *os) { *os << c.what; }
 };
 
-class RegistryTextErrors : public ::testing::TestWithParam<BadText> {};
+class RegistryTextErrors : public ::testing::TestWithParam<BadText>
+{
+};
 
 TEST_P(RegistryTextErrors, NameTheFileAndTheLine)
 {
@@ -281,7 +288,8 @@ TEST(RegistryFile, SavingCreatesAPrivateFolderAndFileAndLeavesNoTemporary)
 
     const RegistryTree tree = treeOf({{kComSettingsKey, {text("Port", "COM1")}}});
     ASSERT_TRUE(saveRegistryFile(file, tree));
-    struct stat st{};
+    struct stat st {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);

@@ -23,7 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 using namespace regtype;
 
@@ -35,7 +36,7 @@ QStringList storedNames()
     QStringList names{"DCBlength", "BaudRate"};
     for (const DcbField &f : kDcbFlagFields)
         names << f.name;
-    names << QStringList{"wReserved", "XonLim",  "XoffLim",   "ByteSize", "Parity",  "StopBits",
+    names << QStringList{"wReserved", "XonLim",   "XoffLim",   "ByteSize", "Parity",  "StopBits",
                          "XonChar",   "XoffChar", "ErrorChar", "EofChar",  "EvtChar", "wReserved1"};
     return names;
 }
@@ -99,8 +100,9 @@ void expectRegistryError(const std::function<void()> &op, const std::string &mes
     }
 }
 
-class SettingsStore : public MorvalinTest {
-protected:
+class SettingsStore : public MorvalinTest
+{
+  protected:
     QString file() const { return config->registryFile(); }
     QByteArray text() const { return fileBytes(file()); }
     RegistryTree tree() const { return loadRegistryFile(file()); }
@@ -140,7 +142,8 @@ TEST_F(SettingsStore, WithNothingStoredLoadsGiveTheDefaultsAndLeaveOnlyTheEmptyK
     EXPECT_TRUE(sameBits(port.Dcb(), DCB{})) << hexDump(port.Dcb());
     EXPECT_EQ(port.GetBaudRate(), 0u);
     EXPECT_EQ(text(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Morvalin]\n\n");
-    struct stat st{};
+    struct stat st {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(file()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
@@ -149,7 +152,8 @@ TEST_F(SettingsStore, ReadsDoNotRewriteAFileThatHoldsTheKey)
 {
     port.SavePortName("COM1", kKeyPath);
     const QByteArray before = text();
-    struct stat st1{}, st2{};
+    struct stat st1 {
+    }, st2{};
     ::stat(QFile::encodeName(file()).constData(), &st1);
     port.LoadDcb("SOFTWARE\\morvalin"); // the registry's names ignore case
     EXPECT_EQ(port.LoadPortName("software\\MORVALIN"), "COM1");
@@ -233,9 +237,12 @@ struct FloatCase {
     double stored;
     std::function<DWORD(const DCB &)> member;
     DWORD expected;
+    friend void PrintTo(const FloatCase &c, std::ostream *os) { *os << c.name << " " << c.stored; }
 };
 
-class StoredFloats : public SettingsStore, public ::testing::WithParamInterface<FloatCase> {};
+class StoredFloats : public SettingsStore, public ::testing::WithParamInterface<FloatCase>
+{
+};
 
 TEST_P(StoredFloats, AreTruncatedAndCutToTheMember)
 {
@@ -246,8 +253,14 @@ TEST_P(StoredFloats, AreTruncatedAndCutToTheMember)
     EXPECT_EQ(c.member(port.Dcb()), c.expected);
 }
 
-DWORD baudRate(const DCB &d) { return d.BaudRate; }
-DWORD dcbLength(const DCB &d) { return d.DCBlength; }
+DWORD baudRate(const DCB &d)
+{
+    return d.BaudRate;
+}
+DWORD dcbLength(const DCB &d)
+{
+    return d.DCBlength;
+}
 auto flag(const DcbField &f)
 {
     return [&f](const DCB &d) { return dcbGet(d, f); };
@@ -256,22 +269,22 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredFloats,
-    ::testing::Values(
-        FloatCase{"BaudRate", 9600.9, baudRate, 9600}, FloatCase{"BaudRate", -0.9, baudRate, 0},
-        FloatCase{"BaudRate", -1.0, baudRate, 0xFFFFFFFFu},
-        FloatCase{"BaudRate", 4294967296.0 + 5, baudRate, 5},
-        FloatCase{"BaudRate", 9223372036854774784.0, baudRate, 0xFFFFFC00u},
-        FloatCase{"BaudRate", 9223372036854775808.0, baudRate, 0},
-        FloatCase{"BaudRate", -9223372036854775808.0, baudRate, 0},
-        FloatCase{"BaudRate", 1e300, baudRate, 0},
-        FloatCase{"BaudRate", std::nan(""), baudRate, 0},
-        FloatCase{"DCBlength", -kInf, dcbLength, 0},
-        FloatCase{"fDtrControl", 4.0, flag(dcbf::fDtrControl), 0},
-        FloatCase{"fDtrControl", 7.5, flag(dcbf::fDtrControl), 3},
-        FloatCase{"fParity", -1.0, flag(dcbf::fParity), 1},
-        FloatCase{"fParity", 2.0, flag(dcbf::fParity), 0},
-        FloatCase{"fDummy2", 131072.0 + 3, flag(dcbf::fDummy2), 3},
-        FloatCase{"fDummy2", -1.0, flag(dcbf::fDummy2), 0x1FFFF}));
+    ::testing::Values(FloatCase{"BaudRate", 9600.9, baudRate, 9600},
+                      FloatCase{"BaudRate", -0.9, baudRate, 0},
+                      FloatCase{"BaudRate", -1.0, baudRate, 0xFFFFFFFFu},
+                      FloatCase{"BaudRate", 4294967296.0 + 5, baudRate, 5},
+                      FloatCase{"BaudRate", 9223372036854774784.0, baudRate, 0xFFFFFC00u},
+                      FloatCase{"BaudRate", 9223372036854775808.0, baudRate, 0},
+                      FloatCase{"BaudRate", -9223372036854775808.0, baudRate, 0},
+                      FloatCase{"BaudRate", 1e300, baudRate, 0},
+                      FloatCase{"BaudRate", std::nan(""), baudRate, 0},
+                      FloatCase{"DCBlength", -kInf, dcbLength, 0},
+                      FloatCase{"fDtrControl", 4.0, flag(dcbf::fDtrControl), 0},
+                      FloatCase{"fDtrControl", 7.5, flag(dcbf::fDtrControl), 3},
+                      FloatCase{"fParity", -1.0, flag(dcbf::fParity), 1},
+                      FloatCase{"fParity", 2.0, flag(dcbf::fParity), 0},
+                      FloatCase{"fDummy2", 131072.0 + 3, flag(dcbf::fDummy2), 3},
+                      FloatCase{"fDummy2", -1.0, flag(dcbf::fDummy2), 0x1FFFF}));
 
 TEST_F(SettingsStore, AFlagFieldReplacesOnlyItsOwnBits)
 {
@@ -286,9 +299,12 @@ TEST_F(SettingsStore, AFlagFieldReplacesOnlyItsOwnBits)
 struct TextCase {
     const char *stored;
     WORD loaded;
+    friend void PrintTo(const TextCase &c, std::ostream *os) { *os << '"' << c.stored << '"'; }
 };
 
-class XonLimAsText : public SettingsStore, public ::testing::WithParamInterface<TextCase> {};
+class XonLimAsText : public SettingsStore, public ::testing::WithParamInterface<TextCase>
+{
+};
 
 TEST_P(XonLimAsText, LoadsByTheTextRulesAndStaysText)
 {
@@ -306,9 +322,10 @@ TEST_P(XonLimAsText, LoadsByTheTextRulesAndStaysText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, XonLimAsText,
-                         ::testing::Values(TextCase{"17", 17}, TextCase{"0x11", 17}, TextCase{"abc", 0},
-                                           TextCase{"  -1", 0xFFFF}, TextCase{"$10011", 0x11},
-                                           TextCase{"17 ", 0}, TextCase{"", 0}));
+                         ::testing::Values(TextCase{"17", 17}, TextCase{"0x11", 17},
+                                           TextCase{"abc", 0}, TextCase{"  -1", 0xFFFF},
+                                           TextCase{"$10011", 0x11}, TextCase{"17 ", 0},
+                                           TextCase{"", 0}));
 
 TEST_F(SettingsStore, ACharStoredAsTextIsWrittenBackAsSignedText)
 {
@@ -328,9 +345,12 @@ struct PortCase {
     std::uint32_t type;
     QByteArray data;
     QString loaded;
+    friend void PrintTo(const PortCase &c, std::ostream *os) { *os << c.what; }
 };
 
-class StoredPort : public SettingsStore, public ::testing::WithParamInterface<PortCase> {};
+class StoredPort : public SettingsStore, public ::testing::WithParamInterface<PortCase>
+{
+};
 
 TEST_P(StoredPort, LoadsAsText)
 {
@@ -341,13 +361,14 @@ TEST_P(StoredPort, LoadsAsText)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredPort,
-    ::testing::Values(PortCase{"empty text", REG_SZ, QByteArray("", 1), ""},
-                      PortCase{"length zero", REG_SZ, QByteArray(), ""},
-                      PortCase{"ends at the first NUL", REG_SZ, QByteArray("COM4\0COM1\0", 10), "COM4"},
-                      PortCase{"no NUL at all", REG_SZ, QByteArray("COM5"), "COM5"},
-                      PortCase{"expandable, not expanded", REG_EXPAND_SZ, regTextData("%COM%"), "%COM%"},
-                      PortCase{"Cyrillic", REG_SZ, regTextData("Порт"), "Порт"},
-                      PortCase{"the text NULL", REG_SZ, regTextData("NULL"), "NULL"}));
+    ::testing::Values(
+        PortCase{"empty text", REG_SZ, QByteArray("", 1), ""},
+        PortCase{"length zero", REG_SZ, QByteArray(), ""},
+        PortCase{"ends at the first NUL", REG_SZ, QByteArray("COM4\0COM1\0", 10), "COM4"},
+        PortCase{"no NUL at all", REG_SZ, QByteArray("COM5"), "COM5"},
+        PortCase{"expandable, not expanded", REG_EXPAND_SZ, regTextData("%COM%"), "%COM%"},
+        PortCase{"Cyrillic", REG_SZ, regTextData("Порт"), "Порт"},
+        PortCase{"the text NULL", REG_SZ, regTextData("NULL"), "NULL"}));
 
 TEST_F(SettingsStore, PortNamesSurviveTheirOwnRoundTrip)
 {
@@ -365,9 +386,15 @@ struct TypeCase {
     std::uint32_t type;
     QByteArray data;
     const char *message;
+    friend void PrintTo(const TypeCase &c, std::ostream *os)
+    {
+        *os << c.name << " type " << c.type << " size " << c.data.size();
+    }
 };
 
-class WrongStoredType : public SettingsStore, public ::testing::WithParamInterface<TypeCase> {};
+class WrongStoredType : public SettingsStore, public ::testing::WithParamInterface<TypeCase>
+{
+};
 
 TEST_P(WrongStoredType, RaisesTheRegistryError)
 {
@@ -383,20 +410,32 @@ TEST_P(WrongStoredType, RaisesTheRegistryError)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrongStoredType,
-    ::testing::Values(
-        TypeCase{kDcbKey, "BaudRate", REG_DWORD, QByteArray("\x80\x25\0\0", 4), "Invalid data type for 'BaudRate'"},
-        TypeCase{kDcbKey, "BaudRate", REG_BINARY, QByteArray(16, '\0'), "Failed to get data for 'BaudRate'"},
-        TypeCase{kDcbKey, "BaudRate", REG_BINARY, QByteArray(4, '\0'), "Invalid data type for 'BaudRate'"},
-        TypeCase{kDcbKey, "BaudRate", REG_SZ, regTextData("9600"), "Invalid data type for 'BaudRate'"},
-        TypeCase{kDcbKey, "BaudRate", REG_SZ, regTextData("9600.00000"), "Failed to get data for 'BaudRate'"},
-        TypeCase{kDcbKey, "fDummy2", REG_BINARY, QByteArray(9, '\0'), "Failed to get data for 'fDummy2'"},
-        TypeCase{kDcbKey, "XonLim", REG_BINARY, QByteArray(8, '\0'), "Failed to get data for 'XonLim'"},
-        TypeCase{kDcbKey, "XonLim", REG_BINARY, QByteArray(4, '\0'), "Invalid data type for 'XonLim'"},
-        TypeCase{kDcbKey, "XonLim", REG_DWORD, QByteArray(2, '\x11'), "Invalid data type for 'XonLim'"},
-        TypeCase{kDcbKey, "XonLim", REG_EXPAND_SZ, regTextData("17"), "Invalid data type for 'XonLim'"},
-        TypeCase{kDcbKey, "wReserved1", REG_DWORD, QByteArray(5, '\0'), "Failed to get data for 'wReserved1'"},
-        TypeCase{kComSettingsKey, "Port", REG_DWORD, QByteArray("\x02\0\0\0", 4), "Invalid data type for 'Port'"},
-        TypeCase{kComSettingsKey, "Port", REG_BINARY, QByteArray("COM2\0", 5), "Invalid data type for 'Port'"}));
+    ::testing::Values(TypeCase{kDcbKey, "BaudRate", REG_DWORD, QByteArray("\x80\x25\0\0", 4),
+                               "Invalid data type for 'BaudRate'"},
+                      TypeCase{kDcbKey, "BaudRate", REG_BINARY, QByteArray(16, '\0'),
+                               "Failed to get data for 'BaudRate'"},
+                      TypeCase{kDcbKey, "BaudRate", REG_BINARY, QByteArray(4, '\0'),
+                               "Invalid data type for 'BaudRate'"},
+                      TypeCase{kDcbKey, "BaudRate", REG_SZ, regTextData("9600"),
+                               "Invalid data type for 'BaudRate'"},
+                      TypeCase{kDcbKey, "BaudRate", REG_SZ, regTextData("9600.00000"),
+                               "Failed to get data for 'BaudRate'"},
+                      TypeCase{kDcbKey, "fDummy2", REG_BINARY, QByteArray(9, '\0'),
+                               "Failed to get data for 'fDummy2'"},
+                      TypeCase{kDcbKey, "XonLim", REG_BINARY, QByteArray(8, '\0'),
+                               "Failed to get data for 'XonLim'"},
+                      TypeCase{kDcbKey, "XonLim", REG_BINARY, QByteArray(4, '\0'),
+                               "Invalid data type for 'XonLim'"},
+                      TypeCase{kDcbKey, "XonLim", REG_DWORD, QByteArray(2, '\x11'),
+                               "Invalid data type for 'XonLim'"},
+                      TypeCase{kDcbKey, "XonLim", REG_EXPAND_SZ, regTextData("17"),
+                               "Invalid data type for 'XonLim'"},
+                      TypeCase{kDcbKey, "wReserved1", REG_DWORD, QByteArray(5, '\0'),
+                               "Failed to get data for 'wReserved1'"},
+                      TypeCase{kComSettingsKey, "Port", REG_DWORD, QByteArray("\x02\0\0\0", 4),
+                               "Invalid data type for 'Port'"},
+                      TypeCase{kComSettingsKey, "Port", REG_BINARY, QByteArray("COM2\0", 5),
+                               "Invalid data type for 'Port'"}));
 
 TEST_F(SettingsStore, AnErrorInTheMiddleOfLoadDcbLeavesLaterMembersAsTheyWere)
 {
@@ -425,8 +464,9 @@ TEST_F(SettingsStore, AnErrorInTheMiddleOfLoadDcbLeavesLaterMembersAsTheyWere)
 
 // Makes every write of a file beyond `bytes` fail (EFBIG), as a full disk would,
 // for the lifetime of the guard; root is not exempt.
-class FileSizeLimit {
-public:
+class FileSizeLimit
+{
+  public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         ::getrlimit(RLIMIT_FSIZE, &old_);
@@ -441,7 +481,7 @@ public:
         std::signal(SIGXFSZ, oldHandler_);
     }
 
-private:
+  private:
     rlimit old_{};
     void (*oldHandler_)(int) = nullptr;
 };
@@ -463,8 +503,9 @@ TEST_F(SettingsStore, AWriteThatCannotBeStoredRaisesAndKeepsTheFile)
     {
         FileSizeLimit limit(static_cast<rlim_t>(before.size()) + 4);
         expectRegistryError([&] { port.SaveDcb(kKeyPath); }, "Failed to create key DCB");
-        expectRegistryError([&] { port.SavePortName("a name longer than the room left", kKeyPath); },
-                            "Failed to set data for 'Port'");
+        expectRegistryError(
+            [&] { port.SavePortName("a name longer than the room left", kKeyPath); },
+            "Failed to set data for 'Port'");
     }
     EXPECT_EQ(text(), before);
     EXPECT_EQ(QDir(config->morvalinDir()).entryList(QDir::Files), QStringList({"registry.reg"}));
@@ -492,7 +533,8 @@ TEST_F(SettingsStore, AnErrorInTheMiddleOfSaveDcbKeepsTheValuesWrittenBeforeIt)
     ASSERT_GT(written, 2u);
     ASSERT_LT(written, 28u);
     const QStringList names = storedNames();
-    EXPECT_EQ(message, "Failed to set data for '" + names[static_cast<qsizetype>(written)].toStdString() + "'");
+    EXPECT_EQ(message, "Failed to set data for '" +
+                           names[static_cast<qsizetype>(written)].toStdString() + "'");
     for (size_t i = 0; i < written; ++i)
         EXPECT_EQ(dcb->values[i].name, names[static_cast<qsizetype>(i)]);
 
@@ -571,16 +613,16 @@ TEST_F(SettingsStore, KeysAndValuesOfOthersSurviveASave)
 
 TEST_F(SettingsStore, ReadsAStoreExportedOnWindows)
 {
-    const QString exported = QStringLiteral(
-        "Windows Registry Editor Version 5.00\r\n\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Morvalin]\r\n\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Morvalin\\ComSettings]\r\n"
-        "\"Port\"=\"COM3\"\r\n\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Morvalin\\DCB]\r\n"
-        "\"DCBlength\"=hex:00,00,00,00,00,00,3c,40\r\n"
-        "\"BaudRate\"=hex:00,00,00,00,00,c0,c2,40\r\n"
-        "\"XonChar\"=dword:ffffff91\r\n"
-        "\"XonLim\"=hex(1):31,00,37,00,00,00\r\n\r\n");
+    const QString exported =
+        QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                       "[HKEY_CURRENT_USER\\Software\\Morvalin]\r\n\r\n"
+                       "[HKEY_CURRENT_USER\\Software\\Morvalin\\ComSettings]\r\n"
+                       "\"Port\"=\"COM3\"\r\n\r\n"
+                       "[HKEY_CURRENT_USER\\Software\\Morvalin\\DCB]\r\n"
+                       "\"DCBlength\"=hex:00,00,00,00,00,00,3c,40\r\n"
+                       "\"BaudRate\"=hex:00,00,00,00,00,c0,c2,40\r\n"
+                       "\"XonChar\"=dword:ffffff91\r\n"
+                       "\"XonLim\"=hex(1):31,00,37,00,00,00\r\n\r\n");
     QByteArray bytes = "\xFF\xFE";
     for (QChar c : exported) {
         bytes += static_cast<char>(c.unicode() & 0xFF);

@@ -20,7 +20,8 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 const QString kKeyPath = QStringLiteral("Software\\Morvalin");
 // Fewer under the sanitizers, whose forks and first writes are many times slower.
@@ -117,7 +118,9 @@ State overwritten(State base, const State &top, int rows)
     }
 }
 
-class StoreCrash : public MorvalinTest {};
+class StoreCrash : public MorvalinTest
+{
+};
 
 TEST_F(StoreCrash, AKilledWriterLeavesAWholeStateEveryTime)
 {
@@ -125,7 +128,7 @@ TEST_F(StoreCrash, AKilledWriterLeavesAWholeStateEveryTime)
     // RAM shows the same; there the writer gets through whole generations between
     // kills, and the kills land on every row.
     QTemporaryDir ram(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/morvalin-crash-XXXXXX")
-                                                 : config->path() + QStringLiteral("/crash-XXXXXX"));
+                                                : config->path() + QStringLiteral("/crash-XXXXXX"));
     ASSERT_TRUE(ram.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(ram.path()));
     const QString file = ram.path() + "/morvalin/registry.reg";
@@ -210,9 +213,11 @@ TEST_F(StoreCrash, AKilledWriterLeavesAWholeStateEveryTime)
         rowsHit += rowsSeen[k] > 0;
     const QStringList leftovers =
         QDir(ram.path() + "/morvalin").entryList({"registry.reg.*"}, QDir::Files | QDir::Hidden);
-    std::printf("[ figures  ] %d kills in %.1f s (one generation: %.1f ms), %d of %d row counts seen, "
-                "%lld temporaries left behind by killed saves\n",
-                kKills, seconds, generation.count() / 1000.0, rowsHit, kRows, static_cast<long long>(leftovers.size()));
+    std::printf(
+        "[ figures  ] %d kills in %.1f s (one generation: %.1f ms), %d of %d row counts seen, "
+        "%lld temporaries left behind by killed saves\n",
+        kKills, seconds, generation.count() / 1000.0, rowsHit, kRows,
+        static_cast<long long>(leftovers.size()));
     // Not a timing bound: the kills must reach the middle of a save, or the test
     // shows nothing.
     EXPECT_GT(rowsHit, kRows / 2);
