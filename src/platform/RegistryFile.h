@@ -5,6 +5,10 @@
 // The file is the whole state, never a patch: every change parses the whole file,
 // changes the tree and writes the whole tree back, so keys and values the program
 // does not know survive. Comment lines (";") are accepted but not kept.
+//
+// Texts of a REGEDIT4 file are UTF-8 here (regedit would take them in the ANSI
+// code page): the program's texts are Unicode, and the only stored text, the port
+// name, is plain ASCII in practice, which reads the same either way.
 
 #include <QByteArray>
 #include <QString>
