@@ -175,25 +175,17 @@ void PrintTo(const BadValue &c, std::ostream *os)
 class StoreErrorAtStartUp : public PortDialogTest, public ::testing::WithParamInterface<BadValue>
 {
   protected:
-    // Start-up step by step, catching what the creation handler raises, as the
-    // entry point does before it reports it.
+    // Start-up as the program runs it: the error of the creation handler ends in
+    // the error box, and start-up goes on with the About box.
     QString startUpCatchingTheStoreError()
     {
-        form1 = std::make_unique<TForm1>();
-        Form1 = form1.get();
-        Form1->FormCreate();
-        form2 = std::make_unique<TForm2>(Form1);
-        Form2 = form2.get();
-        QString message;
-        try {
-            Form2->FormCreate();
-            ADD_FAILURE() << "the creation handler raised nothing";
-        } catch (const ERegistryException &e) {
-            message = QString::fromUtf8(e.what());
+        createWindows();
+        EXPECT_NE(Form3, nullptr);
+        if (recorder.messages.size() != 1) {
+            ADD_FAILURE() << "expected one error box, got " << recorder.messages.size();
+            return {};
         }
-        form3 = std::make_unique<TForm3>(Form1);
-        Form3 = form3.get();
-        return message;
+        return recorder.messages.takeFirst();
     }
 };
 
@@ -241,19 +233,10 @@ TEST_F(PortDialogTest, UnparseableStoreIsReportedAndNeverOverwrittenByOk)
     const QByteArray garbage = "this is no registry export\n\"Port\"=\"COM1\"\n";
     writeStore(garbage);
 
-    form1 = std::make_unique<TForm1>();
-    Form1 = form1.get();
-    Form1->FormCreate();
-    form2 = std::make_unique<TForm2>(Form1);
-    Form2 = form2.get();
-    try {
-        Form2->FormCreate();
-        ADD_FAILURE() << "the creation handler raised nothing";
-    } catch (const ERegistryException &e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(config->registryFile())) << e.what();
-    }
-    form3 = std::make_unique<TForm3>(Form1);
-    Form3 = form3.get();
+    createWindows();
+    ASSERT_EQ(recorder.messages.size(), 1);
+    EXPECT_TRUE(recorder.messages.takeFirst().contains(config->registryFile()));
+    ASSERT_NE(Form3, nullptr);
 
     clickRadio(1);
     const QString captionBefore = caption();

@@ -1,0 +1,53 @@
+#include "Startup.h"
+
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "platform/Messages.h"
+
+#include <exception>
+
+namespace {
+
+template <class F> void runCreationHandler(F &&handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &e) {
+        ShowException(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+WindowSet::WindowSet() = default;
+
+WindowSet::~WindowSet()
+{
+    Destroy();
+}
+
+void WindowSet::Create()
+{
+    Destroy();
+    form1_ = std::make_unique<TForm1>();
+    Form1 = form1_.get();
+    runCreationHandler([] { Form1->FormCreate(); });
+
+    form2_ = std::make_unique<TForm2>(Form1);
+    Form2 = form2_.get();
+    runCreationHandler([] { Form2->FormCreate(); });
+
+    form3_ = std::make_unique<TForm3>(Form1);
+    Form3 = form3_.get();
+}
+
+void WindowSet::Destroy()
+{
+    Form3 = nullptr;
+    form3_.reset();
+    Form2 = nullptr;
+    form2_.reset();
+    Form1 = nullptr;
+    form1_.reset();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The program's three windows, created once in their fixed order and set into
+// Form1, Form2 and Form3; destroyed in reverse order.
+
+#include <memory>
+
+class TForm1;
+class TForm2;
+class TForm3;
+
+class WindowSet {
+public:
+    WindowSet();
+    ~WindowSet();
+    WindowSet(const WindowSet &) = delete;
+    WindowSet &operator=(const WindowSet &) = delete;
+
+    // The main window first (with Port built before its creation handler runs),
+    // then the port dialog, whose creation handler restores the stored connection
+    // and writes the main window's caption, then the About box. An exception
+    // escaping a creation handler is shown in the error box and start-up goes on;
+    // one escaping a constructor reaches the caller. Nothing is shown yet.
+    void Create();
+    void Destroy();
+
+private:
+    std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<TForm3> form3_;
+};
