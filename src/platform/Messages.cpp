@@ -12,9 +12,9 @@ MessagePresenter &presenter()
     return p;
 }
 
-void showBox(const QString &text)
+void showBox(const QString &text, QMessageBox::Icon icon)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Morvalin"), text, QMessageBox::Ok,
+    QMessageBox box(icon, QStringLiteral("Morvalin"), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setWindowTitle(QStringLiteral("Morvalin"));
     box.adjustSize();
@@ -34,7 +34,7 @@ void ShowMessage(const QString &text)
     if (presenter())
         presenter()(text);
     else
-        showBox(text);
+        showBox(text, QMessageBox::NoIcon);
 }
 
 MessagePresenter SetMessagePresenter(MessagePresenter p)
@@ -46,5 +46,10 @@ MessagePresenter SetMessagePresenter(MessagePresenter p)
 
 void ShowException(const QString &message)
 {
-    ShowMessage(message);
+    // The error box is the one box that carries an icon: it is not the program
+    // speaking, something went wrong underneath.
+    if (presenter())
+        presenter()(message);
+    else
+        showBox(message, QMessageBox::Critical);
 }
