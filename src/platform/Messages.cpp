@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 namespace {
@@ -17,6 +18,8 @@ void showBox(const QString &text, QMessageBox::Icon icon)
     QMessageBox box(icon, QStringLiteral("Morvalin"), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setWindowTitle(QStringLiteral("Morvalin"));
+    // Some desktop themes put an icon on dialog buttons; the box has none at all.
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.adjustSize();
     // Centred on the screen, not on the window that raised it.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
