@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -282,6 +283,9 @@ void TurnstileSim::setLog(std::function<void(const std::string &)> log)
 
 void TurnstileSim::serve()
 {
+    // The default 50 us timer slack would add to every paced byte's deadline.
+    if (baud_ > 0)
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::uint8_t buffer[256];
     while (!stop_ && master_ >= 0) {
         pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
@@ -434,13 +438,16 @@ void TurnstileSim::reply(const std::vector<std::uint8_t> &bytes, const Fault &fa
 {
     if (fault.silent)
         return;
-    std::vector<std::uint8_t> out;
-    if (fault.noise)
-        out.assign(std::begin(kNoise), std::end(kNoise));
     const std::size_t keep = fault.replyBytes < 0
                                  ? bytes.size()
                                  : std::min(bytes.size(), static_cast<std::size_t>(fault.replyBytes));
-    out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep));
+    std::vector<std::uint8_t> out;
+    out.reserve(std::size(kNoise) + keep);
+    if (fault.noise)
+        for (std::uint8_t b : kNoise)
+            out.push_back(b);
+    for (std::size_t i = 0; i < keep; ++i)
+        out.push_back(bytes[i]);
     if (out.empty())
         return;
     if (fault.lateMs > 0 && !waitUntil(Clock::now() + std::chrono::milliseconds(fault.lateMs)))
