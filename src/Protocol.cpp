@@ -29,21 +29,17 @@ ControllerProtocol::Reply ControllerProtocol::await(std::uint8_t &byte)
     }
 }
 
-bool ControllerProtocol::ReadParameter(std::uint8_t index, QLineEdit *edit, QLabel *caption)
+bool ControllerProtocol::awaitEchoAndStatus(std::uint8_t letter, const QString &refusal)
 {
-    port_.DiscardInput();
-    send(Cmd::ReadParameter);
-    send(index);
-
-    std::uint8_t echo = 0, status = 0, value = 0;
+    std::uint8_t echo = 0, status = 0;
     // A failed read (hung-up line, no port) delivers no byte; it is reported as
     // no answer, and nothing that was not received is ever judged or shown.
     if (await(echo) != Reply::Received) {
         ShowMessage(Msg::NoAnswer);
         return false;
     }
-    if (echo != Cmd::ReadParameter) {
-        ShowMessage(Msg::ReadError + caption->text());
+    if (echo != letter) {
+        ShowMessage(refusal);
         return false;
     }
     if (await(status) != Reply::Received) {
@@ -51,9 +47,21 @@ bool ControllerProtocol::ReadParameter(std::uint8_t index, QLineEdit *edit, QLab
         return false;
     }
     if (status != 0) {
-        ShowMessage(Msg::ReadError + caption->text());
+        ShowMessage(refusal);
         return false;
     }
+    return true;
+}
+
+bool ControllerProtocol::ReadParameter(std::uint8_t index, QLineEdit *edit, QLabel *caption)
+{
+    port_.DiscardInput();
+    send(Cmd::ReadParameter);
+    send(index);
+
+    if (!awaitEchoAndStatus(Cmd::ReadParameter, Msg::ReadError + caption->text()))
+        return false;
+    std::uint8_t value = 0;
     if (await(value) != Reply::Received) {
         ShowMessage(Msg::NoAnswer);
         return false;
@@ -75,24 +83,7 @@ bool ControllerProtocol::WriteParameter(std::uint8_t index, QLineEdit *edit, QLa
     send(index);
     send(static_cast<std::uint8_t>(value));
 
-    std::uint8_t echo = 0, status = 0;
-    if (await(echo) != Reply::Received) {
-        ShowMessage(Msg::NoAnswer);
-        return false;
-    }
-    if (echo != Cmd::WriteParameter) {
-        ShowMessage(Msg::WriteError + caption->text());
-        return false;
-    }
-    if (await(status) != Reply::Received) {
-        ShowMessage(Msg::NoAnswer);
-        return false;
-    }
-    if (status != 0) {
-        ShowMessage(Msg::WriteError + caption->text());
-        return false;
-    }
-    return true;
+    return awaitEchoAndStatus(Cmd::WriteParameter, Msg::WriteError + caption->text());
 }
 
 void ControllerProtocol::SaveToEeprom()

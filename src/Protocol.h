@@ -69,6 +69,8 @@ public:
 private:
     void send(std::uint8_t byte);
     Reply await(std::uint8_t &byte);
+    // The echo `letter` and a status of 0, else the message (no answer, or `refusal`).
+    bool awaitEchoAndStatus(std::uint8_t letter, const QString &refusal);
 
     TSerialPort &port_;
 };
