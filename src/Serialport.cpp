@@ -187,6 +187,13 @@ bool TSerialPort::ShowConfigDialog(const QString &name, QWidget *owner)
     if (info.state == PortState::NoSuchName || info.state == PortState::Missing)
         return false;
     DCB edited = *DcbPtr;
+    // With no line configuration held (an empty store gives an all-zero record)
+    // the dialog starts from the program's default settings, so that what it
+    // confirms is a whole configuration: binary mode, DTR and RTS on.
+    if (edited.BaudRate == 0) {
+        edited.DCBlength = sizeof(DCB);
+        BuildCommDCB(kDefaultModeDefinition, edited);
+    }
     if (!RunLineSettingsDialog(edited, info, owner))
         return false;
     *DcbPtr = edited;

@@ -3,6 +3,8 @@
 // start-up, and it alone writes the main window's caption, which is how the
 // program shows the connection state.
 
+#include "platform/ModeText.h"
+
 #include <QDialog>
 #include <QString>
 #include <memory>
@@ -42,8 +44,7 @@ public:
     QString PortName;
 
     // The line settings the program opens a port with when none are held.
-    static inline const QString kModeDefinition =
-        QStringLiteral("baud=9600 parity=N data=8 stop=1");
+    static inline const QString &kModeDefinition = kDefaultModeDefinition;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

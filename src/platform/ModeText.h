@@ -16,3 +16,6 @@
 // bits. False, with `dcb` unchanged, when the text cannot be read (unknown key,
 // bad value, empty text).
 bool BuildCommDCB(const QString &definition, DCB &dcb);
+
+// The line settings the program opens a port with when none are held.
+inline const QString kDefaultModeDefinition = QStringLiteral("baud=9600 parity=N data=8 stop=1");

@@ -331,3 +331,33 @@ INSTANTIATE_TEST_SUITE_P(Names, SettingsWithoutDevice, ::testing::Values("NULL",
                          [](const auto &info) { return std::string(info.param); });
 
 } // namespace
+
+TEST_F(PortDialogTest, SettingsOnFirstUseConfirmAWholeConfiguration)
+{
+    // Nothing stored: the held record is all zero. What the line settings dialog
+    // confirms must still be a usable line (binary, DTR and RTS on), and the next
+    // OK opens with it.
+    createWindows();
+    ASSERT_EQ(Form1->Port.GetBaudRate(), 0u);
+    clickRadio(1);
+    {
+        auto driver = onLineSettingsDialog([](LineSettingsDialog *dialog) {
+            dialog->baudRateBox()->setCurrentText("19200");
+            dialog->okButton()->click();
+        });
+        clickSettings();
+    }
+    const DCB held = Form1->Port.Dcb();
+    EXPECT_EQ(held.DCBlength, 28u);
+    EXPECT_EQ(held.BaudRate, 19200u);
+    EXPECT_EQ(held.ByteSize, 8);
+    EXPECT_EQ(held.Parity, NOPARITY);
+    EXPECT_EQ(held.StopBits, ONESTOPBIT);
+    EXPECT_EQ(dcbGet(held, dcbf::fBinary), 1u);
+    EXPECT_EQ(dcbGet(held, dcbf::fDtrControl), DTR_CONTROL_ENABLE);
+    EXPECT_EQ(dcbGet(held, dcbf::fRtsControl), RTS_CONTROL_ENABLE);
+
+    clickOk();
+    EXPECT_TRUE(Form1->Port.IsOpen());
+    EXPECT_EQ(caption(), "Morvalin: COM1, 19200");
+}
