@@ -2,17 +2,14 @@
 // a paced 9600 baud, each as a ratio to its physical limit: the line time of the
 // bytes that cross the line (10 bits a byte), or the 100 ms reply wait.
 
-#include "ParameterTable.h"
-#include "Protocol.h"
-#include "Serialport.h"
 #include "TurnstileSim.h"
-#include "platform/Messages.h"
+#include "controller/ParameterBatch.h"
+#include "controller/Protocol.h"
+#include "controller/Serialport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -22,7 +19,8 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kBaud = 9600;
 constexpr double kByteMs = 10.0 * 1000.0 / kBaud;
@@ -67,49 +65,38 @@ int main(int argc, char **argv)
                 config.path() + "/morvalin/ports/COM1");
 
     TSerialPort port;
-    if (!port.OpenPort(QStringLiteral("COM1"), QStringLiteral("baud=9600 parity=N data=8 stop=1"))) {
+    if (!port.OpenPort(QStringLiteral("COM1"),
+                       QStringLiteral("baud=9600 parity=N data=8 stop=1"))) {
         std::fprintf(stderr, "cannot open the simulator's line\n");
         return 1;
     }
-    QStringList shown;
-    SetMessagePresenter([&](const QString &text) { shown << text; });
-
-    std::vector<std::unique_ptr<QLabel>> labels;
-    std::vector<std::unique_ptr<QLineEdit>> edits;
-    std::array<ParameterRow, kRowCount> rows;
-    for (int n = 0; n < kRowCount; ++n) {
-        labels.push_back(std::make_unique<QLabel>(QString::fromUtf8(kParameterRows[n].caption)));
-        edits.push_back(std::make_unique<QLineEdit>());
-        rows[n] = {&kParameterRows[n], labels.back().get(), edits.back().get(), nullptr};
-    }
-    ParameterTable table(rows);
     ControllerProtocol protocol(port);
-    const RowTransaction read = [&](std::uint8_t i, QLineEdit *e, QLabel *c) {
-        return protocol.ReadParameter(i, e, c);
-    };
-    const RowTransaction write = [&](std::uint8_t i, QLineEdit *e, QLabel *c) {
-        return protocol.WriteParameter(i, e, c);
-    };
+    std::array<QString, kRowCount> texts;
+    for (int n = 0; n < kRowCount; ++n)
+        texts[n] = QString::number(
+            kParameterRows[n].standardValue < 0 ? 50 : kParameterRows[n].standardValue);
+    int failures = 0;
+    const auto count = [&](const BatchResult &r) { failures += r.ok() ? 0 : 1; };
 
     std::printf("Morvalin line benchmark: simulator paced at %d baud, %d rounds each\n", kBaud,
                 kRounds);
     std::vector<double> read16, read19, write16, silent;
     for (int r = 0; r < kRounds; ++r) {
-        read16.push_back(timeMs([&] { table.ReadAll(read, false); }));
-        read19.push_back(timeMs([&] { table.ReadAll(read, true); }));
-        write16.push_back(timeMs([&] { table.WriteAll(write, false); }));
+        read16.push_back(timeMs([&] { count(ReadAll(protocol, false)); }));
+        read19.push_back(timeMs([&] { count(ReadAll(protocol, true)); }));
+        write16.push_back(timeMs([&] { count(WriteAll(protocol, texts, false)); }));
     }
     controller.setFault(sim::Fault{.silent = true});
     for (int r = 0; r < kRounds; ++r)
-        silent.push_back(timeMs([&] { protocol.ReadParameter(0, edits[0].get(), labels[0].get()); }));
+        silent.push_back(timeMs([&] { failures += protocol.ReadParameter(0).ok() ? 1 : 0; }));
 
     report("read all, 16 rows", read16, 16 * kBytesPerExchange * kByteMs);
     report("read all, 19 rows", read19, 19 * kBytesPerExchange * kByteMs);
     report("write all, 16 rows", write16, 16 * kBytesPerExchange * kByteMs);
     report("no answer on a silent line", silent, kReplyWaitMs);
 
-    const int expectedMessages = kRounds * 2; // a success per write all, a no-answer per silent read
-    if (shown.size() != expectedMessages)
-        std::fprintf(stderr, "unexpected messages: %lld\n", static_cast<long long>(shown.size()));
+    // Every batch completes and every read of the silent line goes unanswered.
+    if (failures != 0)
+        std::fprintf(stderr, "unexpected outcomes: %d\n", failures);
     return 0;
 }

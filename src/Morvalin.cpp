@@ -1,10 +1,10 @@
 // Entry point: creates the three windows once, in their fixed order, shows the
 // main window and runs until it is closed.
 
-#include "Startup.h"
-#include "Unit1.h"
-#include "platform/Application.h"
-#include "platform/Messages.h"
+#include "ui/Application.h"
+#include "ui/Messages.h"
+#include "ui/Startup.h"
+#include "ui/Unit1.h"
 
 #include <QIcon>
 #include <exception>

@@ -4,9 +4,9 @@
 // on a pseudo-terminal of its own for a second port.
 
 #include "WindowFixture.h"
-#include "platform/LineSettingsDialog.h"
 #include "platform/PortDevice.h"
 #include "platform/RegistryFile.h"
+#include "ui/LineSettingsDialog.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,8 +1,9 @@
 // TSerialPort over real pseudo-terminals: names, exclusivity, the byte exchange
 // with its time limits, hang-up, and the held configuration.
-#include "Serialport.h"
+#include "controller/Serialport.h"
 #include "platform/CustomRate.h"
 #include "platform/PortDevice.h"
+#include "ui/LineSettingsDialog.h"
 
 #include "PtyPair.h"
 #include "TestEnv.h"
@@ -38,10 +39,17 @@ long long msSince(Clock::time_point start)
 class SerialPortTest : public MorvalinTest
 {
   protected:
-    void SetUp() override { config->linkPort(QStringLiteral("COM1"), pty.slavePath()); }
+    void SetUp() override
+    {
+        config->linkPort(QStringLiteral("COM1"), pty.slavePath());
+        // The window layer installs the dialog at start-up; these tests have no window set.
+        previousRunner_ = SetLineSettingsRunner(RunLineSettingsDialog);
+    }
+    void TearDown() override { SetLineSettingsRunner(previousRunner_); }
 
     PtyPair pty;
     TSerialPort port;
+    LineSettingsRunner previousRunner_;
 };
 
 // Opened and ready for an exchange.

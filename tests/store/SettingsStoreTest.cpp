@@ -2,9 +2,9 @@
 // folder: the stored layout, the load conversions, the type errors and what a
 // failure leaves behind.
 
-#include "Serialport.h"
 #include "StoreFiles.h"
 #include "TestEnv.h"
+#include "controller/Serialport.h"
 #include "platform/Registry.h"
 
 #include <QDir>

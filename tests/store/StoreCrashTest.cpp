@@ -2,9 +2,9 @@
 // whole values: those of the last complete state with the rows written before the
 // kill replaced, in the order the store writes them.
 
-#include "Serialport.h"
 #include "StoreFiles.h"
 #include "TestEnv.h"
+#include "controller/Serialport.h"
 #include "platform/Registry.h"
 
 #include <QDir>

@@ -10,10 +10,11 @@
 
 #include <memory>
 
-#include "platform/Messages.h"
+#include "ui/Messages.h"
 
-class TestConfigDir {
-public:
+class TestConfigDir
+{
+  public:
     TestConfigDir();
     ~TestConfigDir();
     QString path() const { return dir_.path(); }
@@ -23,27 +24,29 @@ public:
     // The store file's path.
     QString registryFile() const { return morvalinDir() + "/registry.reg"; }
 
-private:
+  private:
     QTemporaryDir dir_;
     QByteArray oldXdg_;
     bool hadXdg_ = false;
 };
 
 // Collects what the program would have shown in message boxes.
-class MessageRecorder {
-public:
+class MessageRecorder
+{
+  public:
     MessageRecorder();
     ~MessageRecorder();
     QStringList messages;
     void clear() { messages.clear(); }
 
-private:
+  private:
     MessagePresenter previous_;
 };
 
 // Fixture with both: a private config folder and recorded messages.
-class MorvalinTest : public ::testing::Test {
-protected:
+class MorvalinTest : public ::testing::Test
+{
+  protected:
     std::unique_ptr<TestConfigDir> config = std::make_unique<TestConfigDir>();
     MessageRecorder recorder;
 };

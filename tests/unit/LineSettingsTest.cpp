@@ -1,13 +1,14 @@
 // The mapping between a DCB and the line settings dialog's choices.
-#include "platform/LineChoices.h"
 #include "TestEnv.h"
+#include "ui/LineChoices.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Flag bits that ApplyChoices may change: fParity, fOutxCtsFlow, fOutX, fInX and
 // the two bits of fRtsControl.
@@ -40,7 +41,9 @@ struct FlowCase {
     DWORD outX, inX, ctsFlow, rtsControl;
 };
 
-class FlowControlTest : public MorvalinTest, public ::testing::WithParamInterface<FlowCase> {};
+class FlowControlTest : public MorvalinTest, public ::testing::WithParamInterface<FlowCase>
+{
+};
 
 TEST_P(FlowControlTest, SetsTheWindowsFlagsAndNothingElse)
 {
@@ -65,12 +68,11 @@ TEST_P(FlowControlTest, SetsTheWindowsFlagsAndNothingElse)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Choices, FlowControlTest,
-                         ::testing::Values(FlowCase{FlowControl::XonXoff, 1, 1, 0, RTS_CONTROL_ENABLE},
-                                           FlowCase{FlowControl::Hardware, 0, 0, 1,
-                                                    RTS_CONTROL_HANDSHAKE},
-                                           FlowCase{FlowControl::None, 0, 0, 0,
-                                                    RTS_CONTROL_ENABLE}));
+INSTANTIATE_TEST_SUITE_P(
+    Choices, FlowControlTest,
+    ::testing::Values(FlowCase{FlowControl::XonXoff, 1, 1, 0, RTS_CONTROL_ENABLE},
+                      FlowCase{FlowControl::Hardware, 0, 0, 1, RTS_CONTROL_HANDSHAKE},
+                      FlowCase{FlowControl::None, 0, 0, 0, RTS_CONTROL_ENABLE}));
 
 using LineChoicesTest = MorvalinTest;
 
@@ -106,8 +108,8 @@ TEST_F(LineChoicesTest, EveryCombinationSurvivesTheRoundTrip)
                         ASSERT_EQ(d.ByteSize, size);
                         ASSERT_EQ(d.StopBits, stop);
                         ASSERT_TRUE(ChoicesFromDcb(d) == chosen)
-                            << rate << " " << int(size) << " " << int(parity) << " "
-                            << int(stop) << " " << int(flow);
+                            << rate << " " << int(size) << " " << int(parity) << " " << int(stop)
+                            << " " << int(flow);
                         expectOnlyEditedMembersChanged(before, d);
                     }
 }
@@ -165,11 +167,21 @@ TEST_F(LineChoicesTest, TypedRates)
         std::optional<DWORD> rate;
     };
     const Case cases[] = {
-        {"9600", 9600},          {" 250000 ", 250000},    {"1", 1},
-        {"00009600", 9600},      {"4294967295", MAXDWORD}, {"4294967296", std::nullopt},
-        {"99999999999", std::nullopt}, {"0", std::nullopt}, {"", std::nullopt},
-        {"   ", std::nullopt},   {"-9600", std::nullopt}, {"+9600", std::nullopt},
-        {"96 00", std::nullopt}, {"9600a", std::nullopt}, {"1e5", std::nullopt},
+        {"9600", 9600},
+        {" 250000 ", 250000},
+        {"1", 1},
+        {"00009600", 9600},
+        {"4294967295", MAXDWORD},
+        {"4294967296", std::nullopt},
+        {"99999999999", std::nullopt},
+        {"0", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"-9600", std::nullopt},
+        {"+9600", std::nullopt},
+        {"96 00", std::nullopt},
+        {"9600a", std::nullopt},
+        {"1e5", std::nullopt},
         {"0x2580", std::nullopt},
     };
     for (const Case &c : cases)

@@ -1,6 +1,6 @@
 // The line settings dialog on the offscreen platform: what it starts from, what OK
 // and Cancel do to the DCB, and what it says about the device.
-#include "platform/LineSettingsDialog.h"
+#include "ui/LineSettingsDialog.h"
 #include "TestEnv.h"
 
 #include <QComboBox>
@@ -11,10 +11,12 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
-class LineSettingsDialogTest : public MorvalinTest {
-protected:
+class LineSettingsDialogTest : public MorvalinTest
+{
+  protected:
     LineSettingsDialogTest()
     {
         std::memset(&start, 0x5A, sizeof start);

@@ -2,7 +2,7 @@
 // the About box, Exit, and what becomes of an exception raised in a handler.
 #include "WindowFixture.h"
 
-#include "platform/Handlers.h"
+#include "ui/Handlers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,12 +14,14 @@
 #include <functional>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 const QString kKey = QStringLiteral("Software\\Morvalin");
 
-class StartupTest : public WindowTest {
-protected:
+class StartupTest : public WindowTest
+{
+  protected:
     // Stores `port` with the line settings of an opened COM1, as an earlier run
     // that chose it would have, then starts anew.
     void storeAndRestart(const QString &port)

@@ -2,12 +2,12 @@
 // The three real windows, created in start-up order, with the controller
 // simulator on a real pseudo-terminal linked as COM1. Messages are recorded.
 
-#include "Startup.h"
 #include "TestEnv.h"
 #include "TurnstileSim.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
+#include "ui/Startup.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -18,8 +18,9 @@
 
 #include <memory>
 
-class WindowTest : public MorvalinTest {
-protected:
+class WindowTest : public MorvalinTest
+{
+  protected:
     void SetUp() override
     {
         sim = std::make_unique<sim::TurnstileSim>();

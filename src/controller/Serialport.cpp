@@ -1,6 +1,5 @@
-#include "Serialport.h"
+#include "controller/Serialport.h"
 
-#include "platform/LineSettingsDialog.h"
 #include "platform/ModeText.h"
 #include "platform/PortDevice.h"
 #include "platform/PortLine.h"
@@ -30,7 +29,20 @@ int msUntil(Clock::time_point deadline)
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
+LineSettingsRunner &lineSettingsRunner()
+{
+    static LineSettingsRunner runner;
+    return runner;
+}
+
 } // namespace
+
+LineSettingsRunner SetLineSettingsRunner(LineSettingsRunner runner)
+{
+    LineSettingsRunner old = std::move(lineSettingsRunner());
+    lineSettingsRunner() = std::move(runner);
+    return old;
+}
 
 TSerialPort::TSerialPort()
 {
@@ -194,7 +206,8 @@ bool TSerialPort::ShowConfigDialog(const QString &name, QWidget *owner)
         edited.DCBlength = sizeof(DCB);
         BuildCommDCB(kDefaultModeDefinition, edited);
     }
-    if (!RunLineSettingsDialog(edited, info, owner))
+    const LineSettingsRunner &run = lineSettingsRunner();
+    if (!run || !run(edited, info, owner))
         return false;
     *DcbPtr = edited;
     if (PortHandle >= 0)

@@ -4,8 +4,8 @@
 // device the port name resolves to and its state. It edits `dcb` only on OK.
 
 #include "platform/Dcb.h"
-#include "platform/LineChoices.h"
 #include "platform/PortDevice.h"
+#include "ui/LineChoices.h"
 
 #include <QDialog>
 
@@ -17,9 +17,10 @@ class QPushButton;
 bool RunLineSettingsDialog(DCB &dcb, const PortDeviceInfo &device, QWidget *owner);
 
 // The dialog itself, open for tests. It works on a copy of the DCB it starts from.
-class LineSettingsDialog : public QDialog {
+class LineSettingsDialog : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &device, QWidget *owner = nullptr);
 
     // The starting DCB until an accepted OK, then that DCB with the choices
@@ -41,7 +42,7 @@ public:
     QLabel *stateLabel() const { return state_; }
     QPushButton *okButton() const { return ok_; }
 
-private:
+  private:
     void showChoices(const LineChoices &choices);
     void updateOk();
 

@@ -14,9 +14,9 @@ enum class FlowControl { XonXoff, Hardware, None };
 
 struct LineChoices {
     DWORD baudRate = 9600;
-    BYTE byteSize = 8;             // 5..8
-    BYTE parity = NOPARITY;        // NOPARITY .. SPACEPARITY
-    BYTE stopBits = ONESTOPBIT;    // ONESTOPBIT, ONE5STOPBITS, TWOSTOPBITS
+    BYTE byteSize = 8;          // 5..8
+    BYTE parity = NOPARITY;     // NOPARITY .. SPACEPARITY
+    BYTE stopBits = ONESTOPBIT; // ONESTOPBIT, ONE5STOPBITS, TWOSTOPBITS
     FlowControl flow = FlowControl::None;
     bool operator==(const LineChoices &) const = default;
 };

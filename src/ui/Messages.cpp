@@ -1,11 +1,14 @@
-#include "platform/Messages.h"
+#include "ui/Messages.h"
+
+#include "controller/Texts.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 
-namespace {
+namespace
+{
 
 MessagePresenter &presenter()
 {
@@ -15,9 +18,8 @@ MessagePresenter &presenter()
 
 void showBox(const QString &text, QMessageBox::Icon icon)
 {
-    QMessageBox box(icon, QStringLiteral("Morvalin"), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.setWindowTitle(QStringLiteral("Morvalin"));
+    QMessageBox box(icon, Msg::Title, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.setWindowTitle(Msg::Title);
     // Some desktop themes put an icon on dialog buttons; the box has none at all.
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.adjustSize();

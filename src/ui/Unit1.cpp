@@ -1,24 +1,26 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 #include "ui_Unit1.h"
 
-#include "Unit2.h"
-#include "Unit3.h"
 #include "platform/Conversions.h"
-#include "platform/Handlers.h"
-#include "platform/Messages.h"
 #include "platform/Timer.h"
-#include "platform/TypedLimit.h"
+#include "ui/Handlers.h"
+#include "ui/Messages.h"
+#include "ui/TypedLimit.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPushButton>
 
 TForm1 *Form1 = nullptr;
 
-namespace {
+namespace
+{
 
 // Test cycle constants.
 constexpr int kTestValue03 = 123;
@@ -37,19 +39,23 @@ constexpr int kClientHeight = 514;
 
 } // namespace
 
+QColor GateRowOnColour()
+{
+    return QPalette().color(QPalette::Active, QPalette::Base);
+}
+
+QColor GateRowOffColour()
+{
+    // The classic menu colour, which the gate rows wear while switched off.
+    return QColor(0xF0, 0xF0, 0xF0);
+}
+
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>())
 {
     ui->setupUi(this);
 
-    std::array<ParameterRow, kRowCount> rows;
-    for (int n = 0; n < kRowCount; ++n) {
-        rows[n].def = &kParameterRows[n];
-        rows[n].caption = Label(n + 1);
-        rows[n].edit = Edit(n + 1);
-        rows[n].range = n < kMainRowCount ? Label(21 + n) : nullptr;
-        LimitTyping(rows[n].edit, kParameterRows[n].maxTyped);
-    }
-    rows_ = std::make_unique<ParameterTable>(rows);
+    for (int n = 0; n < kRowCount; ++n)
+        LimitTyping(rowEdit(n), kParameterRows[n].maxTyped);
     LimitTyping(Edit(20), 2);
 
     Timer1 = new TTimer(this);
@@ -102,13 +108,29 @@ void TForm1::applyDesignedLooks()
     }
     ui->Edit20->setPalette(hidden);
 
-    rows_->SetGateRowsOn(false);
+    setGateRowsOn(false);
+}
+
+void TForm1::setGateRowsOn(bool on)
+{
+    for (int n = kMainRowCount; n < kRowCount; ++n) {
+        QLineEdit *edit = rowEdit(n);
+        edit->setEnabled(on);
+        QPalette pal = edit->palette();
+        const QColor colour = on ? GateRowOnColour() : GateRowOffColour();
+        // A disabled edit draws with the Disabled group, so both must carry it.
+        pal.setColor(QPalette::Active, QPalette::Base, colour);
+        pal.setColor(QPalette::Inactive, QPalette::Base, colour);
+        pal.setColor(QPalette::Disabled, QPalette::Base, colour);
+        edit->setPalette(pal);
+    }
 }
 
 void TForm1::connectHandlers()
 {
     const auto onClick = [this](QPushButton *button, void (TForm1::*handler)()) {
-        connect(button, &QPushButton::clicked, this, Guarded([this, handler] { (this->*handler)(); }));
+        connect(button, &QPushButton::clicked, this,
+                Guarded([this, handler] { (this->*handler)(); }));
     };
     onClick(ui->Button1, &TForm1::Button1Click);
     onClick(ui->Button2, &TForm1::Button2Click);
@@ -144,40 +166,76 @@ void TForm1::FormCreate()
 
 bool TForm1::ReadParameter(std::uint8_t index, QLineEdit *edit, QLabel *caption)
 {
-    return protocol_.ReadParameter(index, edit, caption);
+    const TransactionResult r = protocol_.ReadParameter(index);
+    if (!r.ok()) {
+        ShowMessage(ReadFailureText(r, caption->text()));
+        return false;
+    }
+    edit->setText(IntToStr(r.value));
+    return true;
 }
 
 bool TForm1::WriteParameter(std::uint8_t index, QLineEdit *edit, QLabel *caption)
 {
-    return protocol_.WriteParameter(index, edit, caption);
+    const TransactionResult r = protocol_.WriteParameter(index, edit->text());
+    if (!r.ok()) {
+        ShowMessage(WriteFailureText(r, caption->text()));
+        return false;
+    }
+    return true;
+}
+
+void TForm1::applyBatch(const BatchResult &result, bool write)
+{
+    // Nothing repaints while a batch holds the window, so filling the edits once
+    // it is done shows the same as filling them row by row, at less cost per
+    // exchange; rows before a failure show their new values behind its message.
+    if (!write) {
+        for (int n = 0; n < kRowCount; ++n) {
+            if (result.values[n])
+                rowEdit(n)->setText(IntToStr(*result.values[n]));
+        }
+    }
+    if (result.ok())
+        return;
+    const QString caption = rowCaption(result.stoppedAt)->text();
+    ShowMessage(write ? WriteFailureText(result.failure, caption)
+                      : ReadFailureText(result.failure, caption));
 }
 
 void TForm1::Button1Click()
 {
-    rows_->ReadAll([this](std::uint8_t i, QLineEdit *e, QLabel *c) { return ReadParameter(i, e, c); },
-                   ui->CheckBox1->isChecked());
+    applyBatch(ReadAll(protocol_, ui->CheckBox1->isChecked()), false);
 }
 
 void TForm1::Button2Click()
 {
-    rows_->WriteAll(
-        [this](std::uint8_t i, QLineEdit *e, QLabel *c) { return WriteParameter(i, e, c); },
-        ui->CheckBox1->isChecked());
+    std::array<QString, kRowCount> texts;
+    for (int n = 0; n < kRowCount; ++n)
+        texts[n] = rowEdit(n)->text();
+    const BatchResult result = WriteAll(protocol_, texts, ui->CheckBox1->isChecked());
+    applyBatch(result, true);
+    if (result.ok())
+        ShowMessage(Msg::ParametersWritten);
 }
 
 void TForm1::Button8Click()
 {
-    rows_->FillStandardValues();
+    // The gate rows have no standard value and keep their text.
+    for (int n = 0; n < kMainRowCount; ++n)
+        rowEdit(n)->setText(IntToStr(kParameterRows[n].standardValue));
 }
 
 void TForm1::Button6Click()
 {
-    rows_->Clear();
+    // All nineteen edits, the disabled gate rows' too.
+    for (int n = 0; n < kRowCount; ++n)
+        rowEdit(n)->clear();
 }
 
 void TForm1::CheckBox1Click()
 {
-    rows_->SetGateRowsOn(ui->CheckBox1->isChecked());
+    setGateRowsOn(ui->CheckBox1->isChecked());
 }
 
 void TForm1::Button3Click()
@@ -234,20 +292,20 @@ void TForm1::Button10Click()
 
 void TForm1::Button11Click()
 {
-    const ParameterRow &row03 = rows_->row(3);
-    const ParameterRow &row04 = rows_->row(4);
-    if (!ReadParameter(row03.def->deviceIndex, row03.edit, row03.caption))
+    const std::uint8_t index03 = kParameterRows[3].deviceIndex;
+    const std::uint8_t index04 = kParameterRows[4].deviceIndex;
+    if (!ReadParameter(index03, rowEdit(3), rowCaption(3)))
         return;
-    Saved03 = static_cast<std::uint8_t>(StrToIntDef(row03.edit->text(), 0));
-    if (!ReadParameter(row04.def->deviceIndex, row04.edit, row04.caption))
+    Saved03 = static_cast<std::uint8_t>(StrToIntDef(rowEdit(3)->text(), 0));
+    if (!ReadParameter(index04, rowEdit(4), rowCaption(4)))
         return;
-    Saved04 = static_cast<std::uint8_t>(StrToIntDef(row04.edit->text(), 0));
+    Saved04 = static_cast<std::uint8_t>(StrToIntDef(rowEdit(4)->text(), 0));
 
-    row03.edit->setText(IntToStr(kTestValue03));
-    row04.edit->setText(IntToStr(kTestValue04));
-    if (!WriteParameter(row03.def->deviceIndex, row03.edit, row03.caption))
+    rowEdit(3)->setText(IntToStr(kTestValue03));
+    rowEdit(4)->setText(IntToStr(kTestValue04));
+    if (!WriteParameter(index03, rowEdit(3), rowCaption(3)))
         return;
-    if (!WriteParameter(row04.def->deviceIndex, row04.edit, row04.caption))
+    if (!WriteParameter(index04, rowEdit(4), rowCaption(4)))
         return;
 
     // Two typed characters keep the product far inside int; -9..-1 give a negative
@@ -265,8 +323,8 @@ void TForm1::Button11Click()
 
 void TForm1::Button12Click()
 {
-    rows_->row(3).edit->clear();
-    rows_->row(4).edit->clear();
+    rowEdit(3)->clear();
+    rowEdit(4)->clear();
     RestoreTimeouts = 0;
     Timer1->SetInterval(kRestoreIntervalMs);
     CycleRunning = 0;
@@ -306,13 +364,11 @@ void TForm1::Timer1Timer()
     if (answer != Cmd::Ready)
         return;
 
-    const ParameterRow &row03 = rows_->row(3);
-    const ParameterRow &row04 = rows_->row(4);
-    row03.edit->setText(IntToStr(Saved03));
-    row04.edit->setText(IntToStr(Saved04));
-    if (!WriteParameter(row03.def->deviceIndex, row03.edit, row03.caption))
+    rowEdit(3)->setText(IntToStr(Saved03));
+    rowEdit(4)->setText(IntToStr(Saved04));
+    if (!WriteParameter(kParameterRows[3].deviceIndex, rowEdit(3), rowCaption(3)))
         return;
-    if (!WriteParameter(row04.def->deviceIndex, row04.edit, row04.caption))
+    if (!WriteParameter(kParameterRows[4].deviceIndex, rowEdit(4), rowCaption(4)))
         return;
     Timer1->SetEnabled(false);
     RestorePending = 0;

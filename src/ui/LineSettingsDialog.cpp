@@ -1,5 +1,5 @@
-#include "platform/LineSettingsDialog.h"
-#include "platform/LineChoices.h"
+#include "ui/LineSettingsDialog.h"
+#include "ui/LineChoices.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,10 +12,11 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 // The rates the Windows page lists; any other positive rate can be typed.
-constexpr DWORD kListedRates[] = {110,   300,   600,   1200,   2400,   4800,   9600,
+constexpr DWORD kListedRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,
                                   14400, 19200, 38400, 57600, 115200, 128000, 256000};
 
 QString stateName(PortState state)
@@ -95,8 +96,7 @@ QString PortStateText(const PortDeviceInfo &info)
     return info.detail.isEmpty() ? name : name + QStringLiteral(": ") + info.detail;
 }
 
-LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &device,
-                                       QWidget *owner)
+LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &device, QWidget *owner)
     : QDialog(owner), dcb_(dcb)
 {
     setWindowTitle(device.name + QStringLiteral(" Properties"));
@@ -114,8 +114,8 @@ LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &dev
     for (DWORD rate : kListedRates)
         baudRate_->addItem(QString::number(rate));
     // Digits only while typing; whether they make a rate decides the OK button.
-    baudRate_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), baudRate_));
+    baudRate_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,10}")), baudRate_));
 
     dataBits_ = new QComboBox(this);
     for (int bits = 5; bits <= 8; ++bits)

@@ -3,7 +3,7 @@
 // windows connect runs inside Guarded, which shows the exception's message in the
 // error box and lets the program go on.
 
-#include "platform/Messages.h"
+#include "ui/Messages.h"
 
 #include <QString>
 #include <exception>

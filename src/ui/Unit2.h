@@ -3,26 +3,23 @@
 // start-up, and it alone writes the main window's caption, which is how the
 // program shows the connection state.
 
+#include "controller/Texts.h"
 #include "platform/ModeText.h"
 
 #include <QDialog>
 #include <QString>
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class TForm2;
 }
 class QRadioButton;
 
-namespace Msg {
-inline const QString ChoosePort = QStringLiteral("Выберите порт!");
-inline const QString Unable = QStringLiteral(" UNABLE!");
-inline const QString CaptionPrefix = QStringLiteral("Morvalin: ");
-} // namespace Msg
-
-class TForm2 : public QDialog {
+class TForm2 : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm2(QWidget *parent = nullptr);
     ~TForm2() override;
 
@@ -46,10 +43,10 @@ public:
     // The line settings the program opens a port with when none are held.
     static inline const QString &kModeDefinition = kDefaultModeDefinition;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent *event) override;
 
-private:
+  private:
     void switchRadioButtonsOff();
     void showConnected();
     void showNoPort();

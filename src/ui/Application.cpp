@@ -1,6 +1,6 @@
-#include "platform/Application.h"
+#include "ui/Application.h"
 
-#include "platform/Messages.h"
+#include "ui/Messages.h"
 
 #include <QDir>
 #include <QFont>
@@ -23,8 +23,10 @@ void InstallFontSubstitutes()
 {
     // The installed program brings its faces along (share/morvalin/fonts beside
     // bin/); where the system has them already, fontconfig finds them anyway.
-    const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/morvalin/fonts"));
-    const auto files = fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
+    const QDir fonts(QCoreApplication::applicationDirPath() +
+                     QStringLiteral("/../share/morvalin/fonts"));
+    const auto files =
+        fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
     for (const QString &file : files)
         QFontDatabase::addApplicationFont(fonts.filePath(file));
 
@@ -32,6 +34,7 @@ void InstallFontSubstitutes()
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("Arial"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
-                               {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
+    QFont::insertSubstitutions(
+        QStringLiteral("Times New Roman"),
+        {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
 }

@@ -3,7 +3,7 @@
 // and lets its errors go to the caller; an error stops the operation at the value
 // that failed.
 
-#include "Serialport.h"
+#include "controller/Serialport.h"
 
 #include "platform/Registry.h"
 

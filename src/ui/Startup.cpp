@@ -1,13 +1,16 @@
-#include "Startup.h"
+#include "ui/Startup.h"
 
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "platform/Messages.h"
+#include "controller/Serialport.h"
+#include "ui/LineSettingsDialog.h"
+#include "ui/Messages.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
 
 #include <exception>
 
-namespace {
+namespace
+{
 
 template <class F> void runCreationHandler(F &&handler)
 {
@@ -30,6 +33,8 @@ WindowSet::~WindowSet()
 void WindowSet::Create()
 {
     Destroy();
+    // The port's settings dialog is a window: the port reaches it through this.
+    SetLineSettingsRunner(RunLineSettingsDialog);
     form1_ = std::make_unique<TForm1>();
     Form1 = form1_.get();
     runCreationHandler([] { Form1->FormCreate(); });

@@ -4,8 +4,9 @@
 
 #include <QApplication>
 
-class TApplication : public QApplication {
-public:
+class TApplication : public QApplication
+{
+  public:
     TApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 };

@@ -2,15 +2,19 @@
 // TForm1, the main window: the nineteen parameter rows, the commands that read,
 // write and copy them on the controller, and the controls of the pass test cycle.
 
-#include "ParameterTable.h"
-#include "Protocol.h"
-#include "Serialport.h"
+#include "controller/ParameterBatch.h"
+#include "controller/ParameterRows.h"
+#include "controller/Protocol.h"
+#include "controller/Serialport.h"
+#include "controller/Texts.h"
 
+#include <QColor>
 #include <QMainWindow>
 #include <cstdint>
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class TForm1;
 }
 class QCheckBox;
@@ -19,18 +23,10 @@ class QLineEdit;
 class QPushButton;
 class TTimer;
 
-namespace Msg {
-// The "a" of "зaписаны" and of "зaгружены" is the Latin letter.
-inline const QString SavedToEeprom = QStringLiteral("Параметры зaписаны в EEPROM!");
-inline const QString LoadedFromEeprom = QStringLiteral("Параметры зaгружены из EEPROM в RAM!");
-inline const QString CurrentAngle = QStringLiteral("Текущий угол: ");
-inline const QString RestoreGivenUp =
-    QStringLiteral("Исходные значения параметров 03 и 04 не восстановлены!");
-} // namespace Msg
-
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
@@ -69,8 +65,6 @@ public:
     QCheckBox *CheckBox1() const;
     TTimer *Timer1 = nullptr;
 
-    const ParameterTable &Rows() const { return *rows_; }
-
     TSerialPort Port;
     std::uint8_t RestorePending = 0;
     std::uint8_t CycleRunning = 0;
@@ -79,13 +73,24 @@ public:
     std::uint8_t Saved04 = 0;
     std::uint8_t RestoreTimeouts = 0;
 
-private:
+  private:
     void connectHandlers();
     void applyDesignedLooks();
+    // The gate rows enabled and in the window colour, or disabled in the menu
+    // colour; their text stays.
+    void setGateRowsOn(bool on);
+    // Values a batch completed into their rows' edits, then its failure, if any,
+    // in its message.
+    void applyBatch(const BatchResult &result, bool write);
+    QLineEdit *rowEdit(int n) const { return Edit(n + 1); }
+    QLabel *rowCaption(int n) const { return Label(n + 1); }
 
     std::unique_ptr<Ui::TForm1> ui;
     ControllerProtocol protocol_{Port};
-    std::unique_ptr<ParameterTable> rows_;
 };
 
 extern TForm1 *Form1;
+
+// The colours the gate rows switch between (the designed clWindow and clMenu).
+QColor GateRowOnColour();
+QColor GateRowOffColour();

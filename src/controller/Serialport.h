@@ -3,17 +3,29 @@
 // Every failure is a result; nothing here shows anything to the user, and only
 // the settings store operations raise errors (ERegistryException).
 
+#include "controller/Line.h"
 #include "platform/Dcb.h"
+#include "platform/PortDevice.h"
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
-class TSerialPort {
-public:
+// Shows the line settings dialog for `device` on `dcb`; true on OK, with `dcb`
+// then holding the new settings. The window layer installs it at start-up.
+using LineSettingsRunner =
+    std::function<bool(DCB &dcb, const PortDeviceInfo &device, QWidget *owner)>;
+
+// Installs `runner` (an empty one: no dialog can be shown); returns the previous.
+LineSettingsRunner SetLineSettingsRunner(LineSettingsRunner runner);
+
+class TSerialPort : public Line
+{
+  public:
     TSerialPort();
-    ~TSerialPort();
+    ~TSerialPort() override;
     TSerialPort(const TSerialPort &) = delete;
     TSerialPort &operator=(const TSerialPort &) = delete;
 
@@ -34,19 +46,20 @@ public:
     // Hands `count` bytes to the line in order; the buffer is free on return.
     // True when the write completed at once; false when no port is open or the
     // line did not take all bytes within a short bound (flow control holding it).
-    bool WriteData(const void *buffer, int count);
+    bool WriteData(const void *buffer, int count) override;
 
     // 0: a byte was received into *buffer. 2: nothing arrived within the smaller of
     // `milliseconds` and 100 ms. 1: at once when no port is open, or the read
     // failed (device hung up or unplugged). On 1 and 2 *buffer is not written.
-    int ReadByte(std::uint8_t *buffer, int milliseconds);
+    int ReadByte(std::uint8_t *buffer, int milliseconds) override;
 
     // Drops bytes that arrived but were not read, so that a late reply of an
     // earlier timed-out exchange is never taken for the next reply.
-    void DiscardInput();
+    void DiscardInput() override;
 
     // Our own line settings dialog on a copy of the held DCB. False, with no
-    // dialog, when the name resolves to no device; false when cancelled. On OK the
+    // dialog, when the name resolves to no device or no dialog runner is
+    // installed; false when cancelled. On OK the
     // settings become the held ones and are applied to the open port, if any.
     bool ShowConfigDialog(const QString &name, QWidget *owner);
 
@@ -64,7 +77,7 @@ public:
     DCB &Dcb() { return Config.dcb; }
     const COMMTIMEOUTS &GetTimeouts() const { return Timeouts; }
 
-private:
+  private:
     bool openDevice(const QString &name);
     void applyDcb();
 

@@ -1,9 +1,9 @@
-#include "Unit2.h"
+#include "ui/Unit2.h"
 #include "ui_Unit2.h"
 
-#include "Unit1.h"
-#include "platform/Handlers.h"
-#include "platform/Messages.h"
+#include "ui/Handlers.h"
+#include "ui/Messages.h"
+#include "ui/Unit1.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

@@ -1,29 +1,32 @@
-#include "platform/TypedLimit.h"
+#include "ui/TypedLimit.h"
 
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QValidator>
 
-namespace {
+namespace
+{
 
 // Refuses typed or pasted text that would make the edit longer than the limit.
 // Qt stops consulting a validator while the current text is itself invalid, which
 // a longer value set by the program is; the key filter covers that case.
-class TypedLengthValidator : public QValidator {
-public:
+class TypedLengthValidator : public QValidator
+{
+  public:
     TypedLengthValidator(int maxChars, QObject *parent) : QValidator(parent), max_(maxChars) {}
     State validate(QString &input, int &) const override
     {
         return input.size() <= max_ ? Acceptable : Invalid;
     }
 
-private:
+  private:
     int max_;
 };
 
-class TypedLengthFilter : public QObject {
-public:
+class TypedLengthFilter : public QObject
+{
+  public:
     TypedLengthFilter(int maxChars, QLineEdit *edit) : QObject(edit), max_(maxChars), edit_(edit) {}
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -39,7 +42,7 @@ public:
         return after > max_ && after > edit_->text().size();
     }
 
-private:
+  private:
     int max_;
     QLineEdit *edit_;
 };

@@ -8,8 +8,9 @@ class TForm1;
 class TForm2;
 class TForm3;
 
-class WindowSet {
-public:
+class WindowSet
+{
+  public:
     WindowSet();
     ~WindowSet();
     WindowSet(const WindowSet &) = delete;
@@ -23,7 +24,7 @@ public:
     void Create();
     void Destroy();
 
-private:
+  private:
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TForm2> form2_;
     std::unique_ptr<TForm3> form3_;

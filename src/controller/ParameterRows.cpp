@@ -1,11 +1,4 @@
-#include "ParameterTable.h"
-
-#include "platform/Conversions.h"
-#include "platform/Messages.h"
-
-#include <QLabel>
-#include <QLineEdit>
-#include <QPalette>
+#include "controller/ParameterRows.h"
 
 // clang-format off
 const std::array<ParameterRowDef, kRowCount> kParameterRows = {{
@@ -48,71 +41,3 @@ const std::array<ParameterRowDef, kRowCount> kParameterRows = {{
     {18, 20, "18 Длит. паузы перед возвратом в исх. положение  (для калитки)", nullptr, 2, -1, true, nullptr},
 }};
 // clang-format on
-
-QColor GateRowOnColour()
-{
-    return QPalette().color(QPalette::Active, QPalette::Base);
-}
-
-QColor GateRowOffColour()
-{
-    // The classic menu colour, which the gate rows wear while switched off.
-    return QColor(0xF0, 0xF0, 0xF0);
-}
-
-bool ParameterTable::runBatch(const RowTransaction &transaction, bool gateRowsOn) const
-{
-    for (int n = 0; n < kMainRowCount; ++n) {
-        const ParameterRow &r = rows_[n];
-        if (!transaction(r.def->deviceIndex, r.edit, r.caption))
-            return false;
-    }
-    if (!gateRowsOn)
-        return true;
-    for (int n = kMainRowCount; n < kRowCount; ++n) {
-        const ParameterRow &r = rows_[n];
-        if (!transaction(r.def->deviceIndex, r.edit, r.caption))
-            return false;
-    }
-    return true;
-}
-
-bool ParameterTable::ReadAll(const RowTransaction &read, bool gateRowsOn) const
-{
-    return runBatch(read, gateRowsOn);
-}
-
-bool ParameterTable::WriteAll(const RowTransaction &write, bool gateRowsOn) const
-{
-    if (!runBatch(write, gateRowsOn))
-        return false;
-    ShowMessage(Msg::ParametersWritten);
-    return true;
-}
-
-void ParameterTable::FillStandardValues() const
-{
-    for (int n = 0; n < kMainRowCount; ++n)
-        rows_[n].edit->setText(IntToStr(rows_[n].def->standardValue));
-}
-
-void ParameterTable::Clear() const
-{
-    for (const ParameterRow &r : rows_)
-        r.edit->clear();
-}
-
-void ParameterTable::SetGateRowsOn(bool on) const
-{
-    for (int n = kMainRowCount; n < kRowCount; ++n) {
-        QLineEdit *edit = rows_[n].edit;
-        edit->setEnabled(on);
-        QPalette pal = edit->palette();
-        const QColor colour = on ? GateRowOnColour() : GateRowOffColour();
-        // A disabled edit draws with the Disabled group, so both must carry it.
-        pal.setColor(QPalette::Active, QPalette::Base, colour);
-        pal.setColor(QPalette::Inactive, QPalette::Base, colour);
-        pal.setColor(QPalette::Disabled, QPalette::Base, colour);
-        edit->setPalette(pal);
-    }
-}

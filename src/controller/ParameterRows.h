@@ -1,0 +1,23 @@
+#pragma once
+// The controller's nineteen operating parameters as rows of the main window: the
+// one source of their captions, ranges, typing limits, standard values, device
+// indices and hints.
+
+#include <array>
+#include <cstdint>
+
+struct ParameterRowDef {
+    int number;               // 0..18, shown as two digits at the start of the caption
+    std::uint8_t deviceIndex; // what "R"/"S" send: 0..15, then 18, 19, 20
+    const char *caption;      // UTF-8, exactly as shown
+    const char *rangeLabel;   // nullptr for the gate rows
+    int maxTyped;             // characters that can be typed (2 or 3)
+    int standardValue;        // -1: none
+    bool gateOnly;
+    const char *hint; // nullptr: none
+};
+
+inline constexpr int kRowCount = 19;
+inline constexpr int kMainRowCount = 16; // rows 00..15; 16..18 are the gate rows
+
+extern const std::array<ParameterRowDef, kRowCount> kParameterRows;

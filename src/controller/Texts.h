@@ -1,0 +1,34 @@
+#pragma once
+// Every text the technician reads from the program, each once, so that the
+// window and the command-line tool say the same things in the same words.
+// Mind the Latin letters inside some Russian words and the double spaces: they
+// are what the controller's technicians have always seen.
+
+#include <QString>
+
+namespace Msg
+{
+// The title on every window caption and message box.
+inline const QString Title = QStringLiteral("Morvalin");
+
+// Parameter transactions.
+inline const QString NoAnswer = QStringLiteral("Нет ответа от турникета!");
+inline const QString ReadError = QStringLiteral("Ошибка чтения параметра: ");
+inline const QString WriteError = QStringLiteral("Ошибка записи параметра: ");
+inline const QString InvalidValueHead = QStringLiteral("Недопустимое значение параметра '");
+inline const QString InvalidValueTail = QStringLiteral("'!");
+inline const QString ParametersWritten = QStringLiteral("Параметры загружены успешно!");
+
+// Commands of the main window. The "a" of "зaписаны" and of "зaгружены" is the
+// Latin letter.
+inline const QString SavedToEeprom = QStringLiteral("Параметры зaписаны в EEPROM!");
+inline const QString LoadedFromEeprom = QStringLiteral("Параметры зaгружены из EEPROM в RAM!");
+inline const QString CurrentAngle = QStringLiteral("Текущий угол: ");
+inline const QString RestoreGivenUp =
+    QStringLiteral("Исходные значения параметров 03 и 04 не восстановлены!");
+
+// Port selection and the main window's caption, which shows the connection.
+inline const QString ChoosePort = QStringLiteral("Выберите порт!");
+inline const QString Unable = QStringLiteral(" UNABLE!");
+inline const QString CaptionPrefix = QStringLiteral("Morvalin: ");
+} // namespace Msg
