@@ -39,6 +39,19 @@ constexpr int kClientHeight = 514;
 
 } // namespace
 
+template <class F> auto TForm1::exchange(F &&handler)
+{
+    return [this, h = std::forward<F>(handler)] {
+        // Held until the handler returns, so also while a box it opened is up.
+        ++exchangeDepth_;
+        struct Release {
+            int &depth;
+            ~Release() { --depth; }
+        } release{exchangeDepth_};
+        h();
+    };
+}
+
 QColor GateRowOnColour()
 {
     return QPalette().color(QPalette::Active, QPalette::Base);
@@ -62,13 +75,17 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->SetEnabled(false);
     Timer1->SetInterval(5000);
-    Timer1->OnTimer = Guarded([this] { Timer1Timer(); });
+    Timer1->OnTimer = Guarded(exchange([this] { Timer1Timer(); }));
 
     applyDesignedLooks();
     connectHandlers();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The views speak through this window's protocol and port: they go first.
+    delete LiveAngle;
+}
 
 QPushButton *TForm1::Button(int n) const
 {
@@ -130,7 +147,7 @@ void TForm1::connectHandlers()
 {
     const auto onClick = [this](QPushButton *button, void (TForm1::*handler)()) {
         connect(button, &QPushButton::clicked, this,
-                Guarded([this, handler] { (this->*handler)(); }));
+                Guarded(exchange([this, handler] { (this->*handler)(); })));
     };
     onClick(ui->Button1, &TForm1::Button1Click);
     onClick(ui->Button2, &TForm1::Button2Click);
@@ -146,8 +163,11 @@ void TForm1::connectHandlers()
     onClick(ui->Button12, &TForm1::Button12Click);
     // A change of the check state, by the user or by the program, switches the gate rows.
     connect(ui->CheckBox1, &QCheckBox::toggled, this, Guarded([this] { CheckBox1Click(); }));
+    // The port dialog may close and reopen the port: no poll while it is up.
     connect(ui->ConnectToPort1, &QAction::triggered, this,
-            Guarded([this] { ConnectToPort1Click(); }));
+            Guarded(exchange([this] { ConnectToPort1Click(); })));
+    connect(ui->LineTrace1, &QAction::triggered, this, Guarded([this] { LineTrace1Click(); }));
+    connect(ui->LiveAngle1, &QAction::triggered, this, Guarded([this] { LiveAngle1Click(); }));
     connect(ui->Exit1, &QAction::triggered, this, Guarded([this] { Exit1Click(); }));
     connect(ui->About1, &QAction::triggered, this, Guarded([this] { About1Click(); }));
 }
@@ -162,6 +182,16 @@ void TForm1::FormCreate()
         if (!w->toolTip().isEmpty())
             w->setToolTipDuration(kHintHidePauseMs);
     }
+}
+
+AnglePoll TForm1::PollAngle(std::uint8_t &angle)
+{
+    if (LineBusy())
+        return AnglePoll::Busy;
+    ++exchangeDepth_;
+    const ControllerProtocol::Reply reply = protocol_.CurrentAngle(angle);
+    --exchangeDepth_;
+    return reply == ControllerProtocol::Reply::Received ? AnglePoll::Received : AnglePoll::NoAnswer;
 }
 
 bool TForm1::ReadParameter(std::uint8_t index, QLineEdit *edit, QLabel *caption)
@@ -258,6 +288,22 @@ void TForm1::Button4Click()
         ShowMessage(Msg::CurrentAngle + IntToStr(angle));
     else
         ShowMessage(Msg::NoAnswer);
+}
+
+void TForm1::LineTrace1Click() {}
+
+void TForm1::LiveAngle1Click()
+{
+    if (!LiveAngle) {
+        std::array<QLineEdit *, kMarkedRowCount> edits{};
+        for (int n = 0; n < kMarkedRowCount; ++n)
+            edits[n] = rowEdit(n);
+        LiveAngle =
+            new LiveAngleWindow([this](std::uint8_t &a) { return PollAngle(a); }, edits, this);
+    }
+    LiveAngle->show();
+    LiveAngle->raise();
+    LiveAngle->activateWindow();
 }
 
 void TForm1::Button7Click()

@@ -12,10 +12,12 @@
 
 #include <utility>
 
-namespace {
+namespace
+{
 
-class MainWindowDesignTest : public WindowTest {
-protected:
+class MainWindowDesignTest : public WindowTest
+{
+  protected:
     void SetUp() override
     {
         WindowTest::SetUp();
@@ -46,11 +48,11 @@ TEST_F(MainWindowDesignTest, OtherControlsStandWhereDesigned)
         QRect rect;
     };
     const Place places[] = {
-        {"Button1", {528, 0, 57, 25}},    {"Button2", {528, 32, 57, 25}},
-        {"Button5", {528, 64, 57, 25}},   {"Button6", {528, 96, 57, 25}},
-        {"Button8", {528, 128, 57, 25}},  {"Button4", {528, 160, 57, 25}},
-        {"Button3", {528, 200, 57, 25}},  {"Button9", {528, 248, 57, 25}},
-        {"Button10", {528, 280, 57, 25}}, {"Button7", {528, 344, 57, 25}},
+        {"Button1", {528, 0, 57, 25}},     {"Button2", {528, 32, 57, 25}},
+        {"Button5", {528, 64, 57, 25}},    {"Button6", {528, 96, 57, 25}},
+        {"Button8", {528, 128, 57, 25}},   {"Button4", {528, 160, 57, 25}},
+        {"Button3", {528, 200, 57, 25}},   {"Button9", {528, 248, 57, 25}},
+        {"Button10", {528, 280, 57, 25}},  {"Button7", {528, 344, 57, 25}},
         {"CheckBox1", {528, 384, 65, 17}}, {"Edit20", {24, 472, 25, 21}},
         {"Button11", {240, 472, 137, 25}}, {"Button12", {400, 472, 129, 25}},
     };
@@ -64,9 +66,9 @@ TEST_F(MainWindowDesignTest, OtherControlsStandWhereDesigned)
 
 TEST_F(MainWindowDesignTest, CaptionsOfTheButtons)
 {
-    const char *captions[] = {"Читать", "Записать", "! Сохр.", "Тек. угол", "RAM", "Очистить",
-                              "Соедин.", "Стандарт.", "Вход", "Выход", "Запустить цикл",
-                              "Остановить цикл"};
+    const char *captions[] = {"Читать", "Записать", "! Сохр.",        "Тек. угол",
+                              "RAM",    "Очистить", "Соедин.",        "Стандарт.",
+                              "Вход",   "Выход",    "Запустить цикл", "Остановить цикл"};
     for (int n = 1; n <= 12; ++n)
         EXPECT_EQ(button(n)->text(), QString::fromUtf8(captions[n - 1])) << "Button" << n;
     EXPECT_EQ(Form1->CheckBox1()->text(), "Калитка");
@@ -77,10 +79,10 @@ TEST_F(MainWindowDesignTest, CaptionsOfTheButtons)
 TEST_F(MainWindowDesignTest, TabOrderAlternatesButtonsAndEdits)
 {
     const QStringList designed = {
-        "Button1", "Edit1",  "Button2", "Edit2",   "Edit3",   "Button3",   "Button4",
-        "Edit4",   "Edit5",  "Edit6",   "Edit7",   "Edit8",   "Edit9",     "Edit10",
-        "Edit11",  "Edit12", "Edit13",  "Edit14",  "Button5", "Button6",   "Button7",
-        "Button8", "Edit15", "Edit16",  "Edit17",  "Edit18",  "Edit19",    "CheckBox1",
+        "Button1", "Edit1",    "Button2",  "Edit2",    "Edit3",   "Button3", "Button4",
+        "Edit4",   "Edit5",    "Edit6",    "Edit7",    "Edit8",   "Edit9",   "Edit10",
+        "Edit11",  "Edit12",   "Edit13",   "Edit14",   "Button5", "Button6", "Button7",
+        "Button8", "Edit15",   "Edit16",   "Edit17",   "Edit18",  "Edit19",  "CheckBox1",
         "Button9", "Button10", "Button11", "Button12", "Edit20"};
 
     QStringList chain;
@@ -120,7 +122,8 @@ TEST_F(MainWindowDesignTest, HintsOnTheListedButtonsAndCaptionsStayUpEightSecond
     const std::pair<int, QString> buttons[] = {
         {1, QStringLiteral("Прочитать параметры из RAM турникета")},
         {2, QStringLiteral("Записать значения параметров в RAM турникета")},
-        {5, QStringLiteral("З") + QLatin1Char('a') + QStringLiteral("грузить параметры из EEPROM в RAM")},
+        {5, QStringLiteral("З") + QLatin1Char('a') +
+                QStringLiteral("грузить параметры из EEPROM в RAM")},
         {6, QStringLiteral("Очистить экран")},
         {8, QStringLiteral("Стандартные установки турникета ")},
         {4, QStringLiteral("Прочитать значение текущиго угла")},
@@ -169,12 +172,15 @@ TEST_F(MainWindowDesignTest, MenuItems)
 {
     QMenuBar *bar = Form1->menuBar();
     auto *file = Form1->findChild<QMenu *>("File1");
+    auto *view = Form1->findChild<QMenu *>("View1");
     auto *help = Form1->findChild<QMenu *>("Help1");
-    ASSERT_TRUE(file && help);
-    ASSERT_EQ(bar->actions().size(), 2);
+    ASSERT_TRUE(file && view && help);
+    ASSERT_EQ(bar->actions().size(), 3);
     EXPECT_EQ(bar->actions()[0], file->menuAction());
-    EXPECT_EQ(bar->actions()[1], help->menuAction());
+    EXPECT_EQ(bar->actions()[1], view->menuAction());
+    EXPECT_EQ(bar->actions()[2], help->menuAction());
     EXPECT_EQ(file->title(), "&File");
+    EXPECT_EQ(view->title(), "&View");
     EXPECT_EQ(help->title(), "&Help");
 
     const QList<QAction *> fileItems = file->actions();
@@ -186,12 +192,19 @@ TEST_F(MainWindowDesignTest, MenuItems)
     EXPECT_EQ(fileItems[2]->objectName(), "Exit1");
     EXPECT_EQ(fileItems[2]->text(), "E&xit");
 
+    const QList<QAction *> viewItems = view->actions();
+    ASSERT_EQ(viewItems.size(), 2);
+    EXPECT_EQ(viewItems[0]->objectName(), "LineTrace1");
+    EXPECT_EQ(viewItems[0]->text(), "Line &Trace...");
+    EXPECT_EQ(viewItems[1]->objectName(), "LiveAngle1");
+    EXPECT_EQ(viewItems[1]->text(), "Live &Angle...");
+
     const QList<QAction *> helpItems = help->actions();
     ASSERT_EQ(helpItems.size(), 1);
     EXPECT_EQ(helpItems[0]->objectName(), "About1");
     EXPECT_EQ(helpItems[0]->text(), "&About...");
 
-    for (QAction *a : fileItems + helpItems)
+    for (QAction *a : fileItems + viewItems + helpItems)
         EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
 }
 
