@@ -5,6 +5,7 @@
 #include "platform/Timer.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
+#include "ui/TraceWindow.h"
 #include "ui/TypedLimit.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -85,6 +86,7 @@ TForm1::~TForm1()
 {
     // The views speak through this window's protocol and port: they go first.
     delete LiveAngle;
+    delete LineTrace;
 }
 
 QPushButton *TForm1::Button(int n) const
@@ -290,7 +292,18 @@ void TForm1::Button4Click()
         ShowMessage(Msg::NoAnswer);
 }
 
-void TForm1::LineTrace1Click() {}
+void TForm1::LineTrace1Click()
+{
+    if (!LineTrace) {
+        LineTrace = new TraceWindow(
+            Port, [this](Line *tap) { route_.Through(tap); },
+            [] { return Form2 ? Form2->PortName : QString(); }, TraceBuffer::kDefaultCapacity,
+            this);
+    }
+    LineTrace->show();
+    LineTrace->raise();
+    LineTrace->activateWindow();
+}
 
 void TForm1::LiveAngle1Click()
 {

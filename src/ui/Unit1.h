@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TTimer;
+class TraceWindow;
 
 class TForm1 : public QMainWindow
 {
@@ -78,6 +79,7 @@ class TForm1 : public QMainWindow
     TTimer *Timer1 = nullptr;
     // The views, made when first opened.
     LiveAngleWindow *LiveAngle = nullptr;
+    TraceWindow *LineTrace = nullptr;
 
     TSerialPort Port;
     std::uint8_t RestorePending = 0;

@@ -6,6 +6,7 @@
 #include "ui/LiveAngle.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineSeries>
 #include <QMenu>
@@ -228,12 +229,16 @@ TEST_F(LiveAngleTest, PollingRunsAtTheRateAndStopsWhenTheWindowCloses)
 {
     sim->setAngle(7);
     view->SetRate(20);
+    QElapsedTimer clock;
+    clock.start();
     view->Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->Readings().size() >= 10; }, 5000));
-    // Never two polls closer than a period (50 ms), give or take the timer's grain.
-    const auto &r = view->Readings();
-    for (std::size_t i = 1; i < r.size(); ++i)
-        EXPECT_GE(r[i].timeMs - r[i - 1].timeMs, 49.0) << i;
+    // Never faster than the rate: the first poll comes at the start, each further
+    // one at a deadline of its own, 50 ms apart (later ones under load may come
+    // closer to the previous, but never before their own deadline).
+    const auto n = static_cast<double>(view->Readings().size());
+    EXPECT_GE(clock.nsecsElapsed() / 1e6, (n - 1) * 50.0);
+    EXPECT_EQ(view->NoAnswers(), 0);
     view->close();
     EXPECT_FALSE(view->Polling());
     EXPECT_EQ(view->Status(), "Stopped");

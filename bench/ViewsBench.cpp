@@ -1,0 +1,148 @@
+// The views' cost, measured on the real windows against morvalin-sim running as a
+// process of its own (so that its work is not counted as the program's), pacing
+// its bytes at 9600 baud:
+// - read all with the line trace window open against closed (median of rounds,
+//   alternating, ratio; the target is 1.01 at most);
+// - the live angle view polling 20 times a second for 10 s: the rate achieved and
+//   the program's CPU time as a share of one core (targets: within 2 % of 20/s,
+//   5 % at most).
+// Run it under Xvfb to count the drawing too (scripts/bench-views does).
+
+#include "controller/ParameterRows.h"
+#include "ui/LiveAngle.h"
+#include "ui/Startup.h"
+#include "ui/TraceWindow.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+namespace
+{
+
+constexpr int kRounds = 15;
+constexpr int kPollRate = 20;
+constexpr int kPollSeconds = 10;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double readAllMs()
+{
+    QElapsedTimer t;
+    t.start();
+    Form1->Button1Click();
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    // Every message box would stop the measurement: a failure is printed instead.
+    int failures = 0;
+    SetMessagePresenter([&](const QString &text) {
+        ++failures;
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    });
+
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QDir().mkpath(config.path() + "/morvalin/ports");
+    for (int n = 1; n <= 9; ++n)
+        QFile::link(config.path() + "/no-such-device",
+                    config.path() + "/morvalin/ports/COM" + QString::number(n));
+
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(QStringLiteral(MORVALIN_SIM_BIN), {"--link", "COM1", "--pace", "--walk"});
+    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "morvalin-sim did not start\n");
+        return 1;
+    }
+
+    WindowSet windows;
+    windows.Create();
+    if (!Form1->Port.OpenPort(QStringLiteral("COM1"), TForm2::kModeDefinition)) {
+        std::fprintf(stderr, "cannot open the simulator's line\n");
+        return 1;
+    }
+    Form1->show();
+    QTest::qWaitForWindowExposed(Form1);
+
+    // Read all, the trace window closed and open in turn.
+    Form1->findChild<QAction *>("LineTrace1")->trigger();
+    TraceWindow *trace = Form1->LineTrace;
+    trace->close();
+    std::vector<double> closed, open;
+    readAllMs(); // warm-up
+    for (int round = 0; round < kRounds; ++round) {
+        closed.push_back(readAllMs());
+        trace->show();
+        app.processEvents();
+        open.push_back(readAllMs());
+        trace->Refresh();
+        app.processEvents();
+        trace->close();
+    }
+    const double mClosed = median(closed), mOpen = median(open);
+    std::printf("read all, trace closed       median %8.2f ms  best %8.2f ms\n", mClosed,
+                *std::min_element(closed.begin(), closed.end()));
+    std::printf("read all, trace open         median %8.2f ms  best %8.2f ms\n", mOpen,
+                *std::min_element(open.begin(), open.end()));
+    std::printf("open / closed                ratio %.4f (target <= 1.01)\n", mOpen / mClosed);
+
+    // The live angle view at 20 per second for 10 s.
+    Form1->findChild<QAction *>("LiveAngle1")->trigger();
+    LiveAngleWindow *live = Form1->LiveAngle;
+    QTest::qWaitForWindowExposed(live);
+    app.processEvents();
+    live->SetRate(kPollRate);
+    const std::size_t readingsBefore = live->Readings().size();
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    live->Start();
+    QTest::qWait(kPollSeconds * 1000);
+    live->Stop();
+    const double wallS = wall.nsecsElapsed() / 1e9;
+    const double cpuS = cpuSeconds() - cpu0;
+    const std::size_t polls =
+        live->Readings().size() - readingsBefore + static_cast<std::size_t>(live->NoAnswers());
+    const double rate = polls / wallS;
+    std::printf("live angle at %d/s for %.2f s: %zu polls, %.3f/s (%.2f %% off), "
+                "%d missed deadlines, %d no answer\n",
+                kPollRate, wallS, polls, rate, 100.0 * (rate - kPollRate) / kPollRate,
+                live->Missed(), live->NoAnswers());
+    std::printf("live angle CPU               %.3f s in %.2f s = %.2f %% of one core "
+                "(target <= 5 %%)\n",
+                cpuS, wallS, 100.0 * cpuS / wallS);
+
+    windows.Destroy();
+    sim.terminate();
+    sim.waitForFinished(5000);
+    return failures == 0 ? 0 : 1;
+}
