@@ -12,8 +12,13 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/cli/morvalin-cli.bash)
           RENAME morvalin-cli)
 endif()
 
-# The release the metadata announces is the project's version.
+# The release the metadata announces is the project's version; the programs it
+# names are the ones installed.
 set(MORVALIN_APPSTREAM_ID org.example.morvalin)
+set(MORVALIN_METAINFO_CLI "")
+if(TARGET morvalin-cli)
+  set(MORVALIN_METAINFO_CLI "<binary>morvalin-cli</binary>")
+endif()
 configure_file(res/morvalin.metainfo.xml.in
                ${CMAKE_CURRENT_BINARY_DIR}/${MORVALIN_APPSTREAM_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${MORVALIN_APPSTREAM_ID}.metainfo.xml
