@@ -115,6 +115,49 @@ int main(int argc, char **argv)
                 *std::min_element(open.begin(), open.end()));
     std::printf("open / closed                ratio %.4f (target <= 1.01)\n", mOpen / mClosed);
 
+    // The trace list with 100 000 entries: taking them in as refreshes would, and
+    // drawing at the end and after a jump to the start.
+    {
+        trace->show();
+        TraceModel *model = trace->Model();
+        model->Clear();
+        std::vector<TraceEvent> slice;
+        for (int n = 0; n < 200; ++n) {
+            const std::int64_t t = model->Origin() + n * 5000;
+            for (std::uint8_t b : {std::uint8_t('R'), std::uint8_t(5)})
+                slice.push_back({t, TraceEvent::Kind::Sent, b, 0, 0});
+            for (std::uint8_t b : {std::uint8_t('R'), std::uint8_t(0), std::uint8_t(123)})
+                slice.push_back({t + 2000, TraceEvent::Kind::Received, b, 0, 0});
+        }
+        QElapsedTimer t;
+        t.start();
+        std::vector<double> sliceMs;
+        while (model->rowCount() < 100000) {
+            QElapsedTimer s;
+            s.start();
+            model->Append(slice);
+            trace->View()->scrollToBottom();
+            app.processEvents();
+            sliceMs.push_back(s.nsecsElapsed() / 1e6);
+        }
+        const double fillMs = t.nsecsElapsed() / 1e6;
+        t.restart();
+        trace->View()->scrollToTop();
+        trace->View()->viewport()->repaint();
+        const double jumpMs = t.nsecsElapsed() / 1e6;
+        t.restart();
+        trace->View()->scrollToBottom();
+        trace->View()->viewport()->repaint();
+        const double backMs = t.nsecsElapsed() / 1e6;
+        std::printf("trace list to %d entries       %.0f ms in slices of 1000: median %.2f ms, "
+                    "worst %.2f ms each\n",
+                    model->rowCount(), fillMs, median(sliceMs),
+                    *std::max_element(sliceMs.begin(), sliceMs.end()));
+        std::printf("trace list of 100 000 drawn  at the start %.2f ms, at the end %.2f ms\n",
+                    jumpMs, backMs);
+        trace->close();
+    }
+
     // The live angle view at 20 per second for 10 s.
     Form1->findChild<QAction *>("LiveAngle1")->trigger();
     LiveAngleWindow *live = Form1->LiveAngle;

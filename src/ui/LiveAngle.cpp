@@ -241,7 +241,7 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     connect(startButton_, &QPushButton::clicked, this, Guarded([this] { Start(); }));
     connect(stopButton_, &QPushButton::clicked, this, Guarded([this] { Stop(); }));
     connect(exportButton_, &QPushButton::clicked, this, Guarded([this] { exportClicked(); }));
-    connect(rateBox_, &QComboBox::activated, this,
+    connect(rateBox_, &QComboBox::currentIndexChanged, this,
             Guarded([this] { SetRate(rateBox_->currentData().toInt()); }));
     for (QLineEdit *edit : rowEdits_)
         connect(edit, &QLineEdit::textChanged, this, Guarded([this] { updateMarks(); }));
