@@ -10,6 +10,7 @@
 
 #include "controller/ParameterRows.h"
 #include "ui/LiveAngle.h"
+#include "ui/Messages.h"
 #include "ui/Startup.h"
 #include "ui/TraceWindow.h"
 #include "ui/Unit1.h"
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,7 +34,7 @@
 namespace
 {
 
-constexpr int kRounds = 15;
+constexpr int kRounds = 31;
 constexpr int kPollRate = 20;
 constexpr int kPollSeconds = 10;
 
@@ -78,7 +80,15 @@ int main(int argc, char **argv)
 
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QStringLiteral(MORVALIN_SIM_BIN), {"--link", "COM1", "--pace", "--walk"});
+    // A bar that moves by itself where the simulator has one, so the chart draws
+    // a changing line.
+    QProcess help;
+    help.start(QStringLiteral(MORVALIN_SIM_BIN), {"--help"});
+    help.waitForFinished(5000);
+    QStringList args = {"--link", "COM1", "--pace"};
+    if ((help.readAllStandardOutput() + help.readAllStandardError()).contains("--walk"))
+        args << "--walk";
+    sim.start(QStringLiteral(MORVALIN_SIM_BIN), args);
     if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
         std::fprintf(stderr, "morvalin-sim did not start\n");
         return 1;
@@ -91,7 +101,8 @@ int main(int argc, char **argv)
         return 1;
     }
     Form1->show();
-    QTest::qWaitForWindowExposed(Form1);
+    if (!QTest::qWaitForWindowExposed(Form1))
+        std::fprintf(stderr, "the main window was not shown\n");
 
     // Read all, the trace window closed and open in turn.
     Form1->findChild<QAction *>("LineTrace1")->trigger();
@@ -99,15 +110,23 @@ int main(int argc, char **argv)
     trace->close();
     std::vector<double> closed, open;
     readAllMs(); // warm-up
-    for (int round = 0; round < kRounds; ++round) {
-        closed.push_back(readAllMs());
-        trace->show();
-        app.processEvents();
-        open.push_back(readAllMs());
+    // Closed and open in the order ABBA, each after the window system has settled
+    // from showing or hiding the window, so that neither side pays for the other.
+    const auto measure = [&](bool traced) {
+        if (traced)
+            trace->show();
+        else
+            trace->close();
+        QTest::qWait(300);
+        (traced ? open : closed).push_back(readAllMs());
         trace->Refresh();
-        app.processEvents();
-        trace->close();
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        const bool first = round % 2 == 0;
+        measure(!first);
+        measure(first);
     }
+    trace->close();
     const double mClosed = median(closed), mOpen = median(open);
     std::printf("read all, trace closed       median %8.2f ms  best %8.2f ms\n", mClosed,
                 *std::min_element(closed.begin(), closed.end()));
@@ -161,7 +180,8 @@ int main(int argc, char **argv)
     // The live angle view at 20 per second for 10 s.
     Form1->findChild<QAction *>("LiveAngle1")->trigger();
     LiveAngleWindow *live = Form1->LiveAngle;
-    QTest::qWaitForWindowExposed(live);
+    if (!QTest::qWaitForWindowExposed(live))
+        std::fprintf(stderr, "the live angle window was not shown\n");
     app.processEvents();
     live->SetRate(kPollRate);
     const std::size_t readingsBefore = live->Readings().size();
