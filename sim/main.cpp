@@ -20,7 +20,8 @@
 #include <csignal>
 #include <pwd.h>
 
-namespace {
+namespace
+{
 
 const char kUsage[] =
     "usage: morvalin-sim [options]\n"
@@ -177,7 +178,8 @@ bool makeFolders(const std::string &path)
 // someone else's file and stays.
 bool placeLink(const std::string &link, const std::string &target)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
         std::fprintf(stderr, "morvalin-sim: %s exists and is not a link; left alone\n",
                      link.c_str());
