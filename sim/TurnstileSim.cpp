@@ -192,7 +192,54 @@ void TurnstileSim::setEeprom(int index, std::uint8_t value)
 void TurnstileSim::setAngle(std::uint8_t angle)
 {
     std::lock_guard lock(mutex_);
-    angle_ = angle;
+    bar_.hold(angle);
+}
+
+void TurnstileSim::setBarMotion(const BarMotion &motion)
+{
+    std::lock_guard lock(mutex_);
+    updateBar();
+    bar_.start(now(), motion.passageAfter, motion.walkEvery);
+}
+
+void TurnstileSim::walkThrough(Direction d)
+{
+    std::lock_guard lock(mutex_);
+    updateBar();
+    bar_.passage(d, now());
+}
+
+int TurnstileSim::passages(Direction d) const
+{
+    std::lock_guard lock(mutex_);
+    // Passages that are due by now have begun, whether or not anyone asked.
+    updateBar();
+    bar_.angleAt(now());
+    return bar_.passages(d);
+}
+
+void TurnstileSim::setClock(std::function<std::chrono::steady_clock::time_point()> clock)
+{
+    std::lock_guard lock(mutex_);
+    clock_ = std::move(clock);
+}
+
+TurnstileSim::Clock::time_point TurnstileSim::now() const
+{
+    return clock_ ? clock_() : Clock::now();
+}
+
+void TurnstileSim::updateBar() const
+{
+    BarParameters p;
+    p.rest = ram_[0];
+    p.endEntry = ram_[1];
+    p.endExit = ram_[2];
+    p.slowEntry = ram_[7];
+    p.slowExit = ram_[8];
+    p.lowSpeed = ram_[9];
+    p.highSpeed = ram_[10];
+    bar_.setParameters(p);
 }
 
 void TurnstileSim::queueReadyAnswers(const std::vector<std::optional<std::uint8_t>> &answers)
@@ -215,14 +262,16 @@ int TurnstileSim::exitPermissions() const
 
 bool TurnstileSim::entryPermitted() const
 {
+    const int used = passages(Direction::Entry);
     std::lock_guard lock(mutex_);
-    return entries_ > 0 && Clock::now() < entryUntil_;
+    return entries_ > 0 && now() < entryUntil_ && used == passagesAtGrant_[0];
 }
 
 bool TurnstileSim::exitPermitted() const
 {
+    const int used = passages(Direction::Exit);
     std::lock_guard lock(mutex_);
-    return exits_ > 0 && Clock::now() < exitUntil_;
+    return exits_ > 0 && now() < exitUntil_ && used == passagesAtGrant_[1];
 }
 
 void TurnstileSim::setFault(const Fault &fault)
@@ -399,7 +448,8 @@ void TurnstileSim::handleCommand(const std::vector<std::uint8_t> &cmd)
                 break;
             case 'A':
                 text = "A";
-                answer = {angle_};
+                updateBar();
+                answer = {bar_.angleAt(now())};
                 break;
             case 'B':
                 text = "B";
@@ -413,14 +463,19 @@ void TurnstileSim::handleCommand(const std::vector<std::uint8_t> &cmd)
                 break;
             case 'C': {
                 text = cmd[1] == '1' ? "C1" : "C2";
-                const auto until = Clock::now() + std::chrono::seconds(ram_[11]);
-                if (cmd[1] == '1') {
+                const auto at = now();
+                const auto until = at + std::chrono::seconds(ram_[11]);
+                const Direction d = cmd[1] == '1' ? Direction::Entry : Direction::Exit;
+                if (d == Direction::Entry) {
                     ++entries_;
                     entryUntil_ = until;
                 } else {
                     ++exits_;
                     exitUntil_ = until;
                 }
+                updateBar();
+                bar_.permit(d, at, until);
+                passagesAtGrant_[static_cast<int>(d)] = bar_.passages(d);
                 break;
             }
             }

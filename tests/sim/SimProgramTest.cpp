@@ -157,6 +157,18 @@ TEST_F(SimProgramTest, HangsUpAfterTheGivenNumberOfCommands)
     EXPECT_EQ(sim.wait(5s), 0);
 }
 
+TEST_F(SimProgramTest, AWalkingBarRestsAtParameterZeroUntilSomeonePasses)
+{
+    SimProcess sim({"--walk", "--passages", "2"});
+    const std::string path = sim.firstLine(5s);
+    ASSERT_FALSE(path.empty());
+    PtyLine line(path);
+    line.send({'A'});
+    EXPECT_EQ(line.receive(1, 1s), (Bytes{116}));
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait(5s), 0);
+}
+
 struct BadArgs {
     const char *name;
     std::vector<std::string> args;
@@ -187,6 +199,9 @@ INSTANTIATE_TEST_SUITE_P(Options, SimProgramBadArgs,
                                            BadArgs{"LateNotANumber", {"--late", "abc"}},
                                            BadArgs{"StatusZero", {"--status", "0"}},
                                            BadArgs{"AngleTooBig", {"--angle", "256"}},
+                                           BadArgs{"PassagesZero", {"--passages", "0"}},
+                                           BadArgs{"PassagesMissing", {"--passages"}},
+                                           BadArgs{"HeldAndWalking", {"--angle", "5", "--walk"}},
                                            BadArgs{"Unknown", {"--link-com1", "--bogus"}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
