@@ -1,5 +1,7 @@
 #include "controller/History.h"
 
+#include "controller/FileTexts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,30 +15,6 @@
 
 namespace
 {
-
-namespace text
-{
-QString notRecorded(const QString &reason)
-{
-    return QStringLiteral("История не записана: %1").arg(reason);
-}
-QString cannotMakeFolder(const QString &folder, const QString &reason)
-{
-    return QStringLiteral("не удаётся создать папку \"%1\": %2").arg(folder, reason);
-}
-QString cannotRemove(const QString &file)
-{
-    return QStringLiteral("Не удаётся удалить старую запись истории \"%1\"").arg(file);
-}
-QString noFreeName()
-{
-    return QStringLiteral("нет свободного имени файла для записи");
-}
-QString unexpected(const char *what)
-{
-    return QStringLiteral("внутренняя ошибка: %1").arg(QString::fromLocal8Bit(what));
-}
-} // namespace text
 
 // Entry names sort by time as plain text: UTC time to the millisecond, then a
 // number that keeps two entries of the same millisecond apart.
@@ -58,8 +36,8 @@ bool ensureFolder(const QString &dir, QString &reason)
         return false;
     if (::mkdir(QFile::encodeName(dir).constData(), 0700) == 0 || errno == EEXIST)
         return true;
-    reason = text::cannotMakeFolder(QDir::toNativeSeparators(dir),
-                                    QString::fromLocal8Bit(std::strerror(errno)));
+    reason = FileText::cannotMakeFolder(QDir::toNativeSeparators(dir),
+                                        QString::fromLocal8Bit(std::strerror(errno)));
     return false;
 }
 
@@ -83,9 +61,9 @@ QString History::record(const ParameterSet &set) noexcept
     try {
         return recordOrThrow(set);
     } catch (const std::exception &e) {
-        return text::notRecorded(text::unexpected(e.what()));
+        return FileText::historyNotRecorded(FileText::unexpected(e.what()));
     } catch (...) {
-        return text::notRecorded(text::unexpected("?"));
+        return FileText::historyNotRecorded(FileText::unexpected("?"));
     }
 }
 
@@ -93,7 +71,7 @@ QString History::recordOrThrow(const ParameterSet &given)
 {
     QString reason;
     if (!ensureFolder(folder_, reason))
-        return text::notRecorded(reason);
+        return FileText::historyNotRecorded(reason);
 
     ParameterSet set = given;
     if (!set.time.isValid())
@@ -109,15 +87,15 @@ QString History::recordOrThrow(const ParameterSet &given)
             path = candidate;
     }
     if (path.isEmpty())
-        return text::notRecorded(text::noFreeName());
+        return FileText::historyNotRecorded(FileText::noFreeEntryName());
     if (auto error = saveParameterSetFile(path, set))
-        return text::notRecorded(error->message());
+        return FileText::historyNotRecorded(error->message());
 
     const QStringList names = entryNames();
     for (qsizetype i = 0; i + limit_ < names.size(); ++i) {
         const QString old = folder_ + u'/' + names[i];
         if (!QFile::remove(old))
-            return text::cannotRemove(QDir::toNativeSeparators(old));
+            return FileText::cannotRemoveOldEntry(QDir::toNativeSeparators(old));
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "controller/ParameterSet.h"
 
+#include "controller/FileTexts.h"
 #include "platform/Conversions.h"
 
 #include <QDir>
@@ -13,63 +14,6 @@
 
 namespace
 {
-
-// --- the texts the technician reads, all in one place ---
-namespace text
-{
-QString fileWhere(const QString &name, int line)
-{
-    if (line > 0)
-        return QStringLiteral("Файл \"%1\", строка %2").arg(name).arg(line);
-    return QStringLiteral("Файл \"%1\"").arg(name);
-}
-QString argumentWhere(int position, const QString &detail)
-{
-    return QStringLiteral("Аргумент %1 (\"%2\")").arg(position).arg(detail);
-}
-QString problem(const ParameterSetError &e)
-{
-    using K = ParameterSetError::Kind;
-    switch (e.kind) {
-    case K::CannotRead:
-        return QStringLiteral("не удаётся прочитать: %1").arg(e.detail);
-    case K::CannotWrite:
-        return QStringLiteral("не удаётся записать: %1").arg(e.detail);
-    case K::TooLarge:
-        return QStringLiteral("слишком велик для набора параметров (больше %1 КиБ)")
-            .arg(kParameterSetMaxBytes / 1024);
-    case K::NotText:
-        return QStringLiteral("не текст в кодировке UTF-8");
-    case K::MissingHeader:
-        return QStringLiteral("нет заголовка \"%1\" в первой строке")
-            .arg(QLatin1String(kParameterSetHeader));
-    case K::UnknownVersion:
-        return QStringLiteral("неизвестная версия формата \"%1\"").arg(e.detail);
-    case K::NotARow:
-        return QStringLiteral("ожидается строка вида \"NN=значение\", а не \"%1\"").arg(e.detail);
-    case K::UnknownRow:
-        return QStringLiteral("неизвестный параметр \"%1\" (допустимы 00...18)").arg(e.detail);
-    case K::DuplicateRow:
-        return (e.source == ParameterSetError::Source::Arguments
-                    ? QStringLiteral("параметр %1 уже задан в аргументе %2")
-                    : QStringLiteral("параметр %1 уже задан в строке %2"))
-            .arg(e.row, 2, 10, QLatin1Char('0'))
-            .arg(e.firstLine);
-    case K::BadValue:
-        return QStringLiteral("значение \"%1\" не целое число от 0 до 255").arg(e.detail);
-    case K::InvalidEdit:
-        break;
-    }
-    return {};
-}
-// The write transaction's own refusal, so that a save and a write name a bad row
-// the same way.
-QString invalidEdit(int row)
-{
-    return QStringLiteral("Недопустимое значение параметра '%1'!")
-        .arg(QString::fromUtf8(kParameterRows[row].caption));
-}
-} // namespace text
 
 // Offending text quoted in a message is cut short: a line may be 64 KiB long.
 QString shortened(const QString &s)
@@ -247,19 +191,6 @@ int ParameterSet::count() const
     return n;
 }
 
-QString ParameterSetError::message() const
-{
-    switch (source) {
-    case Source::Rows:
-        return text::invalidEdit(row);
-    case Source::Arguments:
-        return text::argumentWhere(line, detail) + QStringLiteral(": ") + text::problem(*this);
-    case Source::File:
-        break;
-    }
-    return text::fileWhere(name, line) + QStringLiteral(": ") + text::problem(*this);
-}
-
 ParameterSetResult parseParameterSet(const QByteArray &bytes, const QString &displayName)
 {
     using K = ParameterSetError::Kind;
@@ -360,7 +291,7 @@ ParameterSetResult loadParameterSetFile(const QString &path, const QString &disp
     const QString name = displayName.isEmpty() ? QDir::toNativeSeparators(path) : displayName;
     QFile file(path);
     if (QFileInfo(path).isDir())
-        return failure(fileError(K::CannotRead, name, 0, QStringLiteral("это папка")));
+        return failure(fileError(K::CannotRead, name, 0, FileText::isAFolder()));
     if (!file.open(QIODevice::ReadOnly))
         return failure(fileError(K::CannotRead, name, 0, file.errorString()));
     // One byte more than the limit tells an over-long file from a full one, also

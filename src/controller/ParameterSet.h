@@ -83,6 +83,7 @@ struct ParameterSetError {
     int firstLine = 0; // DuplicateRow: where the row was given first
     QString detail;    // the offending text, or the system's reason
 
+    // Defined with the history's texts in FileTexts.cpp.
     QString message() const;
 };
 
