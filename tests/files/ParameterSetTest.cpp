@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <map>
 
 namespace
@@ -44,6 +46,12 @@ struct ValidFile {
     QByteArray text;
     Values values;
 };
+
+// Shown by its name in test listings, not as bytes.
+void PrintTo(const ValidFile &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ValidFiles : public ::testing::TestWithParam<ValidFile>
 {
@@ -90,6 +98,12 @@ struct InvalidFile {
     int line;
     const char *quoted; // what the message must quote, or nullptr
 };
+
+// Shown by its name in test listings, not as bytes.
+void PrintTo(const InvalidFile &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class InvalidFiles : public ::testing::TestWithParam<InvalidFile>
 {
@@ -172,6 +186,12 @@ struct RoundTrip {
     const char *name;
     int value;
 };
+
+// Shown by its name in test listings, not as bytes.
+void PrintTo(const RoundTrip &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class EveryRowAt : public ::testing::TestWithParam<RoundTrip>
 {
@@ -285,6 +305,12 @@ struct EditTexts {
     Values values;  // when accepted
     int refusedRow; // -1: accepted
 };
+
+// Shown by its name in test listings, not as bytes.
+void PrintTo(const EditTexts &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FromEditTexts : public ::testing::TestWithParam<EditTexts>
 {
@@ -403,6 +429,12 @@ struct CompareRow {
     bool differs;
     bool outOfRange;
 };
+
+// Shown by its name in test listings, not as bytes.
+void PrintTo(const CompareRow &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ComparedRow : public ::testing::TestWithParam<CompareRow>
 {

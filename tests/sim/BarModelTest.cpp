@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <ostream>
 
 using namespace std::chrono_literals;
 using sim::BarModel;
@@ -35,6 +36,12 @@ struct Stroke {
     Direction direction;
     std::vector<Sample> samples;
 };
+
+// Shown by its name in test listings, not as bytes.
+void PrintTo(const Stroke &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class BarStroke : public ::testing::TestWithParam<Stroke>
 {
