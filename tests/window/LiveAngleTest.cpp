@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -324,6 +326,49 @@ TEST_F(LiveAngleTest, ExportWritesTheReadingsAndReplacesTheFile)
     EXPECT_FALSE(view->ExportCsv(dir.filePath("no/such/angles.csv"), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("no/such/angles.csv")));
+}
+
+// The simulator's bar on a clock the test steps: a passage after "C1" as the view
+// records it, reading by reading, with the marks where the rows put them.
+TEST_F(LiveAngleTest, RecordsAPassageOfTheMovingBarInOrder)
+{
+    using namespace std::chrono;
+    // Standard values on the controller and in the window's rows.
+    constexpr int kStandard[11] = {116, 0, 240, 117, 123, 6, 249, 65, 175, 175, 240};
+    for (int n = 0; n < 11; ++n)
+        sim->setRam(n, static_cast<std::uint8_t>(kStandard[n]));
+    click(button(8));
+    const steady_clock::time_point t0 = steady_clock::now();
+    std::atomic<steady_clock::rep> now{t0.time_since_epoch().count()};
+    sim->setClock([&] { return steady_clock::time_point(steady_clock::duration(now.load())); });
+    const auto stepTo = [&](double s) {
+        now = (t0 + duration_cast<steady_clock::duration>(duration<double>(s)))
+                  .time_since_epoch()
+                  .count();
+    };
+    sim->setBarMotion({.passageAfter = duration<double>(2.0), .walkEvery = std::nullopt});
+    sim->clearReceived();
+    Form1->Button9Click(); // "C1": its button is designed disabled
+    ASSERT_TRUE(sim->waitForCommands(1, seconds(5)));
+
+    // Rest 116, out at the high speed to the slow/fast angle 65, on at the low
+    // speed to the end 0, back at the low speed to 65, at the high one to rest.
+    const std::vector<std::pair<double, int>> samples = {
+        {1.0, 116}, {2.0, 116}, {2.2, 92}, {2.425, 65}, {2.825, 30},
+        {3.2, 3},   {3.9, 64},  {4.1, 88}, {4.4, 116},  {9.0, 116}};
+    std::vector<int> expected;
+    for (const auto &[s, angle] : samples) {
+        stepTo(s);
+        view->PollOnce();
+        expected.push_back(angle);
+    }
+    EXPECT_EQ(angles(), expected);
+    // The marks the bar passed: rest, the entry's end and its slow/fast angle.
+    ASSERT_GE(view->Marks().size(), 9u);
+    EXPECT_EQ(view->Marks()[0].value, 116);
+    EXPECT_EQ(view->Marks()[1].value, 0);
+    EXPECT_EQ(view->Marks()[7].value, 65);
+    EXPECT_EQ(sim->passages(sim::Direction::Entry), 1);
 }
 
 } // namespace
