@@ -8,7 +8,9 @@
 //   5 % at most).
 // Run it under Xvfb to count the drawing too (scripts/bench-views does).
 
+#include "controller/ParameterBatch.h"
 #include "controller/ParameterRows.h"
+#include "ui/LineRoute.h"
 #include "ui/LiveAngle.h"
 #include "ui/Messages.h"
 #include "ui/Startup.h"
@@ -49,6 +51,56 @@ double cpuSeconds()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A controller that answers every read at once, in memory: what the tap costs
+// shows by itself, without a line's timing around it.
+class InstantLine : public Line
+{
+  public:
+    bool WriteData(const void *buffer, int count) override
+    {
+        const auto *b = static_cast<const std::uint8_t *>(buffer);
+        for (int i = 0; i < count; ++i) {
+            if (awaitingIndex_) {
+                awaitingIndex_ = false;
+                reply_ = {'R', 0, b[i]};
+                next_ = 0;
+            } else {
+                awaitingIndex_ = b[i] == 'R';
+            }
+        }
+        return true;
+    }
+    int ReadByte(std::uint8_t *buffer, int) override
+    {
+        if (next_ >= reply_.size())
+            return 2;
+        *buffer = reply_[next_++];
+        return 0;
+    }
+    void DiscardInput() override { next_ = reply_.size(); }
+
+  private:
+    bool awaitingIndex_ = false;
+    std::vector<std::uint8_t> reply_;
+    std::size_t next_ = 0;
+};
+
+// Microseconds per read all of 16 rows through `line`, best of several runs.
+double instantReadAllUs(Line &line)
+{
+    ControllerProtocol protocol(line);
+    double best = 1e9;
+    for (int run = 0; run < 7; ++run) {
+        QElapsedTimer t;
+        t.start();
+        constexpr int kTimes = 2000;
+        for (int n = 0; n < kTimes; ++n)
+            ReadAll(protocol, false);
+        best = std::min(best, t.nsecsElapsed() / 1e3 / kTimes);
+    }
+    return best;
 }
 
 double readAllMs()
@@ -128,6 +180,20 @@ int main(int argc, char **argv)
     }
     trace->close();
     const double mClosed = median(closed), mOpen = median(open);
+    {
+        // The tap's own cost, on a line that answers at once: per read all, and as
+        // a share of the 83.33 ms that the bytes of a read all take at 9600 baud.
+        InstantLine instant;
+        TraceBuffer buffer;
+        TracingLine tap(instant, buffer, QStringLiteral("COM1"));
+        LineRoute direct(instant), traced(instant);
+        traced.Through(&tap);
+        const double directUs = instantReadAllUs(direct);
+        const double tracedUs = instantReadAllUs(traced);
+        std::printf("read all on an instant line  direct %.2f us, traced %.2f us: the tap "
+                    "adds %.2f us = %.5f of the line time\n",
+                    directUs, tracedUs, tracedUs - directUs, (tracedUs - directUs) / 83333.0);
+    }
     std::printf("read all, trace closed       median %8.2f ms  best %8.2f ms\n", mClosed,
                 *std::min_element(closed.begin(), closed.end()));
     std::printf("read all, trace open         median %8.2f ms  best %8.2f ms\n", mOpen,
