@@ -31,9 +31,10 @@ constexpr int kMaxAngle = 255;
 // The dial sweeps 270 degrees, 0 at the lower left, 255 at the lower right.
 constexpr double kDialStartDeg = 225.0;
 constexpr double kDialSweepDeg = 270.0;
-// Mark lines reach far beyond any time the chart can show, so that they cross
-// the whole plot however the time axis moves.
-constexpr double kMarkLineFarS = 1.0e9;
+// Mark lines reach this far ahead of the newest reading, so that they cross the
+// whole plot as the time axis moves on and are redrawn only once in a while (the
+// chart draws nothing of a line whose ends lie too far outside the plot).
+constexpr double kMarkLineAheadS = 600;
 
 double dialRadians(double angle)
 {
@@ -93,8 +94,12 @@ void AngleDial::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics fm = fontMetrics();
-    // Room outside the scale for the marks' row numbers.
-    const double margin = fm.horizontalAdvance(QStringLiteral("00")) + fm.height() * 0.5 + 4;
+    const double labelW = fm.horizontalAdvance(QStringLiteral("00")) + 4;
+    const double labelH = fm.height();
+    // Room outside the scale for the marks' row numbers, in up to three rings so
+    // that marks close together (rows 00, 03 and 04 often are) keep readable labels.
+    constexpr int kLabelRings = 3;
+    const double margin = labelW + 4 + (kLabelRings - 1) * labelH * 0.9;
     const double radius = std::max(10.0, std::min(width(), height()) / 2.0 - margin);
     const QPointF centre(width() / 2.0, height() / 2.0);
 
@@ -117,15 +122,25 @@ void AngleDial::paintEvent(QPaintEvent *)
         p.drawText(box, Qt::AlignCenter, text);
     }
 
-    // Marks: a coloured stroke across the rim, labelled outside with the row number.
+    // Marks: a coloured stroke across the rim, labelled outside with the row number,
+    // on the innermost ring where the label does not cover another one.
+    std::vector<QRectF> placed;
     for (const AngleMark &m : marks_) {
         const double r = dialRadians(m.value);
         p.setPen(QPen(m.colour, 3));
         p.drawLine(onCircle(centre, radius * 0.82, r), onCircle(centre, radius * 1.04, r));
-        const QPointF at = onCircle(centre, radius + margin / 2.0 + 2, r);
-        const QString label = rowNumber(m.row);
-        const QRectF box(at.x() - margin / 2.0, at.y() - fm.height() / 2.0, margin, fm.height());
-        p.drawText(box, Qt::AlignCenter, label);
+        QRectF box;
+        for (int ring = 0; ring < kLabelRings; ++ring) {
+            const QPointF at = onCircle(centre, radius + labelW / 2.0 + 4 + ring * labelH * 0.9, r);
+            box = QRectF(at.x() - labelW / 2.0, at.y() - labelH / 2.0, labelW, labelH);
+            const bool free = std::none_of(placed.begin(), placed.end(), [&](const QRectF &other) {
+                return other.intersects(box);
+            });
+            if (free)
+                break;
+        }
+        placed.push_back(box);
+        p.drawText(box, Qt::AlignCenter, rowNumber(m.row));
     }
 
     const QRectF readout(centre.x() - radius * 0.6, centre.y() + radius * 0.25, radius * 1.2,
@@ -192,10 +207,17 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     timeAxis_->setTitleText(QStringLiteral("Time, s"));
     timeAxis_->setRange(0, kChartSeconds);
     timeAxis_->setLabelFormat(QStringLiteral("%.0f"));
+    // Ticks on whole 5 s however the axis scrolls.
+    timeAxis_->setTickType(QValueAxis::TicksDynamic);
+    timeAxis_->setTickAnchor(0);
+    timeAxis_->setTickInterval(5);
     auto *angleAxis = new QValueAxis(chart_);
     angleAxis->setTitleText(QStringLiteral("Angle"));
     angleAxis->setRange(0, kMaxAngle);
-    angleAxis->setTickCount(6);
+    // The dial's numbered steps of 32.
+    angleAxis->setTickType(QValueAxis::TicksDynamic);
+    angleAxis->setTickAnchor(0);
+    angleAxis->setTickInterval(32);
     angleAxis->setLabelFormat(QStringLiteral("%.0f"));
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(angleAxis, Qt::AlignLeft);
@@ -397,6 +419,10 @@ void LiveAngleWindow::addToChart(const Reading &r)
     if (old > 0)
         angleSeries_->removePoints(0, old);
     timeAxis_->setRange(std::max(0.0, t - kChartSeconds), std::max<double>(kChartSeconds, t));
+    if (t > markEnd_ - kChartSeconds) {
+        markEnd_ = t + kMarkLineAheadS;
+        updateMarks();
+    }
 }
 
 void LiveAngleWindow::showInLegend(QLineSeries *series, bool shown)
@@ -417,8 +443,7 @@ void LiveAngleWindow::updateMarks()
             continue;
         }
         marks_.push_back({row, value, MarkColour(row)});
-        line->replace(
-            QList<QPointF>{{-kMarkLineFarS, double(value)}, {kMarkLineFarS, double(value)}});
+        line->replace(QList<QPointF>{{0, double(value)}, {markEnd_, double(value)}});
         showInLegend(line, true);
     }
     dial_->SetMarks(marks_);

@@ -149,6 +149,7 @@ class LiveAngleWindow : public QWidget
 
     std::vector<Reading> readings_;
     std::vector<AngleMark> marks_;
+    double markEnd_ = 600; // seconds: where the mark lines end
     int noAnswers_ = 0;
     int noAnswersInARow_ = 0;
     int skipped_ = 0;
