@@ -94,7 +94,7 @@ void AngleDial::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics fm = fontMetrics();
-    const double labelW = fm.horizontalAdvance(QStringLiteral("00")) + 4;
+    const double labelW = fm.horizontalAdvance(QStringLiteral("00")) + 8;
     const double labelH = fm.height();
     // Room outside the scale for the marks' row numbers, in up to three rings so
     // that marks close together (rows 00, 03 and 04 often are) keep readable labels.
