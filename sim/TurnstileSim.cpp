@@ -12,17 +12,19 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace sim {
+namespace sim
+{
 
-namespace {
+namespace
+{
 
 // Parameter values of a controller as delivered: rows 00 to 15 at their
 // standard values, and a plausible wicket-gate setting at indices 18 to 20.
 std::array<std::uint8_t, 256> factoryParameters()
 {
     std::array<std::uint8_t, 256> p{};
-    const std::uint8_t standard[16] = {116, 0, 240, 117, 123, 6, 249, 65,
-                                       175, 175, 240, 10, 120, 0, 100, 140};
+    const std::uint8_t standard[16] = {116, 0,   240, 117, 123, 6, 249, 65,
+                                       175, 175, 240, 10,  120, 0, 100, 140};
     for (int i = 0; i < 16; ++i)
         p[i] = standard[i];
     p[18] = 150;
@@ -143,7 +145,10 @@ void TurnstileSim::closeLine()
     master_ = ownSlave_ = -1;
 }
 
-std::string TurnstileSim::slavePath() const { return slavePath_; }
+std::string TurnstileSim::slavePath() const
+{
+    return slavePath_;
+}
 
 void TurnstileSim::hangUp()
 {
@@ -155,7 +160,10 @@ void TurnstileSim::hangUp()
     closeLine();
 }
 
-bool TurnstileSim::hungUp() const { return hungUp_; }
+bool TurnstileSim::hungUp() const
+{
+    return hungUp_;
+}
 
 std::uint8_t TurnstileSim::ram(int index) const
 {
@@ -438,9 +446,9 @@ void TurnstileSim::reply(const std::vector<std::uint8_t> &bytes, const Fault &fa
 {
     if (fault.silent)
         return;
-    const std::size_t keep = fault.replyBytes < 0
-                                 ? bytes.size()
-                                 : std::min(bytes.size(), static_cast<std::size_t>(fault.replyBytes));
+    const std::size_t keep =
+        fault.replyBytes < 0 ? bytes.size()
+                             : std::min(bytes.size(), static_cast<std::size_t>(fault.replyBytes));
     std::vector<std::uint8_t> out;
     out.reserve(std::size(kNoise) + keep);
     if (fault.noise)
@@ -467,8 +475,8 @@ TurnstileSim::Clock::time_point TurnstileSim::arrivalOfNextByte()
 {
     if (baud_ <= 0)
         return Clock::now();
-    const auto byteTime = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(10.0 / baud_));
+    const auto byteTime =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(10.0 / baud_));
     receiveFree_ = std::max(Clock::now(), receiveFree_) + byteTime;
     return receiveFree_;
 }
@@ -481,8 +489,8 @@ void TurnstileSim::sendPaced(const std::uint8_t *bytes, std::size_t n)
     }
     // Deadlines, not sleeps of a line time each: oversleeping one byte must not
     // delay the ones after it, so a reply takes its line time and no more.
-    const auto byteTime = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(10.0 / baud_));
+    const auto byteTime =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(10.0 / baud_));
     for (std::size_t i = 0; i < n; ++i) {
         const auto arrives = std::max(Clock::now(), lineFree_) + byteTime;
         if (!waitUntil(arrives) || !writeOut(bytes + i, 1))
@@ -525,7 +533,8 @@ bool TurnstileSim::writeOut(const std::uint8_t *bytes, std::size_t n)
             continue;
         if (w < 0 && errno != EAGAIN)
             return true; // nobody on the line: the bytes are lost, as on a real one
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now());
         if (left.count() <= 0)
             return true;
         pollfd fds[2] = {{master_, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};

@@ -18,24 +18,26 @@
 #include <thread>
 #include <vector>
 
-namespace sim {
+namespace sim
+{
 
 // How the controller treats one command. The default is a correct answer.
 // A faulty answer still carries out the command (the value is stored, the
 // permission granted), except that a non-zero `status` refuses a write.
 struct Fault {
-    bool silent = false;          // answer nothing
-    int lateMs = 0;               // wait this long before the first reply byte
-    int trickleMs = 0;            // wait this long before every further reply byte
-    bool wrongEcho = false;       // echo a wrong letter ("R" <-> "S", others "?")
-    std::uint8_t status = 0;      // status byte of "R"/"S" (non-zero: refused)
-    bool noise = false;           // send a few junk bytes before the reply
-    bool hangUp = false;          // close the line instead of answering
-    int replyBytes = -1;          // send only the first N reply bytes (-1: all)
+    bool silent = false;     // answer nothing
+    int lateMs = 0;          // wait this long before the first reply byte
+    int trickleMs = 0;       // wait this long before every further reply byte
+    bool wrongEcho = false;  // echo a wrong letter ("R" <-> "S", others "?")
+    std::uint8_t status = 0; // status byte of "R"/"S" (non-zero: refused)
+    bool noise = false;      // send a few junk bytes before the reply
+    bool hangUp = false;     // close the line instead of answering
+    int replyBytes = -1;     // send only the first N reply bytes (-1: all)
 };
 
-class TurnstileSim {
-public:
+class TurnstileSim
+{
+  public:
     // Opens a pseudo-terminal and starts serving it. `baud` > 0 paces every
     // byte sent at the line time of that rate (10 bits a byte): a byte reaches
     // the slave one line time after the line is free. Throws std::system_error
@@ -94,7 +96,7 @@ public:
     // Receive log (each command on a line) for the command-line program.
     void setLog(std::function<void(const std::string &)> log);
 
-private:
+  private:
     void serve();
     void handleCommand(const std::vector<std::uint8_t> &cmd);
     void reply(const std::vector<std::uint8_t> &bytes, const Fault &fault);
