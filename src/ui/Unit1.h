@@ -6,6 +6,7 @@
 #include "controller/ParameterRows.h"
 #include "controller/Protocol.h"
 #include "controller/Serialport.h"
+#include "controller/TestCycle.h"
 #include "controller/Texts.h"
 #include "ui/LineRoute.h"
 #include "ui/LiveAngle.h"
@@ -82,12 +83,9 @@ class TForm1 : public QMainWindow
     TraceWindow *LineTrace = nullptr;
 
     TSerialPort Port;
-    std::uint8_t RestorePending = 0;
-    std::uint8_t CycleRunning = 0;
-    std::uint8_t CyclePhase = 0;
-    std::uint8_t Saved03 = 0;
-    std::uint8_t Saved04 = 0;
-    std::uint8_t RestoreTimeouts = 0;
+
+    // The pass test cycle that Button11Click, Button12Click and Timer1Timer drive.
+    TestCycle &Cycle() const { return *cycle_; }
 
   private:
     // Runs a command or tick of this window with the line marked busy.
@@ -109,6 +107,7 @@ class TForm1 : public QMainWindow
     // while it is open and nothing stands between them otherwise.
     LineRoute route_{Port};
     ControllerProtocol protocol_{route_};
+    std::unique_ptr<TestCycle> cycle_;
 };
 
 extern TForm1 *Form1;

@@ -164,8 +164,8 @@ TEST_F(MainWindowDesignTest, TestCycleControlsAreOffAndThePeriodIsTen)
     EXPECT_EQ(edit(20)->text(), "10");
     EXPECT_EQ(label(20)->text(), "Длительность цикла, с");
     EXPECT_FALSE(Form1->Timer1->Enabled());
-    EXPECT_EQ(Form1->CycleRunning, 0);
-    EXPECT_EQ(Form1->RestorePending, 0);
+    EXPECT_EQ(CycleState().CycleRunning, 0);
+    EXPECT_EQ(CycleState().RestorePending, 0);
 }
 
 TEST_F(MainWindowDesignTest, MenuItems)
