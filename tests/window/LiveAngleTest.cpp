@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,12 @@ struct MarkCase {
     const char *text;
     int mark; // -1: none
 };
+
+// Shown by its text in test listings, not as bytes.
+void PrintTo(const MarkCase &c, std::ostream *os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class LiveAngleMarkTest : public LiveAngleTest, public ::testing::WithParamInterface<MarkCase>
 {
@@ -157,6 +164,11 @@ TEST_F(LiveAngleTest, MarksFollowTheRowsAsTheyChange)
 
 // How the line keeps its answer back.
 enum class Silence { Silent, HungUp, NoPort };
+
+void PrintTo(Silence s, std::ostream *os)
+{
+    *os << (s == Silence::Silent ? "Silent" : s == Silence::HungUp ? "HungUp" : "NoPort");
+}
 
 class LiveAngleNoAnswerTest : public LiveAngleTest, public ::testing::WithParamInterface<Silence>
 {
