@@ -291,7 +291,9 @@ void LiveAngleWindow::updateButtons()
 
 void LiveAngleWindow::SetRate(int perSecond)
 {
-    if (std::find(kRates.begin(), kRates.end(), perSecond) == kRates.end())
+    // The same rate again (also the rate box following this very call) changes
+    // nothing, so the deadlines run on undisturbed.
+    if (perSecond == rate_ || std::find(kRates.begin(), kRates.end(), perSecond) == kRates.end())
         return;
     rate_ = perSecond;
     rateBox_->setCurrentIndex(rateBox_->findData(rate_));

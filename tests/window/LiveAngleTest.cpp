@@ -6,6 +6,7 @@
 #include "ui/LiveAngle.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineSeries>
@@ -242,7 +243,12 @@ TEST_F(LiveAngleTest, ASilentControllerStopsTheRunningPollingByItself)
 TEST_F(LiveAngleTest, PollingRunsAtTheRateAndStopsWhenTheWindowCloses)
 {
     sim->setAngle(7);
-    view->SetRate(20);
+    // Chosen in the rate box, as the technician does.
+    auto *rates = view->findChild<QComboBox *>("RateBox");
+    ASSERT_EQ(rates->count(), 4);
+    EXPECT_EQ(rates->currentText(), "5 per second");
+    rates->setCurrentIndex(rates->findText("20 per second"));
+    EXPECT_EQ(view->Rate(), 20);
     QElapsedTimer clock;
     clock.start();
     view->Start();
