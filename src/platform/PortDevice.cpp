@@ -188,7 +188,9 @@ PortDeviceInfo ProbePort(const QString &name)
 
     const int fd = OpenPortDevice(*path);
     if (fd >= 0) {
-        close(fd);
+        // The probe set the exclusive flag too; left set on a pseudo-terminal, it
+        // would refuse the next unprivileged open while the master lives.
+        ClosePortDevice(fd);
         info.state = PortState::Available;
         return info;
     }
