@@ -4,7 +4,6 @@
 #include "platform/ConfigPaths.h"
 #include "platform/PortDevice.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,12 +33,18 @@ QString stateName(PortState state)
     return {};
 }
 
+// COM2 before COM12, ttyS1 before ttyUSB0: the text before the trailing number,
+// then the number.
 QStringList naturalOrder(QStringList names)
 {
-    QCollator collator;
-    collator.setNumericMode(true);
+    const auto split = [](const QString &name) {
+        qsizetype at = name.size();
+        while (at > 0 && name[at - 1].isDigit())
+            --at;
+        return std::pair{name.left(at), name.mid(at).toULongLong()};
+    };
     std::sort(names.begin(), names.end(),
-              [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+              [&](const QString &a, const QString &b) { return split(a) < split(b); });
     return names;
 }
 

@@ -19,6 +19,12 @@
 #include <thread>
 #include <unistd.h>
 
+// Readable failures: QString as its text.
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -381,20 +387,25 @@ TEST_F(CliTest, PortHeldByAnotherProcessIsBusyWithItsHolder)
     EXPECT_THAT(h.out.toStdString(), HasSubstr("Текущий угол: 9"));
 }
 
+// Root opens anything and ignores the exclusive flag: to see what a technician
+// sees, a test running as root runs the tool as nobody, who may read the config
+// folder. Empty when the tests already run unprivileged.
+QStringList unprivileged(TestConfigDir &config)
+{
+    if (::geteuid() != 0)
+        return {};
+    ::chmod(config.path().toLocal8Bit().constData(), 0755);
+    ::chmod(config.morvalinDir().toLocal8Bit().constData(), 0755);
+    ::chmod((config.morvalinDir() + "/ports").toLocal8Bit().constData(), 0755);
+    return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+}
+
 TEST_F(CliTest, PermissionDeniedNamesTheGroup)
 {
     sim::TurnstileSim &sim = controller();
-    QStringList prefix;
-    if (::geteuid() == 0) {
-        // Root opens anything: run the tool as nobody, who may read the config
-        // folder but not the root-owned terminal.
-        if (::access("/usr/bin/setpriv", X_OK) != 0)
-            GTEST_SKIP() << "running as root without setpriv: cannot run the tool unprivileged";
-        ::chmod(config->path().toLocal8Bit().constData(), 0755);
-        ::chmod(config->morvalinDir().toLocal8Bit().constData(), 0755);
-        ::chmod((config->morvalinDir() + "/ports").toLocal8Bit().constData(), 0755);
-        prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    }
+    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "running as root without setpriv: cannot run the tool unprivileged";
+    const QStringList prefix = unprivileged(*config);
     ASSERT_EQ(::chmod(sim.slavePath().c_str(), 0600), 0);
     if (prefix.isEmpty()) {
         ASSERT_EQ(::chmod(sim.slavePath().c_str(), 0), 0);
@@ -406,6 +417,31 @@ TEST_F(CliTest, PermissionDeniedNamesTheGroup)
                               .arg(QString::fromStdString(sim.slavePath()))
                               .toStdString()));
     EXPECT_TRUE(sim.commands().empty());
+}
+
+TEST_F(CliTest, PortsListsTheLinksAndLeavesThemOpenable)
+{
+    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "running as root without setpriv: cannot run the tool unprivileged";
+    sim::TurnstileSim &sim = controller();
+    ::chmod(sim.slavePath().c_str(), 0666);
+    config->linkPort("COM12", "/dev/null");
+    const QStringList prefix = unprivileged(*config);
+
+    const ToolRun r = finish(start({"ports"}, MORVALIN_CLI_BIN, prefix));
+    EXPECT_EQ(r.status, 0);
+    const QStringList l = lines(r.out);
+    ASSERT_GE(l.size(), 11);
+    EXPECT_EQ(l[0],
+              QStringLiteral("COM1 -> %1  available").arg(QString::fromStdString(sim.slavePath())));
+    EXPECT_EQ(l[1], QStringLiteral("COM2 -> %1/no-such-device  missing (No such file or directory)")
+                        .arg(config->path()));
+    EXPECT_EQ(l[9], QStringLiteral("COM12 -> /dev/null  not a terminal (not a serial device)"));
+    EXPECT_TRUE(l[10].startsWith("serial devices:"));
+
+    // The listing looked at COM1 by opening it; an unprivileged open still works.
+    const ToolRun read = finish(start({"--port", "COM1", "angle"}, MORVALIN_CLI_BIN, prefix));
+    EXPECT_EQ(read.status, 0) << read.err.toStdString();
 }
 
 TEST_F(CliTest, FourLinesAtOnceOneSilent)
