@@ -172,18 +172,22 @@ int main(int argc, char **argv)
     const bool several = options.ports.size() > 1;
     Console console(several);
     const LineSetup setup{stored.dcb, options.baud};
-    std::vector<JobResult> results(std::size_t(options.ports.size()));
-    const auto run = [&](qsizetype i) {
-        CliOptions own = options;
-        own.outFile = outFileFor(options.outFile, options.ports[i], several);
-        results[std::size_t(i)] =
-            RunPortJob(own, set, setup, options.ports[i], trace.get(), console);
+    // Every thread gets its own copies: Qt's shared containers must not be
+    // detached by one thread while another reads them.
+    std::vector<CliOptions> own(std::size_t(options.ports.size()), options);
+    for (std::size_t i = 0; i < own.size(); ++i)
+        own[i].outFile = outFileFor(options.outFile, options.ports[qsizetype(i)], several);
+    std::vector<JobResult> results(own.size());
+    const auto run = [&](std::size_t i) {
+        const CliOptions &mine = own[i];
+        results[i] =
+            RunPortJob(mine, set, setup, mine.ports.at(qsizetype(i)), trace.get(), console);
     };
     if (!several) {
         run(0);
     } else {
         std::vector<std::thread> threads;
-        for (qsizetype i = 0; i < options.ports.size(); ++i)
+        for (std::size_t i = 0; i < own.size(); ++i)
             threads.emplace_back(run, i);
         for (std::thread &t : threads)
             t.join();
