@@ -47,6 +47,7 @@ double runMs(const std::vector<std::string> &args, int &status)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
@@ -79,16 +80,26 @@ int main()
     const double lineMs = kRows * kBytesPerExchange * kByteMs;
     int status = 0;
 
+    // A round that fails (a loaded machine can starve the simulator past the
+    // controller's 100 ms) is counted and run again, so that failures are seen
+    // and do not enter the figures.
+    int failed = 0;
     std::vector<double> reads;
-    for (int i = 0; i < kRounds + 1; ++i) {
+    runMs({MORVALIN_CLI_BIN, "--port", "COM1", "read"}, status); // warms the caches
+    while (int(reads.size()) < kRounds && failed < kRounds) {
         const double ms = runMs({MORVALIN_CLI_BIN, "--port", "COM1", "read"}, status);
-        if (status != 0) {
-            std::fprintf(stderr, "read failed with status %d\n", status);
-            return 1;
-        }
-        if (i > 0) // the first run warms the caches
+        if (status == 0)
             reads.push_back(ms);
+        else
+            ++failed;
     }
+    if (reads.empty())
+        return 1;
+    // What starting and ending the process costs on this machine, for reference.
+    std::vector<double> starts;
+    for (int i = 0; i < kRounds; ++i)
+        starts.push_back(runMs({MORVALIN_CLI_BIN, "--version"}, status));
+    std::printf("start and exit (--version)    median %7.2f ms\n", median(starts));
     std::printf("read 16 rows, whole process   median %7.2f ms  best %7.2f ms  line %6.2f ms  "
                 "ratio %.3f (best %.3f)\n",
                 median(reads), *std::min_element(reads.begin(), reads.end()), lineMs,
@@ -107,13 +118,15 @@ int main()
         }
         args.insert(args.end(), write.begin(), write.end());
         std::vector<double> times;
-        for (int i = 0; i < kRounds; ++i) {
-            times.push_back(runMs(args, status));
-            if (status != 0) {
-                std::fprintf(stderr, "write on %d lines failed with status %d\n", lines, status);
-                return 1;
-            }
+        while (int(times.size()) < kRounds && failed < 4 * kRounds) {
+            const double ms = runMs(args, status);
+            if (status == 0)
+                times.push_back(ms);
+            else
+                ++failed;
         }
+        if (times.empty())
+            return 1;
         const double med = median(times);
         if (lines == 1)
             one = med;
@@ -121,5 +134,6 @@ int main()
                     "ratio to one line %.3f\n",
                     lines, lines == 1 ? " " : "s", med, lineMs, med / one);
     }
+    std::printf("failed rounds (run again): %d\n", failed);
     return 0;
 }

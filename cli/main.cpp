@@ -135,6 +135,17 @@ int main(int argc, char **argv)
         }
     }
 
+    // A file that cannot be placed is known before anything is read.
+    if (!options.outFile.isEmpty()) {
+        const QFileInfo out(options.outFile);
+        if (out.isDir() || !QFileInfo(out.absolutePath()).isDir()) {
+            error(QStringLiteral("%1: файл не записать: %2")
+                      .arg(options.outFile, out.isDir() ? QStringLiteral("это папка")
+                                                        : QStringLiteral("нет такой папки")));
+            return Exit::Usage;
+        }
+    }
+
     const StoredConnection stored = loadStore();
     if (options.ports.isEmpty()) {
         if (!stored.error.isEmpty()) {
