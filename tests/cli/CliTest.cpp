@@ -314,6 +314,14 @@ INSTANTIATE_TEST_SUITE_P(
             "Ошибка записи параметра: 05  Угол срабатывания муфты (+)\n"
             "Записаны параметры: 00\n",
             {"S 0 116", "S 5 6"}},
+        FailureCase{
+            "RefusedWriteIsNeverSaved",
+            [](sim::TurnstileSim &s, const QString &) { s.setWriteFault(5, {.status = 1}); },
+            {"write", "--verify", "--save", "00=116", "05=6"},
+            1,
+            "Ошибка записи параметра: 05  Угол срабатывания муфты (+)\n"
+            "Записаны параметры: 00\n",
+            {"S 0 116", "S 5 6"}},
         FailureCase{"WrongEcho",
                     [](sim::TurnstileSim &s, const QString &) { s.setFault({.wrongEcho = true}); },
                     {"read"},
@@ -496,6 +504,41 @@ TEST_F(CliTest, FourLinesAtOnceAllWrittenAsJson)
                         .arg(QString::fromStdString(controller(n).slavePath()));
     }
     EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(CliTest, SeveralLinesShareOneTraceAndSaveOneFileEach)
+{
+    for (int n = 1; n <= 3; ++n)
+        controller(n).setRam(0, std::uint8_t(100 + n));
+    QTemporaryDir dir;
+    const QString trace = dir.filePath("lines.trace");
+    const ToolRun r = run({"--port", "COM1", "--port", "COM2", "--port", "COM3", "--trace", trace,
+                           "read", "-o", dir.filePath("site.mvp")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+
+    // Each line's file under its own name.
+    for (int n = 1; n <= 3; ++n) {
+        QFile set(dir.filePath(QStringLiteral("site-COM%1.mvp").arg(n)));
+        ASSERT_TRUE(set.open(QIODevice::ReadOnly)) << n;
+        EXPECT_THAT(set.readAll().toStdString(),
+                    HasSubstr("\n00=" + std::to_string(100 + n) + "\n"));
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("site.mvp")));
+
+    // The three lines' bytes interleave in the trace; each port's exchanges are
+    // still decoded whole, from its own bytes.
+    QFile f(trace);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList l = lines(QString::fromUtf8(f.readAll()));
+    EXPECT_EQ(l.size(), 1 + 3 * 16 * 5);
+    for (int n = 1; n <= 3; ++n) {
+        const QString port = QStringLiteral("  COM%1  ").arg(n);
+        EXPECT_EQ(l.filter(port).size(), 16 * 5) << n;
+        const QStringList first = l.filter(QString::fromUtf8("read row 00 = %1").arg(100 + n));
+        ASSERT_EQ(first.size(), 1) << n;
+        EXPECT_THAT(first[0].toStdString(), HasSubstr(port.toStdString()));
+        EXPECT_EQ(l.filter(port).filter(QString::fromUtf8("→")).size(), 16) << n;
+    }
 }
 
 TEST_F(CliTest, InterruptFinishesTheTransactionInProgress)
