@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,8 @@
 #include <csignal>
 #include <pwd.h>
 
-namespace {
+namespace
+{
 
 const char kUsage[] =
     "usage: morvalin-sim [options]\n"
@@ -29,7 +31,11 @@ const char kUsage[] =
     "  --pace             send at the line rate of --baud (default 9600)\n"
     "  --baud N           line rate for pacing; implies --pace\n"
     "  --log              log every received command to stderr\n"
-    "  --angle N          current angle of the bar (0..255)\n"
+    "  --angle N          hold the bar still at angle N (0..255)\n"
+    "the moving bar (at rest at parameter 00's angle):\n"
+    "  --passages SECONDS someone passes SECONDS (1..250) after each entry or exit\n"
+    "                     permission, unless it lapses first (parameter 11)\n"
+    "  --walk             someone passes every 4 s by themselves, entry and exit in turn\n"
     "misbehaviour, for every command:\n"
     "  --silent           answer nothing\n"
     "  --late MS          wait MS milliseconds before the first reply byte\n"
@@ -46,6 +52,9 @@ struct Options {
     bool pace = false;
     bool log = false;
     std::uint8_t angle = 0;
+    bool angleGiven = false;
+    std::optional<int> passages;
+    bool walk = false;
     sim::Fault fault;
     int hangUpAfter = -1;
 };
@@ -108,6 +117,13 @@ std::optional<Options> parse(int argc, char **argv)
             if (!(v = value(0, 255)))
                 return std::nullopt;
             o.angle = static_cast<std::uint8_t>(*v);
+            o.angleGiven = true;
+        } else if (arg == "--passages") {
+            if (!(v = value(1, 250)))
+                return std::nullopt;
+            o.passages = *v;
+        } else if (arg == "--walk") {
+            o.walk = true;
         } else if (arg == "--silent") {
             o.fault.silent = true;
         } else if (arg == "--late") {
@@ -142,8 +158,16 @@ std::optional<Options> parse(int argc, char **argv)
             return std::nullopt;
         }
     }
+    if (o.angleGiven && (o.passages || o.walk)) {
+        std::fprintf(stderr, "morvalin-sim: --angle holds the bar still; it cannot go with "
+                             "--passages or --walk\n");
+        return std::nullopt;
+    }
     return o;
 }
+
+// Someone walks through this long after the bar has come to rest.
+constexpr std::chrono::seconds kWalkEvery{4};
 
 // The same folder the program reads its port links from.
 std::string portsFolder()
@@ -177,7 +201,8 @@ bool makeFolders(const std::string &path)
 // someone else's file and stays.
 bool placeLink(const std::string &link, const std::string &target)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
         std::fprintf(stderr, "morvalin-sim: %s exists and is not a link; left alone\n",
                      link.c_str());
@@ -236,6 +261,14 @@ int main(int argc, char **argv)
     try {
         sim::TurnstileSim controller(options->pace ? options->baud : 0);
         controller.setAngle(options->angle);
+        if (options->passages || options->walk) {
+            sim::TurnstileSim::BarMotion motion;
+            if (options->passages)
+                motion.passageAfter = std::chrono::seconds(*options->passages);
+            if (options->walk)
+                motion.walkEvery = kWalkEvery;
+            controller.setBarMotion(motion);
+        }
         controller.setFault(options->fault);
         if (options->hangUpAfter >= 0)
             controller.hangUpAtCommand(options->hangUpAfter + 1);
