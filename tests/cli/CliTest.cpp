@@ -272,6 +272,11 @@ struct FailureCase {
     std::vector<std::string> commands;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class CliFailure : public CliTest, public ::testing::WithParamInterface<FailureCase>
 {
 };
@@ -342,13 +347,13 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"write", "%1/bad.mvp"},
                     2,
-                    "%1/bad.mvp:3: недопустимое значение параметра 01: «256»\n",
+                    "Файл \"%1/bad.mvp\", строка 3: значение \"256\" не целое число от 0 до 255\n",
                     {}},
         FailureCase{"UnknownRowSendsNothing",
                     [](sim::TurnstileSim &, const QString &) {},
                     {"write", "00=116", "19=1"},
                     2,
-                    "19=1: нет параметра «19»\n",
+                    "Аргумент 2 (\"19=1\"): неизвестный параметр \"19=1\" (допустимы 00...18)\n",
                     {}},
         FailureCase{"GateRowWithoutGate",
                     [](sim::TurnstileSim &, const QString &) {},
@@ -360,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](sim::TurnstileSim &, const QString &) {},
                     {"verify", "%1/none.mvp"},
                     2,
-                    "%1/none.mvp: файл не прочитан: No such file or directory\n",
+                    "Файл \"%1/none.mvp\": не удаётся прочитать: No such file or directory\n",
                     {}},
         FailureCase{"OutputIntoNoFolder",
                     [](sim::TurnstileSim &, const QString &) {},
