@@ -162,6 +162,19 @@ int main(int argc, char **argv)
         error(stored.error);
     }
 
+    // The same line twice would be refused by our own hold on it, with a
+    // misleading reason; say what is wrong instead.
+    for (qsizetype i = 0; i < options.ports.size(); ++i)
+        for (qsizetype j = 0; j < i; ++j) {
+            const QString a = DeviceOf(options.ports[i]), b = DeviceOf(options.ports[j]);
+            if (options.ports[i].compare(options.ports[j], Qt::CaseInsensitive) == 0 ||
+                (!a.isEmpty() && a == b)) {
+                error(QStringLiteral("%1 и %2: один и тот же порт указан дважды.")
+                          .arg(options.ports[j], options.ports[i]));
+                return Exit::Usage;
+            }
+        }
+
     std::FILE *traceStream = nullptr;
     std::unique_ptr<TraceStreamWriter> trace;
     if (options.trace) {

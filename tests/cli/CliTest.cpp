@@ -381,6 +381,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(CliTest, SameLineTwiceIsAUsageError)
+{
+    const QString device = QString::fromStdString(controller().slavePath());
+    const ToolRun r = run({"--port", "COM1", "--port", device, "angle"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, QStringLiteral("COM1 и %1: один и тот же порт указан дважды.\n").arg(device));
+    EXPECT_TRUE(controller().received().empty());
+}
+
 TEST_F(CliTest, MissingPortIsStatusThreeWithTheDevice)
 {
     const ToolRun r = run({"--port", "COM2", "angle"});
