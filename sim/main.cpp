@@ -3,6 +3,9 @@
 // as its first line and serves until SIGINT or SIGTERM.
 
 #include "TurnstileSim.h"
+#include "platform/ConfigPaths.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <charconv>
@@ -19,7 +22,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <pwd.h>
 
 namespace
 {
@@ -169,31 +171,14 @@ std::optional<Options> parse(int argc, char **argv)
 // Someone walks through this long after the bar has come to rest.
 constexpr std::chrono::seconds kWalkEvery{4};
 
-// The same folder the program reads its port links from.
+// The same folder the program reads its port links from, made as the program
+// makes it (0700).
 std::string portsFolder()
 {
-    std::string base;
-    if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-        base = xdg;
-    else if (const char *home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
-    else if (const passwd *pw = ::getpwuid(::getuid()))
-        base = std::string(pw->pw_dir) + "/.config";
-    else
+    const QString folder = MorvalinConfigDir() + QStringLiteral("/ports");
+    if (!MakePrivateFolder(folder))
         return {};
-    return base + "/morvalin/ports";
-}
-
-bool makeFolders(const std::string &path)
-{
-    for (std::size_t at = 1; at <= path.size(); ++at) {
-        if (at != path.size() && path[at] != '/')
-            continue;
-        const std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
+    return QFile::encodeName(folder).toStdString();
 }
 
 // Points `link` at `target`, replacing an earlier link in one step so that the
@@ -278,7 +263,7 @@ int main(int argc, char **argv)
         std::string link;
         if (options->link) {
             const std::string folder = portsFolder();
-            if (folder.empty() || !makeFolders(folder)) {
+            if (folder.empty()) {
                 std::fprintf(stderr, "morvalin-sim: cannot make the ports folder %s\n",
                              folder.c_str());
                 return 1;

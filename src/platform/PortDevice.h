@@ -13,10 +13,10 @@ std::optional<QString> ResolvePortName(const QString &name);
 enum class PortState { NoSuchName, Missing, NotATerminal, Busy, PermissionDenied, Available };
 
 struct PortDeviceInfo {
-    QString name;        // as given
-    QString devicePath;  // resolved path (empty for NoSuchName)
+    QString name;       // as given
+    QString devicePath; // resolved path (empty for NoSuchName)
     PortState state = PortState::NoSuchName;
-    QString detail;      // for the technician: who holds it, which group to join, ...
+    QString detail; // for the technician: who holds it, which group to join, ...
 };
 
 // Looks at the device without keeping it open (a probe opens and closes it at once,

@@ -1,5 +1,8 @@
 #include "platform/RegistryFile.h"
 
+#include "platform/Bytes.h"
+#include "platform/ConfigPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -128,17 +131,10 @@ bool parseHexNumber(QStringView digits, int maxDigits, std::uint32_t &value)
         return false;
     value = 0;
     for (QChar c : digits) {
-        const char16_t u = c.unicode();
-        std::uint32_t d;
-        if (u >= '0' && u <= '9')
-            d = u - '0';
-        else if (u >= 'a' && u <= 'f')
-            d = u - 'a' + 10;
-        else if (u >= 'A' && u <= 'F')
-            d = u - 'A' + 10;
-        else
+        const int d = HexDigitValue(c);
+        if (d < 0)
             return false;
-        value = value * 16 + d;
+        value = value * 16 + static_cast<std::uint32_t>(d);
     }
     return true;
 }
@@ -170,8 +166,7 @@ QByteArray utf16ToUtf8(const QByteArray &data)
     std::u16string units;
     units.reserve(data.size() / 2);
     for (qsizetype i = 0; i < data.size(); i += 2)
-        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
-                                              (static_cast<unsigned char>(data[i + 1]) << 8)));
+        units.push_back(static_cast<char16_t>(FromLittleEndian(data.mid(i, 2))));
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toUtf8();
 }
 
@@ -378,9 +373,7 @@ QByteArray valueLine(const RegValue &value)
     if (stringForm(value, text)) {
         out += quoted(text).toUtf8() + '\n';
     } else if (value.type == regtype::REG_DWORD && value.data.size() == 4) {
-        std::uint32_t n = 0;
-        for (int b = 3; b >= 0; --b)
-            n = (n << 8) | static_cast<unsigned char>(value.data[b]);
+        const auto n = static_cast<std::uint32_t>(FromLittleEndian(value.data));
         out += "dword:" + QByteArray::number(n, 16).rightJustified(8, '0') + '\n';
     } else {
         const QByteArray prefix = value.type == regtype::REG_BINARY
@@ -391,18 +384,6 @@ QByteArray valueLine(const RegValue &value)
         appendHexList(out, head, value.data);
     }
     return out;
-}
-
-// Creates the folder and its missing parents with mode 0700: the settings are
-// the user's own.
-bool ensureFolder(const QString &dir)
-{
-    if (QFileInfo(dir).isDir())
-        return true;
-    const QString parent = QFileInfo(dir).dir().absolutePath();
-    if (parent != dir && !ensureFolder(parent))
-        return false;
-    return ::mkdir(QFile::encodeName(dir).constData(), 0700) == 0 || errno == EEXIST;
 }
 
 // Makes the rename itself durable, not only the file's bytes.
@@ -566,7 +547,7 @@ RegistryTree loadRegistryFile(const QString &fileName)
 bool saveRegistryFile(const QString &fileName, const RegistryTree &tree)
 {
     const QString dir = QFileInfo(fileName).absolutePath();
-    if (!ensureFolder(dir))
+    if (!MakePrivateFolder(dir))
         return false;
     QSaveFile file(fileName);
     // Unbuffered: a buffered QSaveFile takes a short write at commit (full disk,

@@ -6,6 +6,7 @@
 #include "controller/ParameterRows.h"
 #include "controller/Protocol.h"
 #include "controller/Serialport.h"
+#include "controller/TestCycle.h"
 #include "controller/Texts.h"
 
 #include <QColor>
@@ -66,12 +67,9 @@ class TForm1 : public QMainWindow
     TTimer *Timer1 = nullptr;
 
     TSerialPort Port;
-    std::uint8_t RestorePending = 0;
-    std::uint8_t CycleRunning = 0;
-    std::uint8_t CyclePhase = 0;
-    std::uint8_t Saved03 = 0;
-    std::uint8_t Saved04 = 0;
-    std::uint8_t RestoreTimeouts = 0;
+
+    // The pass test cycle that Button11Click, Button12Click and Timer1Timer drive.
+    TestCycle &Cycle() const { return *cycle_; }
 
   private:
     void connectHandlers();
@@ -87,6 +85,7 @@ class TForm1 : public QMainWindow
 
     std::unique_ptr<Ui::TForm1> ui;
     ControllerProtocol protocol_{Port};
+    std::unique_ptr<TestCycle> cycle_;
 };
 
 extern TForm1 *Form1;

@@ -9,7 +9,8 @@
 
 #ifdef MORVALIN_BIN
 
-namespace {
+namespace
+{
 
 // Runs inside xvfb-run: starts the program, polls the window tree for the
 // caption, then ends the program by its own pid. Prints FOUND, DIED or TIMEOUT.
