@@ -85,6 +85,10 @@ void TForm2::showNoPort()
 void TForm2::FormCreate()
 {
     KeyPath = QStringLiteral("Software\\Morvalin");
+    // The state with no port comes first: when loading the stored settings raises,
+    // the window says to choose a port and OK asks for one.
+    PortName = QStringLiteral("NULL");
+    showNoPort();
     Form1->Port.LoadDcb(KeyPath);
     PortName = Form1->Port.LoadPortName(KeyPath);
     if (PortName == QStringLiteral("NULL")) {
