@@ -18,12 +18,12 @@ const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
 
 [[noreturn]] void raiseGetData(const QString &name)
 {
-    raise(QStringLiteral("Failed to get data for '%1'").arg(name));
+    raise(QStringLiteral("Failed to get data for '%1'").arg(ShownInMessage(name)));
 }
 
 [[noreturn]] void raiseDataType(const QString &name)
 {
-    raise(QStringLiteral("Invalid data type for '%1'").arg(name));
+    raise(QStringLiteral("Invalid data type for '%1'").arg(ShownInMessage(name)));
 }
 
 RegistryTree loadTree(const QString &fileName)
@@ -96,8 +96,8 @@ void TRegistryIniFile::writeValue(const QString &section, const QString &name, s
     // it fails, creating the section is the step that failed first.
     if (!saveRegistryFile(fileName_, tree)) {
         if (sectionMissing)
-            raise(QStringLiteral("Failed to create key %1").arg(section));
-        raise(QStringLiteral("Failed to set data for '%1'").arg(name));
+            raise(QStringLiteral("Failed to create key %1").arg(ShownInMessage(section)));
+        raise(QStringLiteral("Failed to set data for '%1'").arg(ShownInMessage(name)));
     }
 }
 

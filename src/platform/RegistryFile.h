@@ -47,6 +47,10 @@ struct RegKey {
     bool operator==(const RegKey &) const = default;
 };
 
+// `text` as a message shows it whole: control characters (a NUL above all, which
+// would end the message) become \xNN.
+QString ShownInMessage(const QString &text);
+
 // The bytes of a REG_SZ value holding `text`: its UTF-8 bytes and a NUL.
 QByteArray regTextData(const QString &text);
 
