@@ -4,17 +4,22 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class TForm3;
 }
 
-class TForm3 : public QDialog {
+class TForm3 : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit TForm3(QWidget *parent = nullptr);
     ~TForm3() override;
 
-private:
+  protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+  private:
     std::unique_ptr<Ui::TForm3> ui;
 };
 
