@@ -124,11 +124,10 @@ void TRegistryIniFile::WriteInteger(const QString &section, const QString &name,
                    littleEndian(static_cast<std::uint32_t>(value), 4));
 }
 
-QString TRegistryIniFile::ReadString(const QString &section, const QString &name,
-                                     const QString &def)
+QString ReadStringIn(const RegistryTree &tree, const QString &keyPath, const QString &name,
+                     const QString &def)
 {
-    const RegistryTree tree = loadTree(fileName_);
-    const RegValue *value = tree.findValue(sectionPath(section), name);
+    const RegValue *value = tree.findValue(keyPath, name);
     if (!value)
         return def;
     if (value->type != regtype::REG_SZ && value->type != regtype::REG_EXPAND_SZ)
@@ -136,10 +135,10 @@ QString TRegistryIniFile::ReadString(const QString &section, const QString &name
     return textOf(*value);
 }
 
-double TRegistryIniFile::ReadFloat(const QString &section, const QString &name, double def)
+double ReadFloatIn(const RegistryTree &tree, const QString &keyPath, const QString &name,
+                   double def)
 {
-    const RegistryTree tree = loadTree(fileName_);
-    const RegValue *value = tree.findValue(sectionPath(section), name);
+    const RegValue *value = tree.findValue(keyPath, name);
     if (!value)
         return def;
     if (value->data.size() > 8)
@@ -149,10 +148,9 @@ double TRegistryIniFile::ReadFloat(const QString &section, const QString &name, 
     return std::bit_cast<double>(fromLittleEndian(value->data));
 }
 
-int TRegistryIniFile::ReadInteger(const QString &section, const QString &name, int def)
+int ReadIntegerIn(const RegistryTree &tree, const QString &keyPath, const QString &name, int def)
 {
-    const RegistryTree tree = loadTree(fileName_);
-    const RegValue *value = tree.findValue(sectionPath(section), name);
+    const RegValue *value = tree.findValue(keyPath, name);
     if (!value)
         return def;
     if (value->type == regtype::REG_SZ)
@@ -163,4 +161,20 @@ int TRegistryIniFile::ReadInteger(const QString &section, const QString &name, i
     if (value->type != regtype::REG_DWORD || value->data.size() != 4)
         raiseDataType(name);
     return static_cast<int>(static_cast<std::uint32_t>(fromLittleEndian(value->data)));
+}
+
+QString TRegistryIniFile::ReadString(const QString &section, const QString &name,
+                                     const QString &def)
+{
+    return ReadStringIn(loadTree(fileName_), sectionPath(section), name, def);
+}
+
+double TRegistryIniFile::ReadFloat(const QString &section, const QString &name, double def)
+{
+    return ReadFloatIn(loadTree(fileName_), sectionPath(section), name, def);
+}
+
+int TRegistryIniFile::ReadInteger(const QString &section, const QString &name, int def)
+{
+    return ReadIntegerIn(loadTree(fileName_), sectionPath(section), name, def);
 }
