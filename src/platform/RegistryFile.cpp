@@ -19,8 +19,6 @@ namespace
 
 constexpr char kHeader4[] = "REGEDIT4";
 constexpr char kHeader5[] = "Windows Registry Editor Version 5.00";
-// A settings file is a few kilobytes; anything far larger is not ours.
-constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 // regedit's wrapping: no line of a hex list runs past 80 columns.
 constexpr int kWrapColumn = 76;
 
@@ -658,7 +656,7 @@ RegistryTree loadRegistryFile(const QString &fileName)
             return {};
         fail(fileName, 0, QStringLiteral("cannot be read: %1").arg(file.errorString()));
     }
-    if (file.size() > kMaxFileSize)
+    if (file.size() > kMaxRegistryFileSize)
         fail(fileName, 0, QStringLiteral("is too large to be a settings file"));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

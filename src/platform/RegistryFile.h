@@ -121,6 +121,10 @@ RegistryTree parseRegistryText(const QByteArray &bytes, const QString &fileName)
 // breaks, invalid UTF-8) is written as hex(1) so nothing is lost.
 QByteArray writeRegistryText(const RegistryTree &tree);
 
+// A settings file is a few kilobytes; anything far larger is not ours. Every
+// operation of the store reads the whole file, so the limit is what reads at once.
+inline constexpr qint64 kMaxRegistryFileSize = 1024 * 1024;
+
 // The tree in the file; an empty tree when the file does not exist. Throws
 // RegistryFileError when it exists but cannot be read or parsed.
 RegistryTree loadRegistryFile(const QString &fileName);

@@ -391,6 +391,28 @@ TEST(RegistryFile, SavingRemovesATemporaryLeftByAKilledWriter)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
 }
 
+// Every operation reads the whole file: one far larger than a settings file is
+// refused rather than read again and again.
+TEST(RegistryFile, AFileUpToTheSizeLimitReadsAndALargerOneIsRefused)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/registry.reg";
+    const QByteArray head = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Morvalin]\n;";
+    QByteArray text = head + QByteArray(kMaxRegistryFileSize - head.size() - 1, 'x') + '\n';
+    ASSERT_EQ(text.size(), kMaxRegistryFileSize);
+    writeFileBytes(file, text);
+    EXPECT_NE(loadRegistryFile(file).findKey(kMorvalinKey), nullptr);
+
+    text.insert(head.size(), 'x');
+    writeFileBytes(file, text);
+    try {
+        loadRegistryFile(file);
+        FAIL() << "a file past the limit was read";
+    } catch (const RegistryFileError &e) {
+        EXPECT_EQ(e.problem(), "is too large to be a settings file");
+    }
+}
+
 TEST(RegistryFile, AFileThatCannotBeReadIsAnErrorNamingIt)
 {
     QTemporaryDir dir;
