@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -33,16 +34,34 @@ QByteArray fileOfKeys(int keys)
     return text;
 }
 
-double medianMs(const std::function<void()> &run, int repeats)
+// CPU time of this thread, which a loaded machine does not inflate as it does
+// the wall time.
+double cpuMs()
 {
-    std::vector<double> ms;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+struct Figure {
+    double wallMs;
+    double cpuMs;
+};
+
+// Medians of wall and CPU time.
+Figure median(const std::function<void()> &run, int repeats)
+{
+    std::vector<double> wall, cpu;
     for (int i = 0; i < repeats; ++i) {
         const auto start = Clock::now();
+        const double startCpu = cpuMs();
         run();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        cpu.push_back(cpuMs() - startCpu);
+        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
 }
 
 } // namespace
@@ -58,9 +77,9 @@ int main(int argc, char **argv)
     std::printf("parse time of the settings file (median of 5)\n");
     for (const int keys : {500, 2000, 8000, 32000, atLimit}) {
         const QByteArray text = fileOfKeys(keys);
-        const double ms = medianMs([&] { (void)parseRegistryText(text, "bench.reg"); }, 5);
-        std::printf("  %7d keys, %5.1f MiB: %8.1f ms  (%.2f us per key)\n", keys,
-                    text.size() / 1048576.0, ms, ms * 1000.0 / keys);
+        const Figure f = median([&] { (void)parseRegistryText(text, "bench.reg"); }, 5);
+        std::printf("  %7d keys, %5.2f MiB: %8.1f ms wall, %8.1f ms CPU (%.1f us CPU per key)\n",
+                    keys, text.size() / 1048576.0, f.wallMs, f.cpuMs, f.cpuMs * 1000.0 / keys);
     }
 
     QTemporaryDir dir;
@@ -80,7 +99,8 @@ int main(int argc, char **argv)
     std::printf("file at the limit: %d keys, %.2f MiB of %.0f MiB\n", keys,
                 QFile(file).size() / 1048576.0, kLimit / 1048576.0);
     TRegistryIniFile ini(QStringLiteral("Software\\Morvalin"));
-    const double read = medianMs([&] { (void)ini.ReadInteger("Key7", "XonLim", 0); }, 5);
-    std::printf("one ReadInteger on it (loads the whole file): %.1f ms\n", read);
+    const Figure read = median([&] { (void)ini.ReadInteger("Key7", "XonLim", 0); }, 5);
+    std::printf("one ReadInteger on it (loads the whole file): %.1f ms wall, %.1f ms CPU\n",
+                read.wallMs, read.cpuMs);
     return 0;
 }
