@@ -82,11 +82,16 @@ ScriptedServer::ScriptedServer(Script script)
 
 ScriptedServer::~ScriptedServer()
 {
+    join();
+    close(listener_);
+}
+
+void ScriptedServer::join()
+{
     // A script that never got its connection ends with the listener's poll.
     shutdown(listener_, SHUT_RDWR);
     if (thread_.joinable())
         thread_.join();
-    close(listener_);
 }
 
 void SendAll(int fd, const Bytes &bytes)

@@ -26,6 +26,8 @@ class ScriptedServer
     explicit ScriptedServer(Script script);
     ~ScriptedServer(); // waits for the script (each script ends within its own bounds)
     int port() const { return port_; }
+    // Waits for the script to end: what it recorded may be read after this.
+    void join();
 
   private:
     int listener_ = -1;

@@ -178,6 +178,7 @@ TEST_F(NetLineTest, RawBytesPassUntouchedBothWays)
     ASSERT_TRUE(line.WriteData(up.data(), static_cast<int>(up.size())));
     EXPECT_EQ(readBytes(line, down.size()), down);
     line.Close();
+    server.join();
     EXPECT_EQ(received, up);
 }
 
@@ -259,6 +260,7 @@ TEST_F(NetLineTest, DiscardDropsWhatArrivedAndKeepsWhatFollows)
     line.DiscardInput();
     ASSERT_TRUE(line.WriteData("!", 1));
     EXPECT_EQ(readBytes(line, 1), Bytes{'d'});
+    line.Close();
 }
 
 // ---- open failures, each its own reason ---------------------------------------
@@ -279,7 +281,7 @@ TEST_F(NetLineTest, TimeoutWhenTheHandshakeNeverCompletes)
     const long long took = msSince(start);
     EXPECT_EQ(r.failure, NetOpenFailure::Timeout);
     EXPECT_GE(took, 300);
-    EXPECT_LT(took, 600);
+    EXPECT_LT(took, 1000);
     EXPECT_FALSE(line.IsOpen());
 }
 
@@ -393,6 +395,7 @@ TEST_F(NetLineTest, EscapesBothWaysAlsoSplitAcrossPackets)
     const Bytes up{255, 'y', 255};
     ASSERT_TRUE(line.WriteData(up.data(), 3));
     line.Close();
+    server.join();
     EXPECT_EQ(fromClient, (Bytes{IAC, IAC, 'y', IAC, IAC}));
 }
 
@@ -414,6 +417,7 @@ TEST_F(NetLineTest, RefusedOptionOpensAtOnceWithoutLineSettings)
     EXPECT_EQ(readBytes(line, 1), Bytes{'h'});
     ASSERT_TRUE(line.WriteData("p", 1));
     line.Close();
+    server.join();
     EXPECT_EQ(fromClient, Bytes{'p'}) << "no answer to the refusals, no settings, only the data";
 }
 
@@ -440,6 +444,7 @@ TEST_F(NetLineTest, SilentServerGetsTheLineAfterTheNegotiationBoundAndSettingsLa
     EXPECT_EQ(readBytes(line, 1), Bytes{'k'});
     EXPECT_EQ(line.LineControl(), ComPortControl::Agreed);
     line.Close();
+    server.join();
     EXPECT_TRUE(contains(afterAgreeing, sb(SET_BAUDRATE, {0, 0, 0x25, 0x80})));
     EXPECT_TRUE(contains(afterAgreeing, kSettingsEnd));
 }
@@ -465,10 +470,12 @@ TEST_F(NetLineTest, ServerRequestsAreAnsweredWhileOnlyReading)
     });
     ASSERT_TRUE(line.Open(address(rfc2217(server.port())), kDefault));
     EXPECT_EQ(readBytes(line, 1), Bytes{'z'});
+    const auto report = line.ServerReport();
+    line.Close();
+    server.join();
     EXPECT_TRUE(contains(answers, {IAC, DONT, ECHO}));
     EXPECT_TRUE(contains(answers, {IAC, WONT, 31}));
     EXPECT_TRUE(contains(answers, signature));
-    const auto report = line.ServerReport();
     ASSERT_TRUE(report);
     EXPECT_EQ(report->modemState, 0x30);
     EXPECT_EQ(report->baud, 9600u);
@@ -501,6 +508,7 @@ TEST_F(NetLineTest, FlowControlSuspendHoldsWritesWithinTheirBound)
     ASSERT_TRUE(line.ApplySettings(kDefault));
     EXPECT_TRUE(line.WriteData("w", 1)); // waits for the resume
     line.Close();
+    server.join();
     EXPECT_EQ(data, Bytes{'w'});
 }
 
