@@ -314,7 +314,13 @@ NetOpenResult NetLine::Open(const NetAddress &address, const DCB &settings,
         telnet_->SetSettings(ComPortSettingsFromDcb(settings), out_);
         const Clock::time_point answered = std::min(deadline, Clock::now() + kNetNegotiationBound);
         bool closed = flush(deadline) != Flush::Done;
-        while (!closed && telnet_->Control() == ComPortControl::Pending) {
+        // Ready when the server has taken the option and answered the settings:
+        // before that its device may not be open, and a first command would wait.
+        auto settled = [this] {
+            return telnet_->Control() == ComPortControl::Refused ||
+                   (telnet_->Control() == ComPortControl::Agreed && telnet_->SettingsAnswered());
+        };
+        while (!closed && !settled()) {
             const Pump p = pump(answered);
             if (p == Pump::Timeout)
                 break;
@@ -493,6 +499,11 @@ void NetLine::DiscardInput()
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             fail();
         break;
+    }
+    // And what the server's device holds: a late reply still on its way there.
+    if (telnet_ && !failed_) {
+        telnet_->PurgeReceived(out_);
+        flush(Clock::now());
     }
 }
 

@@ -41,7 +41,8 @@ struct NetOpenResult {
 // The whole of Open: resolving, connecting and, for RFC 2217, the option's answer.
 inline constexpr std::chrono::milliseconds kNetOpenBound{3000};
 // How long Open waits within that for the server to take or refuse the COM port
-// control option; a server that never answers gets the line open without it.
+// control option and to answer the settings; a server that never answers gets
+// the line open without them.
 inline constexpr std::chrono::milliseconds kNetNegotiationBound{1000};
 
 class NetLine
@@ -53,8 +54,9 @@ class NetLine
     NetLine &operator=(const NetLine &) = delete;
 
     // Connects to `address` within `bound`. For RFC 2217 it asks for the COM port
-    // control option and sends `settings` once the server takes it (at once when it
-    // answers within kNetNegotiationBound, else whenever it does). Success does not
+    // control option and sends `settings` once the server takes it, and returns
+    // when the server has answered them (or after kNetNegotiationBound; settings
+    // then go out whenever the server takes the option). Success does not
     // mean that the server took the settings: see LineControl(). A failure leaves
     // nothing open and holds no lock. Opening an open line closes it first.
     NetOpenResult Open(const NetAddress &address, const DCB &settings,
@@ -82,7 +84,8 @@ class NetLine
     int ReadByte(std::uint8_t *buffer, int milliseconds);
 
     // Drops every data byte received and not yet read, including what has already
-    // arrived at this end of the connection.
+    // arrived at this end of the connection; on RFC 2217 the server is asked to
+    // drop what its device received as well.
     void DiscardInput();
 
     // Holds `settings` as the line's; on RFC 2217 sends them (now, or when the

@@ -109,22 +109,33 @@ void TelnetCodec::EscapeData(const std::uint8_t *bytes, std::size_t count, Bytes
     }
 }
 
-void TelnetCodec::appendSettings(Bytes &out) const
+void TelnetCodec::appendSettings(Bytes &out)
 {
     const ComPortSettings &s = *settings_;
+    // Each command is answered with the value in use.
+    auto command = [&](std::uint8_t code, const Bytes &value) {
+        comPort(out, code, value);
+        ++unanswered_;
+    };
     // The order RFC 2217 recommends, so that no step passes through an invalid
     // combination at the server.
     if (s.baud != 0)
-        comPort(out, SET_BAUDRATE,
+        command(SET_BAUDRATE,
                 {static_cast<std::uint8_t>(s.baud >> 24), static_cast<std::uint8_t>(s.baud >> 16),
                  static_cast<std::uint8_t>(s.baud >> 8), static_cast<std::uint8_t>(s.baud)});
-    comPort(out, SET_DATASIZE, {s.dataSize});
-    comPort(out, SET_PARITY, {s.parity});
-    comPort(out, SET_STOPSIZE, {s.stopSize});
-    comPort(out, SET_CONTROL, {s.flow});
-    comPort(out, SET_CONTROL, {s.dtr});
+    command(SET_DATASIZE, {s.dataSize});
+    command(SET_PARITY, {s.parity});
+    command(SET_STOPSIZE, {s.stopSize});
+    command(SET_CONTROL, {s.flow});
+    command(SET_CONTROL, {s.dtr});
     if (s.rts != 0)
-        comPort(out, SET_CONTROL, {s.rts});
+        command(SET_CONTROL, {s.rts});
+}
+
+void TelnetCodec::PurgeReceived(Bytes &out) const
+{
+    if (Control() == ComPortControl::Agreed)
+        comPort(out, PURGE_DATA, {PURGE_RECEIVE});
 }
 
 void TelnetCodec::SetSettings(const ComPortSettings &settings, Bytes &out)
@@ -188,6 +199,8 @@ void TelnetCodec::onSubnegotiation(Bytes &answer)
     if (sb_.size() < 2 || sb_[0] != COM_PORT_OPTION)
         return;
     const std::uint8_t code = sb_[1];
+    if (code >= SERVER + SET_BAUDRATE && code <= SERVER + SET_CONTROL && unanswered_ > 0)
+        --unanswered_;
     const Bytes value(sb_.begin() + 2, sb_.end());
     auto one = [&]() -> std::optional<std::uint8_t> {
         if (value.size() != 1)

@@ -26,6 +26,7 @@ constexpr std::uint8_t SIGNATURE = 0, SET_BAUDRATE = 1, SET_DATASIZE = 2, SET_PA
                        NOTIFY_MODEMSTATE = 7, FLOWCONTROL_SUSPEND = 8, FLOWCONTROL_RESUME = 9,
                        SET_LINESTATE_MASK = 10, SET_MODEMSTATE_MASK = 11, PURGE_DATA = 12;
 constexpr std::uint8_t SERVER = 100;
+constexpr std::uint8_t PURGE_RECEIVE = 1;
 // Values.
 constexpr std::uint8_t PARITY_NONE = 1, PARITY_ODD = 2, PARITY_EVEN = 3, PARITY_MARK = 4,
                        PARITY_SPACE = 5;
@@ -83,7 +84,14 @@ class TelnetCodec
     // when the option is agreed, else sent as soon as it is.
     void SetSettings(const ComPortSettings &settings, Bytes &out);
 
+    // Asks the server to drop what its device received and it did not pass on yet,
+    // as a local port drops its input (nothing while the option is not agreed).
+    void PurgeReceived(Bytes &out) const;
+
     ComPortControl Control() const;
+    // Every settings command sent has been answered: the server has its device
+    // open and set up.
+    bool SettingsAnswered() const { return unanswered_ == 0; }
     // The server asked the client to stop sending data for now.
     bool Suspended() const { return suspended_; }
     const ComPortReport &Report() const { return report_; }
@@ -95,7 +103,7 @@ class TelnetCodec
     void onCommand(std::uint8_t b, Bytes &data);
     void onVerb(std::uint8_t verb, std::uint8_t option, Bytes &answer);
     void onSubnegotiation(Bytes &answer);
-    void appendSettings(Bytes &out) const;
+    void appendSettings(Bytes &out);
 
     State state_ = State::Data;
     std::uint8_t verb_ = 0;
@@ -104,5 +112,6 @@ class TelnetCodec
     std::array<Q, 256> him_{}; // options on the server's side (DO/DONT)
     std::optional<ComPortSettings> settings_;
     bool suspended_ = false;
+    int unanswered_ = 0; // settings commands sent and not yet answered
     ComPortReport report_;
 };

@@ -367,14 +367,29 @@ const Bytes kAgree{IAC, DO, COM_PORT_OPTION};
 // The last of the commands that carry the held settings (RTS on).
 const Bytes kSettingsEnd = sb(SET_CONTROL, {RTS_ON});
 
+// A server's part up to a line in use: take the option, read the settings and
+// answer each with the value in use (the default 9600 8N1, DTR and RTS on).
+void agree(int fd)
+{
+    SendAll(fd, kAgree);
+    ReceiveUntil(fd, kSettingsEnd, 2s);
+    Bytes answers;
+    for (const Bytes &a :
+         {sb(SERVER + SET_BAUDRATE, {0, 0, 0x25, 0x80}), sb(SERVER + SET_DATASIZE, {8}),
+          sb(SERVER + SET_PARITY, {PARITY_NONE}), sb(SERVER + SET_STOPSIZE, {STOP_1}),
+          sb(SERVER + SET_CONTROL, {FLOW_NONE}), sb(SERVER + SET_CONTROL, {DTR_ON}),
+          sb(SERVER + SET_CONTROL, {RTS_ON})})
+        answers.insert(answers.end(), a.begin(), a.end());
+    SendAll(fd, answers);
+}
+
 TEST_F(NetLineTest, EscapesBothWaysAlsoSplitAcrossPackets)
 {
     Bytes fromClient;
     ScriptedServer server([&](int fd) {
         if (ReceiveUntil(fd, kStart, 2s) != kStart)
             return;
-        SendAll(fd, kAgree);
-        ReceiveUntil(fd, kSettingsEnd, 2s);
+        agree(fd);
         // "R", 0 and the first half of an escaped 255 ...
         SendAll(fd, {'R', 0, IAC});
         // ... the second half only once the client has asked for more.
@@ -384,7 +399,9 @@ TEST_F(NetLineTest, EscapesBothWaysAlsoSplitAcrossPackets)
         fromClient = ReceiveCount(fd, 5, 2s);
         PeerClosed(fd, 2s);
     });
+    const auto start = Clock::now();
     ASSERT_TRUE(line.Open(address(rfc2217(server.port())), kDefault));
+    EXPECT_LT(msSince(start), kNetNegotiationBound.count()) << "answered settings end the wait";
     EXPECT_EQ(line.LineControl(), ComPortControl::Agreed);
     EXPECT_EQ(readBytes(line, 2), (Bytes{'R', 0}));
     std::uint8_t b = 0;
@@ -456,8 +473,7 @@ TEST_F(NetLineTest, ServerRequestsAreAnsweredWhileOnlyReading)
     ScriptedServer server([&](int fd) {
         if (ReceiveUntil(fd, kStart, 2s) != kStart)
             return;
-        SendAll(fd, kAgree);
-        ReceiveUntil(fd, kSettingsEnd, 2s);
+        agree(fd);
         Bytes ask{IAC, WILL, ECHO, IAC, DO, 31};
         for (const Bytes &part :
              {sb(SERVER + SIGNATURE, {}), sb(SERVER + NOTIFY_MODEMSTATE, {0x30}),
@@ -487,8 +503,7 @@ TEST_F(NetLineTest, FlowControlSuspendHoldsWritesWithinTheirBound)
     ScriptedServer server([&](int fd) {
         if (ReceiveUntil(fd, kStart, 2s) != kStart)
             return;
-        SendAll(fd, kAgree);
-        ReceiveUntil(fd, kSettingsEnd, 2s);
+        agree(fd);
         SendAll(fd, sb(SERVER + FLOWCONTROL_SUSPEND, {}));
         // Settings are commands, not data: they pass a held line, and serve here
         // as the test's go-ahead for the resume.

@@ -66,6 +66,29 @@ class Ser2netTest : public ::testing::TestWithParam<Flavour>
         unsetenv("XDG_RUNTIME_DIR");
     }
 
+    // Opens the line and waits until the server has the device open and set up
+    // (raw TCP: with the server's own settings).
+    bool open(const char *mode)
+    {
+        const DCB dcb = dcbFor(mode);
+        if (!line.Open(address, dcb))
+            return false;
+        const speed_t rate = GetParam().rfc2217 ? StandardRate(dcb.BaudRate) : B9600;
+        return WaitFor([&] { return speed() == rate; }, 2s);
+    }
+
+    static speed_t StandardRate(DWORD baud)
+    {
+        switch (baud) {
+        case 4800:
+            return B4800;
+        case 19200:
+            return B19200;
+        default:
+            return B9600;
+        }
+    }
+
     // The command's reply, as many bytes as arrived before the line gave up.
     Bytes exchange(const Bytes &command, std::size_t replyBytes)
     {
@@ -104,14 +127,15 @@ TEST_P(Ser2netTest, ReadsSixteenRowsIncluding255)
 {
     for (int i = 0; i < 16; ++i)
         controller.setRam(i, static_cast<std::uint8_t>(i == 5 ? 255 : i * 17 + 3));
-    ASSERT_TRUE(line.Open(address, dcbFor("baud=9600 parity=N data=8 stop=1")));
+    ASSERT_TRUE(open("baud=9600 parity=N data=8 stop=1"));
     for (std::uint8_t i = 0; i < 16; ++i)
-        EXPECT_EQ(exchange({'R', i}, 3), (Bytes{'R', 0, controller.ram(i)})) << int(i);
+        EXPECT_EQ(exchange({'R', i}, 3), (Bytes{'R', 0, controller.ram(i)}))
+            << int(i) << ::testing::PrintToString(controller.commands());
 }
 
 TEST_P(Ser2netTest, WritesRowsIncluding255AsIndexAndValue)
 {
-    ASSERT_TRUE(line.Open(address, dcbFor("baud=9600 parity=N data=8 stop=1")));
+    ASSERT_TRUE(open("baud=9600 parity=N data=8 stop=1"));
     const std::pair<std::uint8_t, std::uint8_t> rows[] = {{1, 0}, {2, 255}, {255, 255}, {255, 7}};
     for (const auto &[index, value] : rows) {
         EXPECT_EQ(exchange({'S', index, value}, 2), (Bytes{'S', 0}));
@@ -125,7 +149,7 @@ TEST_P(Ser2netTest, WritesRowsIncluding255AsIndexAndValue)
 
 TEST_P(Ser2netTest, SilentControllerGivesNothingWithinTheWait)
 {
-    ASSERT_TRUE(line.Open(address, dcbFor("baud=9600 parity=N data=8 stop=1")));
+    ASSERT_TRUE(open("baud=9600 parity=N data=8 stop=1"));
     controller.setFault(sim::Fault{.silent = true});
     ASSERT_TRUE(line.WriteData("R\x01", 2));
     std::uint8_t b = 0;
@@ -136,7 +160,7 @@ TEST_P(Ser2netTest, SilentControllerGivesNothingWithinTheWait)
 
 TEST_P(Ser2netTest, LineSettingsReachTheTerminalOnlyThroughRfc2217)
 {
-    ASSERT_TRUE(line.Open(address, dcbFor("baud=4800 parity=N data=8 stop=1")));
+    ASSERT_TRUE(open("baud=4800 parity=N data=8 stop=1"));
     // The server opens the device on the connection; wait until it has set it up.
     const bool telnet = GetParam().rfc2217;
     const speed_t atOpen = telnet ? B4800 : B9600; // raw: the server's own configuration
@@ -175,10 +199,11 @@ TEST_P(Ser2netTest, LineSettingsReachTheTerminalOnlyThroughRfc2217)
 
 TEST_P(Ser2netTest, ServerStoppedMidExchangeFailsPromptlyAndAReopenWorks)
 {
-    ASSERT_TRUE(line.Open(address, dcbFor("baud=9600 parity=N data=8 stop=1")));
+    ASSERT_TRUE(open("baud=9600 parity=N data=8 stop=1"));
     ASSERT_EQ(exchange({'R', 1}, 3).size(), 3u);
-    controller.setFault(sim::Fault{.lateMs = 2000});
+    controller.setFault(sim::Fault{.silent = true}); // the reply is still to come
     ASSERT_TRUE(line.WriteData("R\x02", 2));
+    ASSERT_TRUE(controller.waitForCommands(2, 2s));
     server->stop();
     // Within the first wait or two the line knows; no read blocks past its limit.
     const auto start = Clock::now();
@@ -205,9 +230,10 @@ TEST_P(Ser2netTest, ServerStoppedMidExchangeFailsPromptlyAndAReopenWorks)
     EXPECT_EQ(line.Open(address, dcbFor("baud=9600 parity=N data=8 stop=1")).failure,
               NetOpenFailure::Refused);
     server->start();
-    ASSERT_TRUE(line.Open(address, dcbFor("baud=9600 parity=N data=8 stop=1")));
+    ASSERT_TRUE(open("baud=9600 parity=N data=8 stop=1"));
     controller.setRam(3, 255);
-    EXPECT_EQ(exchange({'R', 3}, 3), (Bytes{'R', 0, 255}));
+    EXPECT_EQ(exchange({'R', 3}, 3), (Bytes{'R', 0, 255}))
+        << ::testing::PrintToString(controller.commands());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, Ser2netTest,
