@@ -215,6 +215,17 @@ int connectWithin(const addrinfo *list, Clock::time_point deadline, NetOpenResul
     return -1;
 }
 
+// A server that sends with Nagle's algorithm holds its next small segment (the
+// rest of a reply that its device read in pieces) until this end acknowledges
+// the last one; a delayed acknowledgement would add up to 40 ms to that reply.
+// The kernel drops back to delayed acknowledgements by itself, so this is asked
+// again after every read.
+void ackAtOnce(int fd)
+{
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+
 void tune(int fd)
 {
     // One-byte commands go out at once instead of waiting for the previous reply's
@@ -226,6 +237,7 @@ void tune(int fd)
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepIntervalS, sizeof kKeepIntervalS);
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepCount, sizeof kKeepCount);
     setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUserTimeoutMs, sizeof kUserTimeoutMs);
+    ackAtOnce(fd);
 }
 
 // "host:port" of the connected peer, in numeric form.
@@ -418,6 +430,7 @@ NetLine::Pump NetLine::pump(Clock::time_point deadline)
         std::uint8_t buffer[4096];
         const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
+            ackAtOnce(fd_);
             take(buffer, static_cast<std::size_t>(n));
             return failed_ ? Pump::Failed : Pump::Progress;
         }
@@ -490,6 +503,7 @@ void NetLine::DiscardInput()
         std::uint8_t buffer[4096];
         const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
+            ackAtOnce(fd_);
             take(buffer, static_cast<std::size_t>(n));
             in_.clear();
             continue;

@@ -112,10 +112,12 @@ void TelnetCodec::EscapeData(const std::uint8_t *bytes, std::size_t count, Bytes
 void TelnetCodec::appendSettings(Bytes &out)
 {
     const ComPortSettings &s = *settings_;
-    // Each command is answered with the value in use.
-    auto command = [&](std::uint8_t code, const Bytes &value) {
+    // Each command is answered with the value in use; the modem lines' answers
+    // are not awaited, as a server whose device has no modem lines (ser2net on a
+    // pseudo-terminal) gives none.
+    auto command = [&](std::uint8_t code, const Bytes &value, bool awaited = true) {
         comPort(out, code, value);
-        ++unanswered_;
+        unanswered_ += awaited;
     };
     // The order RFC 2217 recommends, so that no step passes through an invalid
     // combination at the server.
@@ -127,9 +129,9 @@ void TelnetCodec::appendSettings(Bytes &out)
     command(SET_PARITY, {s.parity});
     command(SET_STOPSIZE, {s.stopSize});
     command(SET_CONTROL, {s.flow});
-    command(SET_CONTROL, {s.dtr});
+    command(SET_CONTROL, {s.dtr}, false);
     if (s.rts != 0)
-        command(SET_CONTROL, {s.rts});
+        command(SET_CONTROL, {s.rts}, false);
 }
 
 void TelnetCodec::PurgeReceived(Bytes &out) const

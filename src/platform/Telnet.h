@@ -89,8 +89,8 @@ class TelnetCodec
     void PurgeReceived(Bytes &out) const;
 
     ComPortControl Control() const;
-    // Every settings command sent has been answered: the server has its device
-    // open and set up.
+    // Every framing and flow command sent has been answered: the server has its
+    // device open and set up.
     bool SettingsAnswered() const { return unanswered_ == 0; }
     // The server asked the client to stop sending data for now.
     bool Suspended() const { return suspended_; }

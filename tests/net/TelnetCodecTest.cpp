@@ -197,15 +197,15 @@ TEST(TelnetCodecTest, SettingsWaitForTheOptionThenGoOutOnce)
     Decoded d;
     codec.Receive(agree.data(), agree.size(), d.data, d.answer);
     EXPECT_EQ(d.answer, commandsFor(settings9600()));
-    // Seven commands, seven answers; notifications are none of them.
+    // Rate, size, parity, stop bits and flow are answered; notifications and the
+    // modem lines' answers are none of those.
     const Bytes answers = cat({sb(SERVER + SET_BAUDRATE, {0, 0, 0x25, 0x80}),
                                sb(SERVER + NOTIFY_MODEMSTATE, {0}), sb(SERVER + SET_DATASIZE, {8}),
-                               sb(SERVER + SET_PARITY, {1}), sb(SERVER + SET_STOPSIZE, {1}),
-                               sb(SERVER + SET_CONTROL, {1}), sb(SERVER + SET_CONTROL, {8})});
+                               sb(SERVER + SET_PARITY, {1}), sb(SERVER + SET_STOPSIZE, {1})});
     Decoded ignored;
     codec.Receive(answers.data(), answers.size(), ignored.data, ignored.answer);
     EXPECT_FALSE(codec.SettingsAnswered());
-    const Bytes last = sb(SERVER + SET_CONTROL, {11});
+    const Bytes last = sb(SERVER + SET_CONTROL, {FLOW_NONE});
     codec.Receive(last.data(), last.size(), ignored.data, ignored.answer);
     EXPECT_TRUE(codec.SettingsAnswered());
     // A repeated DO changes nothing and sends nothing.
