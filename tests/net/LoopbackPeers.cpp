@@ -179,8 +179,9 @@ bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds t
     return true;
 }
 
-Ser2net::Ser2net(std::string device, bool rfc2217, int port)
-    : device_(std::move(device)), rfc2217_(rfc2217), port_(port ? port : FreeLoopbackPort())
+Ser2net::Ser2net(std::string device, bool rfc2217, int port, bool charDelay)
+    : device_(std::move(device)), rfc2217_(rfc2217), port_(port ? port : FreeLoopbackPort()),
+      charDelay_(charDelay)
 {
     start();
 }
@@ -203,6 +204,8 @@ void Ser2net::start()
             << "  accepter: " << (rfc2217_ ? "telnet(rfc2217),tcp," : "tcp,") << "127.0.0.1,"
             << port_ << "\n"
             << "  connector: serialdev," << device_ << ",9600n81,local\n";
+        if (!charDelay_)
+            out << "  options:\n    chardelay: false\n";
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -46,10 +46,12 @@ bool PeerClosed(int fd, std::chrono::milliseconds timeout);
 
 // ser2net serving one device on 127.0.0.1:port, raw or with RFC 2217, in the
 // foreground as a child process of the test; stop() ends it by its pid.
+// `charDelay` is ser2net's own default: it waits about two character times after
+// each byte from the device before it sends, to fill its packets.
 class Ser2net
 {
   public:
-    Ser2net(std::string device, bool rfc2217, int port = 0);
+    Ser2net(std::string device, bool rfc2217, int port = 0, bool charDelay = true);
     ~Ser2net();
     Ser2net(const Ser2net &) = delete;
     Ser2net &operator=(const Ser2net &) = delete;
@@ -67,6 +69,7 @@ class Ser2net
     std::string device_;
     bool rfc2217_;
     int port_;
+    bool charDelay_;
     QTemporaryDir dir_;
     int pid_ = -1;
     bool exited_ = false;
