@@ -215,8 +215,10 @@ void Ser2net::start()
     // folder an ordinary user may not write.
     const char *argv[] = {"ser2net", "-n", "-d", "-u", "-c", config.c_str(), nullptr};
     pid_t pid = -1;
+    // Debian installs it where an ordinary user's PATH does not look.
+    const char *program = access("/usr/sbin/ser2net", X_OK) == 0 ? "/usr/sbin/ser2net" : "ser2net";
     const int rc =
-        posix_spawnp(&pid, "ser2net", &actions, nullptr, const_cast<char **>(argv), environ);
+        posix_spawnp(&pid, program, &actions, nullptr, const_cast<char **>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         throw std::runtime_error("cannot start ser2net (scripts/install-deps installs it): " +
