@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -358,6 +359,38 @@ TEST_F(NetLineTest, OneHolderPerNetworkPortAcrossProcesses)
     EXPECT_EQ(otherProcessOpens(), NetOpenFailure::Busy);
     line.Close();
     EXPECT_EQ(otherProcessOpens(), NetOpenFailure::None);
+}
+
+// A lock folder that others could write, or one that leads elsewhere, could let
+// another user hold or swap our locks: the line is not opened on it.
+TEST_F(NetLineTest, LockFolderMustBeOursAlone)
+{
+    SilentListener server;
+    const std::string folder = runtime.path().toStdString() + "/morvalin";
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    NetOpenResult r = line.Open(address(tcp(server.port())), kDefault);
+    EXPECT_EQ(r.failure, NetOpenFailure::System);
+    EXPECT_EQ(r.error, EPERM);
+
+    ASSERT_EQ(rmdir(folder.c_str()), 0);
+    const std::string elsewhere = runtime.path().toStdString() + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
+    r = line.Open(address(tcp(server.port())), kDefault);
+    EXPECT_EQ(r.failure, NetOpenFailure::System);
+    EXPECT_FALSE(line.IsOpen());
+
+    // Without a runtime folder the locks go to a private folder under /tmp.
+    unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(line.Open(address(tcp(server.port())), kDefault));
+    struct stat st {
+    };
+    const std::string fallback = "/tmp/morvalin-" + std::to_string(geteuid());
+    ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    EXPECT_EQ(NetLine().Open(address(tcp(server.port())), kDefault).failure, NetOpenFailure::Busy);
 }
 
 // ---- Telnet with the COM port control option ---------------------------------------
