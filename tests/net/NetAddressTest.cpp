@@ -15,6 +15,11 @@ struct AddressCase {
     NetHostKind kind;
 };
 
+void PrintTo(const AddressCase &c, std::ostream *os)
+{
+    *os << c.text;
+}
+
 class NetAddressParseTest : public ::testing::TestWithParam<AddressCase>
 {
 };

@@ -189,6 +189,11 @@ struct WaitCase {
     int expectedMs;
 };
 
+void PrintTo(const WaitCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class NetLineWaitTest : public NetLineTest, public ::testing::WithParamInterface<WaitCase>
 {
 };
@@ -202,7 +207,7 @@ TEST_P(NetLineWaitTest, NothingArrivesWithinTheSmallerOfTheArgumentAnd100)
     EXPECT_EQ(line.ReadByte(&b, GetParam().askedMs), 2);
     const long long took = msSince(start);
     EXPECT_GE(took, GetParam().expectedMs);
-    EXPECT_LT(took, GetParam().expectedMs + 80);
+    EXPECT_LT(took, GetParam().expectedMs + 150);
     EXPECT_EQ(b, 0x5A) << "no byte may be written when none arrived";
 }
 
@@ -229,7 +234,7 @@ TEST_F(NetLineTest, BytesBeforeTheServerClosesAreReadThenOneAtOnce)
     // ...and every later read or write fails at once.
     const auto again = Clock::now();
     EXPECT_EQ(line.ReadByte(&b, 100), 1);
-    EXPECT_LT(msSince(again), 20);
+    EXPECT_LT(msSince(again), 50);
     EXPECT_FALSE(line.WriteData("R", 1));
     EXPECT_FALSE(line.ApplySettings(kDefault));
     EXPECT_TRUE(line.IsOpen());

@@ -53,6 +53,11 @@ struct StreamCase {
     bool agreed;  // COM port option in force afterwards
 };
 
+void PrintTo(const StreamCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class TelnetStreamTest : public ::testing::TestWithParam<StreamCase>
 {
 };
@@ -289,6 +294,11 @@ struct DcbCase {
     void (*adjust)(DCB &); // then this
     ComPortSettings expected;
 };
+
+void PrintTo(const DcbCase &c, std::ostream *os)
+{
+    *os << c.mode;
+}
 
 class ComPortSettingsTest : public ::testing::TestWithParam<DcbCase>
 {
