@@ -99,9 +99,9 @@ void directPty(sim::TurnstileSim &controller)
     close(fd);
 }
 
-void throughSer2net(sim::TurnstileSim &controller, bool rfc2217, bool charDelay)
+void throughSer2net(sim::TurnstileSim &controller, bool rfc2217, bool lowLatency)
 {
-    Ser2net server(controller.slavePath(), rfc2217, 0, charDelay);
+    Ser2net server(controller.slavePath(), rfc2217, 0, lowLatency);
     const std::string text =
         std::string(rfc2217 ? "rfc2217" : "tcp") + "://127.0.0.1:" + std::to_string(server.port());
     DCB dcb{};
@@ -119,7 +119,7 @@ void throughSer2net(sim::TurnstileSim &controller, bool rfc2217, bool charDelay)
         [&](std::uint8_t *b, int ms) { return line.ReadByte(b, ms); },
         [&] { line.DiscardInput(); });
     const std::string what = std::string(rfc2217 ? "ser2net, RFC 2217" : "ser2net, raw TCP") +
-                             (charDelay ? "" : ", no delay");
+                             (lowLatency ? ", low latency" : "");
     measure(
         what.c_str(), controller,
         [&](const std::uint8_t *b, int n) { return line.WriteData(b, n); },
@@ -139,10 +139,10 @@ int main()
                 kRows, kBaud, kRounds);
     directPty(controller);
     // ser2net as installed, then as a device server for a request-reply protocol
-    // is set up: without its wait for more bytes after each byte from the device.
-    for (const bool charDelay : {true, false}) {
-        throughSer2net(controller, false, charDelay);
-        throughSer2net(controller, true, charDelay);
+    // is set up: no wait for more bytes after each byte from the device, no Nagle.
+    for (const bool lowLatency : {false, true}) {
+        throughSer2net(controller, false, lowLatency);
+        throughSer2net(controller, true, lowLatency);
     }
     return 0;
 }

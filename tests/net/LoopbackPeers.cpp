@@ -179,9 +179,9 @@ bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds t
     return true;
 }
 
-Ser2net::Ser2net(std::string device, bool rfc2217, int port, bool charDelay)
+Ser2net::Ser2net(std::string device, bool rfc2217, int port, bool lowLatency)
     : device_(std::move(device)), rfc2217_(rfc2217), port_(port ? port : FreeLoopbackPort()),
-      charDelay_(charDelay)
+      lowLatency_(lowLatency)
 {
     start();
 }
@@ -201,10 +201,10 @@ void Ser2net::start()
         std::ofstream out(config);
         out << "%YAML 1.1\n---\n"
             << "connection: &line\n"
-            << "  accepter: " << (rfc2217_ ? "telnet(rfc2217),tcp," : "tcp,") << "127.0.0.1,"
-            << port_ << "\n"
+            << "  accepter: " << (rfc2217_ ? "telnet(rfc2217)," : "")
+            << (lowLatency_ ? "tcp(nodelay)," : "tcp,") << "127.0.0.1," << port_ << "\n"
             << "  connector: serialdev," << device_ << ",9600n81,local\n";
-        if (!charDelay_)
+        if (lowLatency_)
             out << "  options:\n    chardelay: false\n";
     }
     posix_spawn_file_actions_t actions;

@@ -46,12 +46,13 @@ bool PeerClosed(int fd, std::chrono::milliseconds timeout);
 
 // ser2net serving one device on 127.0.0.1:port, raw or with RFC 2217, in the
 // foreground as a child process of the test; stop() ends it by its pid.
-// `charDelay` is ser2net's own default: it waits about two character times after
-// each byte from the device before it sends, to fill its packets.
+// `lowLatency` sets it up as for a request-reply protocol: no wait for more device
+// bytes after each one (ser2net's default waits about two character times, to
+// fill its packets) and no Nagle's algorithm on its sends.
 class Ser2net
 {
   public:
-    Ser2net(std::string device, bool rfc2217, int port = 0, bool charDelay = true);
+    Ser2net(std::string device, bool rfc2217, int port = 0, bool lowLatency = false);
     ~Ser2net();
     Ser2net(const Ser2net &) = delete;
     Ser2net &operator=(const Ser2net &) = delete;
@@ -69,7 +70,7 @@ class Ser2net
     std::string device_;
     bool rfc2217_;
     int port_;
-    bool charDelay_;
+    bool lowLatency_;
     QTemporaryDir dir_;
     int pid_ = -1;
     bool exited_ = false;
