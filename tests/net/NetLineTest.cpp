@@ -454,6 +454,23 @@ TEST_F(NetLineTest, EscapesBothWaysAlsoSplitAcrossPackets)
     EXPECT_EQ(fromClient, (Bytes{IAC, IAC, 'y', IAC, IAC}));
 }
 
+// A server that hangs up on arrival (one that serves a single client, say): on
+// RFC 2217 the open sees it; raw TCP has nothing to wait for, so the first read does.
+TEST_F(NetLineTest, ServerThatHangsUpAtOnce)
+{
+    {
+        ScriptedServer server([](int) {});
+        EXPECT_EQ(line.Open(address(rfc2217(server.port())), kDefault).failure,
+                  NetOpenFailure::Closed);
+        EXPECT_FALSE(line.IsOpen());
+    }
+    ScriptedServer server([](int) {});
+    ASSERT_TRUE(line.Open(address(tcp(server.port())), kDefault));
+    server.join();
+    std::uint8_t b = 0;
+    EXPECT_EQ(line.ReadByte(&b, 100), 1);
+}
+
 TEST_F(NetLineTest, RefusedOptionOpensAtOnceWithoutLineSettings)
 {
     Bytes fromClient;
