@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
@@ -27,7 +28,7 @@ namespace
 constexpr int kBaud = 9600;
 constexpr int kRows = 16;
 constexpr double kLineMs = kRows * 5 * 10 * 1000.0 / kBaud;
-constexpr int kRounds = 15;
+int kRounds = 15; // rounds per figure; the first argument changes it
 
 // The same three results as the program's lines: 0 byte, 2 nothing in time, 1 failed.
 using ReadByteFn = std::function<int(std::uint8_t *, int)>;
@@ -129,8 +130,10 @@ void throughSer2net(sim::TurnstileSim &controller, bool rfc2217, bool lowLatency
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (argc > 1)
+        kRounds = std::max(1, std::atoi(argv[1]));
     QTemporaryDir runtime;
     setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
     sim::TurnstileSim controller(kBaud);
