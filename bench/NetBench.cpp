@@ -61,8 +61,14 @@ void measure(const char *what, sim::TurnstileSim &controller, const WriteFn &wri
     int failures = 0;
     for (int r = 0; r < kRounds; ++r) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (!readAll(controller, write, readByte, discard))
+        if (!readAll(controller, write, readByte, discard)) {
             ++failures;
+            // A reply that came too late is still on its way: let the line fall
+            // quiet, or every later round would take it for its own.
+            std::uint8_t b = 0;
+            while (readByte(&b, 100) == 0) {
+            }
+        }
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count());
