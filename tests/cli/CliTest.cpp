@@ -434,16 +434,17 @@ TEST_F(CliTest, PermissionDeniedNamesTheGroup)
     if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
         GTEST_SKIP() << "running as root without setpriv: cannot run the tool unprivileged";
     const QStringList prefix = unprivileged(*config);
-    ASSERT_EQ(::chmod(sim.slavePath().c_str(), 0600), 0);
-    if (prefix.isEmpty()) {
-        ASSERT_EQ(::chmod(sim.slavePath().c_str(), 0), 0);
-    }
+    // As nobody: the terminal's group may use it, as dialout may use an adapter,
+    // and nobody is not in that group. As its owner: nobody may use it at all.
+    ASSERT_EQ(::chmod(sim.slavePath().c_str(), prefix.isEmpty() ? 0 : 0660), 0);
     const ToolRun r = finish(start({"--port", "COM1", "read"}, MORVALIN_CLI_BIN, prefix));
     EXPECT_EQ(r.status, 3) << r.err.toStdString();
-    EXPECT_THAT(r.err.toStdString(),
-                HasSubstr(QStringLiteral("Порт COM1 не открыт: нет доступа к %1 (join the group")
-                              .arg(QString::fromStdString(sim.slavePath()))
-                              .toStdString()));
+    const QString refused = QStringLiteral("Порт COM1 не открыт: нет доступа к %1 (")
+                                .arg(QString::fromStdString(sim.slavePath()));
+    EXPECT_TRUE(r.err.startsWith(refused)) << r.err.toStdString();
+    if (!prefix.isEmpty()) {
+        EXPECT_THAT(r.err.toStdString(), HasSubstr("(join the group "));
+    }
     EXPECT_TRUE(sim.commands().empty());
 }
 
