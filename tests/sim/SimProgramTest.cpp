@@ -5,12 +5,14 @@
 #include "TestEnv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <csignal>
 #include <cstring>
 #include <optional>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -122,6 +124,25 @@ TEST_F(SimProgramTest, LinksCom1ServesAndRemovesItsLinkOnSigterm)
     EXPECT_FALSE(QFileInfo(link("COM1")).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(link("COM1")));
     EXPECT_TRUE(QFileInfo(link("COM2")).isSymLink()) << "other port names stay as they were";
+}
+
+// On a fresh account the simulator makes the program's folders, private as the
+// program makes them: the port links are the user's own.
+TEST_F(SimProgramTest, MakesAMissingConfigFolderPrivate)
+{
+    ASSERT_TRUE(QDir(config->morvalinDir()).removeRecursively());
+    SimProcess sim({"--link", "COM4"});
+    const std::string path = sim.firstLine(5s);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(QFileInfo(link("COM4")).symLinkTarget(), QString::fromStdString(path));
+    for (const QString &folder : {config->morvalinDir(), config->morvalinDir() + "/ports"}) {
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder.toStdString();
+    }
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait(5s), 0);
 }
 
 TEST_F(SimProgramTest, LeavesALinkThatNoLongerLeadsToIt)
