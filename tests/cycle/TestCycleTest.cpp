@@ -360,7 +360,8 @@ TEST(TTimerTest, IntervalChangesRestartOnlyWhenDifferent)
     timer.SetEnabled(true);
     ASSERT_TRUE(timer.Ticking());
 
-    QTest::qWait(120);
+    // Some of the period has gone by, so that a restart would show.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timer.RemainingTime() < 9950; }, 5000));
     const int before = timer.RemainingTime();
     EXPECT_LT(before, 9950);
     timer.SetInterval(10000); // the same interval: nothing restarts
@@ -383,11 +384,19 @@ TEST(TTimerTest, ZeroAndNegativeIntervalsNeverTick)
     TTimer timer;
     int ticks = 0;
     timer.OnTimer = [&] { ++ticks; };
-    timer.SetInterval(0);
-    QTest::qWait(100);
-    timer.SetInterval(-3000);
-    QTest::qWait(100);
-    EXPECT_EQ(ticks, 0);
+    // A 20 ms timer beside it: once it has ticked five times, the other one has
+    // had every chance to tick too.
+    TTimer reference;
+    int referenceTicks = 0;
+    reference.OnTimer = [&] { ++referenceTicks; };
+    reference.SetInterval(20);
+    for (int interval : {0, -3000}) {
+        timer.SetInterval(interval);
+        const int target = referenceTicks + 5;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return referenceTicks >= target; }, 5000));
+        EXPECT_EQ(ticks, 0) << interval;
+    }
+    reference.SetEnabled(false);
     timer.SetInterval(20);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 2000));
 }

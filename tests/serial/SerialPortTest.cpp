@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
-#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -61,7 +60,44 @@ class OpenSerialPortTest : public SerialPortTest
         SerialPortTest::SetUp();
         ASSERT_TRUE(port.OpenPort(QStringLiteral("COM1"), kDefinition));
     }
+
+    // Waits until `n` bytes sent from the master side wait unread at the port.
+    bool waitForInput(int n)
+    {
+        const int fd = FindOwnDescriptor(pty.slavePath());
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            int waiting = 0;
+            if (fd < 0 || ::ioctl(fd, FIONREAD, &waiting) != 0)
+                return false;
+            if (waiting >= n)
+                return true;
+            if (Clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 };
+
+// Waits until thread `tid` of this process sleeps (in the port's wait, for the
+// one reading).
+bool waitUntilAsleep(pid_t tid)
+{
+    const QString stat = QStringLiteral("/proc/self/task/%1/stat").arg(tid);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+        QFile file(stat);
+        if (file.open(QIODevice::ReadOnly)) {
+            // "tid (name) S ...": the state follows the closing parenthesis.
+            const QByteArray line = file.readAll();
+            const int close = line.lastIndexOf(')');
+            if (close >= 0 && line.size() > close + 2 && line[close + 2] == 'S')
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 
 TEST_F(SerialPortTest, ConstructedClosedWithTheFixedTimeouts)
 {
@@ -359,13 +395,12 @@ TEST_F(OpenSerialPortTest, BackToBackBytesComeOutOneByOneWithoutWaiting)
 {
     pty.send(QByteArray("R\x00\x2a", 3));
     const std::uint8_t expected[3] = {'R', 0x00, 0x2a};
-    // Let them all arrive first, so that each read finds its byte waiting.
-    QThread::msleep(20);
+    // Let them all arrive first; then each read takes its waiting byte even when
+    // allowed no wait at all.
+    ASSERT_TRUE(waitForInput(3));
     for (std::uint8_t want : expected) {
         std::uint8_t b = 0xEE;
-        const auto start = Clock::now();
-        EXPECT_EQ(port.ReadByte(&b, 100), 0);
-        EXPECT_LT(msSince(start), 50);
+        EXPECT_EQ(port.ReadByte(&b, 0), 0);
         EXPECT_EQ(b, want);
     }
 }
@@ -392,18 +427,34 @@ TEST_F(OpenSerialPortTest, SilentLineTimesOutAfterAtMostTheReadTimeout)
 
 TEST_F(OpenSerialPortTest, ByteArrivingDuringTheWaitEndsItAtOnce)
 {
-    std::thread late([this] {
-        QThread::msleep(30);
-        pty.send("S");
-    });
-    std::uint8_t b = 0;
-    const auto start = Clock::now();
-    const int result = port.ReadByte(&b, 100);
-    const long long took = msSince(start);
-    late.join();
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(b, 'S');
-    EXPECT_LT(took, 90);
+    // The byte is sent once the reader sleeps in its wait: without the wait
+    // ending on arrival, the read would time out with 2. On a loaded machine the
+    // sender may come only after the wait is over; such a try proves nothing and
+    // is made again.
+    const pid_t reader = ::gettid();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        Clock::time_point sentAt;
+        std::thread late([&] {
+            waitUntilAsleep(reader);
+            sentAt = Clock::now();
+            pty.send("S");
+        });
+        std::uint8_t b = 0;
+        const int result = port.ReadByte(&b, 100);
+        const auto returned = Clock::now();
+        late.join();
+        if (result == 2 && sentAt >= returned) {
+            ASSERT_TRUE(waitForInput(1));
+            port.DiscardInput();
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(b, 'S');
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - sentAt).count(),
+                  90);
+        return;
+    }
+    FAIL() << "the byte never came while the reader waited";
 }
 
 TEST_F(OpenSerialPortTest, HangUpFailsReadsQuicklyEveryTime)
@@ -426,7 +477,7 @@ TEST_F(OpenSerialPortTest, HangUpFailsReadsQuicklyEveryTime)
 TEST_F(OpenSerialPortTest, DiscardInputDropsAStaleByte)
 {
     pty.send("L");
-    QThread::msleep(20);
+    ASSERT_TRUE(waitForInput(1));
     port.DiscardInput();
     std::uint8_t b = 0;
     EXPECT_EQ(port.ReadByte(&b, 100), 2);
@@ -477,6 +528,19 @@ TEST_F(SerialPortTest, ConfigDialogForNoDeviceShowsNothingAndChangesNothing)
         EXPECT_FALSE(port.ShowConfigDialog(QString::fromLatin1(name), nullptr)) << name;
         EXPECT_EQ(std::memcmp(&port.Dcb(), &before, sizeof(DCB)), 0);
     }
+}
+
+TEST_F(SerialPortTest, ConfigDialogWithoutAnInstalledRunnerIsFalseAndChangesNothing)
+{
+    // A program without windows (the simulator, a command-line tool) installs none.
+    SetLineSettingsRunner({});
+    port.Dcb().BaudRate = 4800;
+    const DCB before = port.Dcb();
+    EXPECT_FALSE(port.ShowConfigDialog(QStringLiteral("COM1"), nullptr));
+    EXPECT_EQ(std::memcmp(&port.Dcb(), &before, sizeof(DCB)), 0);
+    ASSERT_TRUE(port.OpenPortStored(QStringLiteral("COM1")));
+    EXPECT_FALSE(port.ShowConfigDialog(QStringLiteral("COM1"), nullptr));
+    EXPECT_EQ(std::memcmp(&port.Dcb(), &before, sizeof(DCB)), 0);
 }
 
 TEST_F(OpenSerialPortTest, WriteIntoAStuckLineGivesUpWithinItsBound)

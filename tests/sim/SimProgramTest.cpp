@@ -6,12 +6,14 @@
 #include "platform/PortDevice.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <csignal>
 #include <cstring>
 #include <optional>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -127,6 +129,25 @@ TEST_F(SimProgramTest, LinksCom1ServesAndLeavesItsLinkLeadingNowhereOnSigterm)
     EXPECT_EQ(ResolvePortName("COM1"), link("COM1"));
     EXPECT_EQ(ProbePort("COM1").state, PortState::Missing);
     EXPECT_TRUE(QFileInfo(link("COM2")).isSymLink()) << "other port names stay as they were";
+}
+
+// On a fresh account the simulator makes the program's folders, private as the
+// program makes them: the port links are the user's own.
+TEST_F(SimProgramTest, MakesAMissingConfigFolderPrivate)
+{
+    ASSERT_TRUE(QDir(config->morvalinDir()).removeRecursively());
+    SimProcess sim({"--link", "COM4"});
+    const std::string path = sim.firstLine(5s);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(QFileInfo(link("COM4")).symLinkTarget(), QString::fromStdString(path));
+    for (const QString &folder : {config->morvalinDir(), config->morvalinDir() + "/ports"}) {
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder.toStdString();
+    }
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait(5s), 0);
 }
 
 TEST_F(SimProgramTest, LeavesALinkThatNoLongerLeadsToIt)

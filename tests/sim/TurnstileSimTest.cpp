@@ -6,6 +6,7 @@
 #include "TestEnv.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -105,7 +106,12 @@ TEST_F(SimTest, PermissionsAreCountedAndLapseAfterParameter11)
     EXPECT_FALSE(sim.entryPermitted());
     ASSERT_EQ(exchange({'S', 11, 1}, 2), (Bytes{'S', 0}));
     sim.clearReceived();
+    // The controller's clock stands still while the permissions come in and moves
+    // only when told, so the lapse is judged to the millisecond on any machine.
+    static std::atomic<std::int64_t> elapsedMs; // outlives the serving thread's last look
+    elapsedMs = 0;
     const auto granted = Clock::now();
+    sim.setClock([&] { return granted + std::chrono::milliseconds(elapsedMs.load()); });
     line.send({'C', '1', 'C', '2', 'C', '1'});
     ASSERT_TRUE(sim.waitForCommands(3, 1s));
     EXPECT_EQ(sim.commands(), (std::vector<std::string>{"C1", "C2", "C1"}));
@@ -115,7 +121,10 @@ TEST_F(SimTest, PermissionsAreCountedAndLapseAfterParameter11)
     EXPECT_TRUE(sim.exitPermitted());
     EXPECT_TRUE(line.receive(1, kQuiet).empty()) << "permissions are not answered";
 
-    std::this_thread::sleep_until(granted + 1200ms);
+    elapsedMs = 999;
+    EXPECT_TRUE(sim.entryPermitted());
+    EXPECT_TRUE(sim.exitPermitted());
+    elapsedMs = 1000;
     EXPECT_FALSE(sim.entryPermitted());
     EXPECT_FALSE(sim.exitPermitted());
     EXPECT_EQ(sim.entryPermissions(), 2) << "a lapse does not take back the count";
@@ -126,7 +135,12 @@ TEST_F(SimTest, CommandsSplitAcrossWritesAreJoined)
     line.send({'S'});
     EXPECT_FALSE(sim.waitForCommands(1, 30ms));
     line.send({7});
-    std::this_thread::sleep_for(30ms);
+    // The second piece has reached the controller and still makes no command.
+    const auto deadline = Clock::now() + 2s;
+    while (sim.received().size() < 2 && Clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(sim.received(), (Bytes{'S', 7}));
+    EXPECT_TRUE(sim.commands().empty());
     line.send({42});
     EXPECT_EQ(line.receive(2, 1s), (Bytes{'S', 0}));
     EXPECT_EQ(sim.commands(), (std::vector<std::string>{"S 7 42"}));

@@ -3,11 +3,18 @@
 // the edits show afterwards and which messages the technician gets.
 #include "WindowFixture.h"
 
+#include "controller/Protocol.h"
+
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <sys/ioctl.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -65,13 +72,64 @@ class MainWindowTest : public WindowTest
             texts << edit(n)->text();
         return texts;
     }
-    // Gives the simulator time to log what the program sent last.
-    void settle() { QTest::qWait(100); }
+    // Waits until every byte the program sent so far has reached the controller:
+    // an angle request goes last and the line keeps the order, so its answer
+    // proves that all earlier commands arrived (sent() and sentBytes() leave the
+    // request out). A hung-up controller has taken all it ever will.
+    void settle()
+    {
+        if (sim->hungUp())
+            return;
+        ControllerProtocol probe(Form1->Port);
+        std::uint8_t angle = 0;
+        ASSERT_EQ(probe.CurrentAngle(angle), ControllerProtocol::Reply::Received);
+        ASSERT_FALSE(sim->commands().empty());
+        ASSERT_EQ(sim->commands().back(), "A");
+        settled_ = true;
+    }
+    // What the controller received from the program, without the settling request.
+    Commands sent() const
+    {
+        Commands commands = sim->commands();
+        if (settled_ && !commands.empty())
+            commands.pop_back();
+        return commands;
+    }
+    std::vector<std::uint8_t> sentBytes() const
+    {
+        std::vector<std::uint8_t> bytes = sim->received();
+        if (settled_ && !bytes.empty())
+            bytes.pop_back();
+        return bytes;
+    }
+    // Waits until `n` bytes wait unread at the program's end of the line.
+    bool waitForInput(int n) const
+    {
+        const QString slave =
+            QFileInfo(QString::fromStdString(sim->slavePath())).canonicalFilePath();
+        int fd = -1;
+        for (const QFileInfo &entry :
+             QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+            if (entry.canonicalFilePath() == slave)
+                fd = entry.fileName().toInt();
+        QElapsedTimer clock;
+        clock.start();
+        int waiting = 0;
+        while (fd >= 0 && ::ioctl(fd, FIONREAD, &waiting) == 0 && clock.elapsed() < 5000) {
+            if (waiting >= n)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
     void checkGateBox()
     {
         click(Form1->CheckBox1());
         ASSERT_TRUE(Form1->CheckBox1()->isChecked());
     }
+
+  private:
+    bool settled_ = false;
 };
 
 // --- read all ---------------------------------------------------------------
@@ -85,7 +143,7 @@ TEST_F(MainWindowTest, ReadAllWithTheGateBoxOffReadsRows00To15Only)
     click(button(1));
     settle();
 
-    EXPECT_EQ(sim->commands(), readCommands(0, 15));
+    EXPECT_EQ(sent(), readCommands(0, 15));
     for (int row = 0; row < 16; ++row)
         EXPECT_EQ(edit(row + 1)->text(), QString::number(100 + row)) << "row " << row;
     for (int n = 17; n <= 19; ++n)
@@ -102,7 +160,7 @@ TEST_F(MainWindowTest, ReadAllWithTheGateBoxOnAsksForDeviceIndices18To20)
     click(button(1));
     settle();
 
-    EXPECT_EQ(sim->commands(), readCommands(0, 18));
+    EXPECT_EQ(sent(), readCommands(0, 18));
     EXPECT_EQ(edit(17)->text(), "218");
     EXPECT_EQ(edit(18)->text(), "219");
     EXPECT_EQ(edit(19)->text(), "220");
@@ -120,7 +178,7 @@ TEST_F(MainWindowTest, ReadAllFailingAtRow05KeepsTheNewValuesBeforeItAndTheOldOn
     click(button(1));
     settle();
 
-    EXPECT_EQ(sim->commands(), readCommands(0, 5));
+    EXPECT_EQ(sent(), readCommands(0, 5));
     EXPECT_EQ(recorder.messages, QStringList{kNoAnswer});
     for (int row = 0; row < 5; ++row)
         EXPECT_EQ(edit(row + 1)->text(), QString::number(50 + row)) << "row " << row;
@@ -154,7 +212,7 @@ TEST_F(MainWindowTest, WriteAllWithTheGateBoxOffWritesRows00To15AndReportsSucces
     Commands expected;
     for (int row = 0; row < 16; ++row)
         expected.push_back("S " + std::to_string(row) + " " + std::to_string(10 + row));
-    EXPECT_EQ(sim->commands(), expected);
+    EXPECT_EQ(sent(), expected);
     for (int row = 0; row < 16; ++row)
         EXPECT_EQ(sim->ram(row), 10 + row) << "row " << row;
     for (int i : {16, 17, 18, 19, 20})
@@ -178,9 +236,9 @@ TEST_F(MainWindowTest, WriteAllFailingAtGateRow17StopsThereWithoutTheSuccessMess
         EXPECT_EQ(sim->ram(kDeviceIndex[row]), 30 + row) << "row " << row;
     EXPECT_EQ(sim->ram(19), 222) << "the refused write must not count";
     EXPECT_EQ(sim->ram(20), 222) << "row 18 must not be sent";
-    const Commands sent = sim->commands();
-    ASSERT_EQ(sent.size(), 18u);
-    EXPECT_EQ(sent.back(), "S 19 47");
+    const Commands commands = sent();
+    ASSERT_EQ(commands.size(), 18u);
+    EXPECT_EQ(commands.back(), "S 19 47");
     EXPECT_EQ(recorder.messages,
               QStringList{QStringLiteral("Ошибка записи параметра: ") + label(18)->text()});
     EXPECT_EQ(label(18)->text(),
@@ -196,7 +254,7 @@ TEST_F(MainWindowTest, WriteAllWithEmptyRow00SendsNothing)
     settle();
 
     EXPECT_EQ(recorder.messages, QStringList{kInvalid00});
-    EXPECT_TRUE(sim->received().empty());
+    EXPECT_TRUE(sentBytes().empty());
 }
 
 // What the write transaction makes of the text of row 00. Rows 01..15 carry
@@ -221,11 +279,11 @@ TEST_P(WriteTextTest, Row00)
 
     if (!GetParam().sent) {
         EXPECT_EQ(recorder.messages, QStringList{kInvalid00});
-        EXPECT_TRUE(sim->received().empty());
+        EXPECT_TRUE(sentBytes().empty());
         return;
     }
     EXPECT_EQ(recorder.messages, QStringList{kWritten});
-    const std::vector<std::uint8_t> bytes = sim->received();
+    const std::vector<std::uint8_t> bytes = sentBytes();
     ASSERT_GE(bytes.size(), 3u);
     EXPECT_EQ(bytes[0], 'S');
     EXPECT_EQ(bytes[1], 0);
@@ -272,7 +330,7 @@ TEST_P(ReadFailureTest, AtRow00)
     settle();
 
     EXPECT_EQ(recorder.messages, QStringList{GetParam().message});
-    EXPECT_EQ(sim->commands(), Commands{"R 0"});
+    EXPECT_EQ(sent(), Commands{"R 0"});
     EXPECT_EQ(rowTexts(), QStringList(19, QStringLiteral("7")));
 }
 
@@ -303,7 +361,7 @@ TEST_P(WriteFailureTest, AtRow00)
     settle();
 
     EXPECT_EQ(recorder.messages, QStringList{GetParam().message});
-    EXPECT_EQ(sim->commands(), Commands{"S 0 116"});
+    EXPECT_EQ(sent(), Commands{"S 0 116"});
     EXPECT_EQ(edit(1)->text(), "116");
 }
 
@@ -349,7 +407,7 @@ TEST_F(MainWindowTest, ALateReplyIsNeverTakenForTheNextOne)
     ASSERT_EQ(recorder.messages, QStringList{kNoAnswer});
 
     // Meanwhile (the technician reads the box) the late "R", 0, 11 arrives.
-    QTest::qWait(300);
+    ASSERT_TRUE(waitForInput(3));
     sim->clearFaults();
     for (int i = 0; i < 16; ++i)
         sim->setRam(i, static_cast<std::uint8_t>(60 + i));
@@ -366,7 +424,7 @@ TEST_F(MainWindowTest, ALateReplyIsNeverTakenForTheNextOne)
     recorder.clear();
     click(button(4));
     ASSERT_EQ(recorder.messages, QStringList{kNoAnswer});
-    QTest::qWait(300);
+    ASSERT_TRUE(waitForInput(1));
     sim->clearFaults();
     sim->setAngle(7);
     recorder.clear();
@@ -395,7 +453,7 @@ TEST_P(StandardValuesTest, FillRows00To15AndLeaveTheGateRowsAndThePeriod)
     for (int n = 17; n <= 19; ++n)
         EXPECT_EQ(edit(n)->text(), "7");
     EXPECT_EQ(Form1->Edit(20)->text(), "33");
-    EXPECT_TRUE(sim->received().empty());
+    EXPECT_TRUE(sentBytes().empty());
     EXPECT_TRUE(recorder.messages.isEmpty());
 }
 
@@ -412,7 +470,7 @@ TEST_F(MainWindowTest, ClearEmptiesAllNineteenRowsAlsoDisabledOnesAndKeepsThePer
 
     EXPECT_EQ(rowTexts(), QStringList(19, QString()));
     EXPECT_EQ(Form1->Edit(20)->text(), "10");
-    EXPECT_TRUE(sim->received().empty());
+    EXPECT_TRUE(sentBytes().empty());
 }
 
 TEST_F(MainWindowTest, GateBoxSwitchesTheGateRowsAndKeepsTheirText)
@@ -507,9 +565,12 @@ TEST_P(CurrentAngleTest, ShowsTheAnswer)
         sim->setFault(sim::Fault{.silent = true});
 
     click(button(4));
+    // The silence was for the request under test only.
+    ASSERT_TRUE(sim->waitForCommands(1, std::chrono::seconds(5)));
+    sim->clearFaults();
     settle();
 
-    EXPECT_EQ(sim->commands(), Commands{"A"});
+    EXPECT_EQ(sent(), Commands{"A"});
     EXPECT_EQ(recorder.messages, QStringList{GetParam().message});
     EXPECT_EQ(rowTexts(), QStringList(19, QStringLiteral("7")));
 }
