@@ -351,7 +351,7 @@ bool TSerialPort::ShowConfigDialog(const QString &name, QWidget *owner)
     if (!run || !run(edited, info, owner))
         return false;
     *DcbPtr = edited;
-    if (PortHandle >= 0)
+    if (IsOpen())
         applyDcb();
     return true;
 }
