@@ -1,8 +1,10 @@
 // Read all of sixteen rows ("R" i -> "R" 0 v) against the controller simulator
 // paced at 9600 baud: on its pseudo-terminal directly, and through ser2net on
-// the loopback as raw TCP and with RFC 2217, each as a ratio to the line time of
+// the loopback as raw TCP and with RFC 2217 (the port object given the address
+// as its port name), each as a ratio to the line time of
 // the bytes that cross the line (5 bytes a row, 10 bits a byte).
 
+#include "controller/Serialport.h"
 #include "platform/ModeText.h"
 #include "platform/NetLine.h"
 
@@ -111,13 +113,11 @@ void throughSer2net(sim::TurnstileSim &controller, bool rfc2217, bool lowLatency
     Ser2net server(controller.slavePath(), rfc2217, 0, lowLatency);
     const std::string text =
         std::string(rfc2217 ? "rfc2217" : "tcp") + "://127.0.0.1:" + std::to_string(server.port());
-    DCB dcb{};
-    dcb.DCBlength = sizeof(DCB);
-    BuildCommDCB(kDefaultModeDefinition, dcb);
-    NetLine line;
-    const NetOpenResult opened = line.Open(*ParseNetAddress(text).address, dcb);
-    if (!opened) {
-        std::printf("%s: cannot open (%d)\n", text.c_str(), static_cast<int>(opened.failure));
+    // The program's own port object, given the address as its port name.
+    TSerialPort line;
+    if (!line.OpenPort(QString::fromStdString(text), kDefaultModeDefinition)) {
+        std::printf("%s: cannot open (%s)\n", text.c_str(),
+                    line.LastFailure().toLocal8Bit().constData());
         return;
     }
     // One read all first: the server opens its device with the connection.

@@ -1,12 +1,15 @@
 #include "controller/Serialport.h"
 
 #include "platform/ModeText.h"
+#include "platform/NetLine.h"
+#include "platform/NetPort.h"
 #include "platform/PortDevice.h"
 #include "platform/PortLine.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
@@ -18,6 +21,13 @@ using Clock = std::chrono::steady_clock;
 // However long flow control holds the line, a write gives up after this and the
 // window goes on.
 constexpr std::chrono::milliseconds kWriteBound{1000};
+
+// After a reconnection that ran into the bound the next attempt waits at least
+// this long, doubling up to the cap: a window timer or the test cycle sending
+// commands to a server that does not answer must not turn into a loop of
+// connection attempts, each of which holds the window for the connection bound.
+constexpr std::chrono::milliseconds kFirstRetry{1000};
+constexpr std::chrono::milliseconds kLongestRetry{8000};
 
 // Whole milliseconds still to wait for `deadline`, rounded up so that a poll
 // never ends just before it.
@@ -64,26 +74,112 @@ TSerialPort::~TSerialPort()
     ClosePortDevice(PortHandle);
 }
 
+bool TSerialPort::IsOpen() const
+{
+    return PortHandle >= 0 || NetHeld;
+}
+
+bool TSerialPort::openNetwork(const QString &name, const DCB &settings, bool &handled)
+{
+    const std::optional<NetPortName> net = NetPortOf(name);
+    handled = net.has_value();
+    if (!net)
+        return false;
+    if (!net->address) {
+        Failure = NetAddressErrorText(net->error);
+        return false;
+    }
+    if (!Net)
+        Net = std::make_unique<NetLine>();
+    const NetOpenResult opened = Net->Open(*net->address, settings);
+    if (!opened) {
+        Failure = NetOpenFailureText(*net->address, opened);
+        return false;
+    }
+    NetHeld = true;
+    NetBackOff = std::chrono::milliseconds{0};
+    Failure.clear();
+    return true;
+}
+
+void TSerialPort::netLost()
+{
+    Net->Close();
+    Failure = NetConnectionLostText(Net->Address());
+    // The first attempt to reconnect is the next command itself.
+    NetRetryAt = Clock::now();
+    NetBackOff = std::chrono::milliseconds{0};
+}
+
+bool TSerialPort::netReady()
+{
+    if (Net->IsOpen() && !Net->Failed())
+        return true;
+    if (Net->IsOpen())
+        netLost();
+    if (Clock::now() < NetRetryAt)
+        return false;
+    const NetAddress address = Net->Address();
+    const NetOpenResult opened = Net->Open(address, *DcbPtr);
+    if (opened) {
+        NetBackOff = std::chrono::milliseconds{0};
+        Failure.clear();
+        return true;
+    }
+    Failure = NetOpenFailureText(address, opened);
+    // A refusal costs nothing, so the next command tries again and finds a
+    // restarted server at once; an attempt that ran into the bound is spaced out.
+    if (opened.failure == NetOpenFailure::Timeout ||
+        opened.failure == NetOpenFailure::UnknownHost) {
+        NetBackOff =
+            std::min(NetBackOff.count() == 0 ? kFirstRetry : NetBackOff * 2, kLongestRetry);
+        NetRetryAt = Clock::now() + NetBackOff;
+    }
+    return false;
+}
+
 bool TSerialPort::openDevice(const QString &name)
 {
     // No caller opens over an open port; should one, the old port is let go first
     // so that a descriptor can never be lost.
-    if (PortHandle >= 0)
+    if (IsOpen())
         ClosePort();
     const int fd = OpenPortDevice(name);
-    if (fd < 0)
+    if (fd < 0) {
+        Failure = QString::fromLocal8Bit(std::strerror(errno));
         return false;
+    }
     PortHandle = fd;
+    Failure.clear();
     return true;
 }
 
 void TSerialPort::applyDcb()
 {
+    if (NetHeld) {
+        // A dropped connection gets the held settings when it is reopened.
+        if (Net->IsOpen() && !Net->Failed())
+            Net->ApplySettings(*DcbPtr);
+        return;
+    }
     ApplyDcbToPort(PortHandle, *DcbPtr);
 }
 
 bool TSerialPort::OpenPort(const QString &name, const QString &definition)
 {
+    if (IsOpen())
+        ClosePort();
+    // A network line is handed its settings as it opens (RFC 2217 sends them
+    // then), so they are complete before it is asked to.
+    DCB settings = *DcbPtr;
+    BuildCommDCB(definition, settings);
+    bool network = false;
+    if (openNetwork(name, settings, network)) {
+        *DcbPtr = settings;
+        return true;
+    }
+    if (network)
+        return false;
     if (!openDevice(name))
         return false;
     BuildCommDCB(definition, *DcbPtr);
@@ -95,6 +191,13 @@ bool TSerialPort::OpenPortStored(const QString &name)
 {
     if (DcbPtr->BaudRate == 0)
         return false;
+    if (IsOpen())
+        ClosePort();
+    bool network = false;
+    if (openNetwork(name, *DcbPtr, network))
+        return true;
+    if (network)
+        return false;
     if (!openDevice(name))
         return false;
     applyDcb();
@@ -103,6 +206,12 @@ bool TSerialPort::OpenPortStored(const QString &name)
 
 bool TSerialPort::ClosePort()
 {
+    if (NetHeld) {
+        Net->Close();
+        NetHeld = false;
+        Failure.clear();
+        return true;
+    }
     if (PortHandle < 0)
         return false;
     // Linux releases the descriptor even when close reports an error (EIO from an
@@ -115,6 +224,14 @@ bool TSerialPort::ClosePort()
 
 bool TSerialPort::WriteData(const void *buffer, int count)
 {
+    if (NetHeld) {
+        if (count < 0 || (count > 0 && buffer == nullptr) || !netReady())
+            return false;
+        const bool written = Net->WriteData(buffer, count);
+        if (!written && Net->Failed())
+            netLost();
+        return written;
+    }
     if (PortHandle < 0 || count < 0 || (count > 0 && buffer == nullptr))
         return false;
     const auto *next = static_cast<const unsigned char *>(buffer);
@@ -147,6 +264,16 @@ bool TSerialPort::WriteData(const void *buffer, int count)
 
 int TSerialPort::ReadByte(std::uint8_t *buffer, int milliseconds)
 {
+    if (NetHeld) {
+        if (!Net->IsOpen() || buffer == nullptr)
+            return 1;
+        const int result = Net->ReadByte(buffer, milliseconds);
+        // Let go of a dead connection at once: the server's single slot and our
+        // lock are free again, and the next command connects anew.
+        if (result == 1 && Net->Failed())
+            netLost();
+        return result;
+    }
     if (PortHandle < 0 || buffer == nullptr)
         return 1;
     // The port's own read time-out ends every read after 100 ms; a negative wait is
@@ -189,13 +316,27 @@ int TSerialPort::ReadByte(std::uint8_t *buffer, int milliseconds)
 
 void TSerialPort::DiscardInput()
 {
+    if (NetHeld) {
+        if (!netReady())
+            return;
+        Net->DiscardInput();
+        // Discarding reads what the connection holds, and so finds a connection
+        // that dropped while the window was idle (a device server restarted): the
+        // command about to start then goes out on a new one.
+        if (Net->Failed() && netReady())
+            Net->DiscardInput();
+        return;
+    }
     if (PortHandle >= 0)
         DiscardPortInput(PortHandle);
 }
 
 bool TSerialPort::ShowConfigDialog(const QString &name, QWidget *owner)
 {
-    const PortDeviceInfo info = ProbePort(name);
+    // A network port is not connected to for the dialog: a server that takes a
+    // single connection would refuse it while we hold the port, or drop ours.
+    const std::optional<NetPortName> net = NetPortOf(name);
+    const PortDeviceInfo info = net ? ProbeNetPort(name, *net, false) : ProbePort(name);
     if (info.state == PortState::NoSuchName || info.state == PortState::Missing)
         return false;
     DCB edited = *DcbPtr;
@@ -210,7 +351,7 @@ bool TSerialPort::ShowConfigDialog(const QString &name, QWidget *owner)
     if (!run || !run(edited, info, owner))
         return false;
     *DcbPtr = edited;
-    if (PortHandle >= 0)
+    if (IsOpen())
         applyDcb();
     return true;
 }

@@ -8,9 +8,12 @@
 #include "platform/PortDevice.h"
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+class NetLine;
 class QWidget;
 
 // Shows the line settings dialog for `device` on `dcb`; true on OK, with `dcb`
@@ -32,7 +35,8 @@ class TSerialPort : public Line
     // Opens `name` ("COMn" or an absolute device path) exclusively and applies the
     // mode definition text to the held DCB. True whenever the device opened, also
     // when it rejects the line settings; false leaves no port open and the held
-    // DCB untouched.
+    // DCB untouched. A network address (tcp://HOST:PORT, rfc2217://HOST:PORT), as
+    // the name or as the target of a COMn link, connects to that device server.
     bool OpenPort(const QString &name, const QString &definition);
 
     // As OpenPort with the held DCB unchanged; false at once, touching no device,
@@ -72,13 +76,22 @@ class TSerialPort : public Line
     void SaveDcb(const QString &keyPath);
     void LoadDcb(const QString &keyPath);
 
-    bool IsOpen() const { return PortHandle >= 0; }
+    // Also true for a network port whose connection dropped: it is reconnected
+    // when the next command starts (see LastFailure for why it is not yet).
+    bool IsOpen() const;
+
+    // Why the last open failed or an open network connection was lost, for the
+    // technician; empty while all is well.
+    const QString &LastFailure() const { return Failure; }
     const DCB &Dcb() const { return Config.dcb; }
     DCB &Dcb() { return Config.dcb; }
     const COMMTIMEOUTS &GetTimeouts() const { return Timeouts; }
 
   private:
     bool openDevice(const QString &name);
+    bool openNetwork(const QString &name, const DCB &settings, bool &handled);
+    bool netReady();
+    void netLost();
     void applyDcb();
 
     COMMCONFIG Config{};
@@ -86,4 +99,12 @@ class TSerialPort : public Line
     int PortHandle = -1; // file descriptor of the open device, -1 while closed
     DCB *DcbPtr = nullptr;
     COMMTIMEOUTS *TimeoutsPtr = nullptr;
+
+    // A network port: the connection, and while one is held (also after it
+    // dropped) the address it is to be reopened on.
+    std::unique_ptr<NetLine> Net;
+    bool NetHeld = false;
+    std::chrono::steady_clock::time_point NetRetryAt{};
+    std::chrono::milliseconds NetBackOff{0};
+    QString Failure;
 };

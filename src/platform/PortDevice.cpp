@@ -1,6 +1,7 @@
 #include "platform/PortDevice.h"
 
 #include "platform/ConfigPaths.h"
+#include "platform/NetPort.h"
 
 #include <QDir>
 #include <QFile>
@@ -262,6 +263,8 @@ int OpenPortDevice(const QString &name)
 
 PortDeviceInfo ProbePort(const QString &name)
 {
+    if (const std::optional<NetPortName> net = NetPortOf(name))
+        return ProbeNetPort(name, *net, true);
     PortDeviceInfo info;
     info.name = name;
     const std::optional<QString> path = ResolvePortName(name);
@@ -327,6 +330,14 @@ PortDeviceInfo ProbePort(const QString &name)
         break;
     }
     return info;
+}
+
+QString PortFailureReason(const QString &name)
+{
+    const PortDeviceInfo info = ProbePort(name);
+    if (info.state == PortState::Available)
+        return {};
+    return info.detail;
 }
 
 void ClosePortDevice(int fd)

@@ -36,8 +36,14 @@ struct PermissionFacts {
 QString PermissionAdvice(const PermissionFacts &facts);
 
 // Looks at the device without keeping it open (a probe opens and closes it at once,
-// never while this process holds it).
+// never while this process holds it). A network address (the name, or the target
+// text of a COMn link) is connected to and let go at once; its devicePath is the
+// address, and the detail of a failure says why it did not open (refused, unknown
+// host, no answer, in use).
 PortDeviceInfo ProbePort(const QString &name);
+
+// Why `name` cannot be opened now, for the technician; empty when it can.
+QString PortFailureReason(const QString &name);
 
 // Opens the resolved device read/write, non-blocking, without becoming its
 // controlling terminal, exclusively against every other opener (flock, then

@@ -1,6 +1,8 @@
 #include "ui/LineSettingsDialog.h"
 #include "ui/LineChoices.h"
 
+#include "platform/NetAddress.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -39,6 +41,16 @@ LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &dev
     state_->setWordWrap(true);
     // Wide enough for the usual reasons ("Busy: in use by ...") on one line.
     state_->setMinimumWidth(320);
+    network_ = new QLabel(this);
+    network_->setWordWrap(true);
+    const NetAddressParse address = ParseNetAddress(device.devicePath.toStdString());
+    if (address.address && address.address->scheme == NetScheme::RawTcp)
+        network_->setText(QStringLiteral("Raw TCP carries only the data: these settings belong "
+                                         "to the device server and are set there."));
+    else if (address.address)
+        network_->setText(QStringLiteral("These settings are sent to the device server "
+                                         "(RFC 2217)."));
+    network_->setVisible(address.address.has_value());
 
     baudRate_ = new QComboBox(this);
     baudRate_->setEditable(true);
@@ -86,6 +98,7 @@ LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &dev
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(device_);
     layout->addWidget(state_);
+    layout->addWidget(network_);
     layout->addWidget(group);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -40,6 +40,8 @@ class LineSettingsDialog : public QDialog
     QComboBox *flowControlBox() const { return flow_; }
     QLabel *deviceLabel() const { return device_; }
     QLabel *stateLabel() const { return state_; }
+    // Who the settings belong to when the port is a network address; hidden else.
+    QLabel *networkLabel() const { return network_; }
     QPushButton *okButton() const { return ok_; }
 
   private:
@@ -54,5 +56,6 @@ class LineSettingsDialog : public QDialog
     QComboBox *flow_ = nullptr;
     QLabel *device_ = nullptr;
     QLabel *state_ = nullptr;
+    QLabel *network_ = nullptr;
     QPushButton *ok_ = nullptr;
 };

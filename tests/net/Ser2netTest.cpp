@@ -164,6 +164,9 @@ TEST_P(Ser2netTest, SilentControllerGivesNothingWithinTheWait)
 {
     ASSERT_TRUE(open("baud=9600 parity=N data=8 stop=1"));
     controller.setFault(sim::Fault{.silent = true});
+    // As before every command that awaits a reply: nothing left over from the
+    // server's setup of the device may pass for an answer.
+    line.DiscardInput();
     ASSERT_TRUE(line.WriteData("R\x01", 2));
     std::uint8_t b = 0;
     const auto start = Clock::now();
