@@ -70,11 +70,29 @@ bool TSerialPort::openDevice(const QString &name)
     // so that a descriptor can never be lost.
     if (PortHandle >= 0)
         ClosePort();
+    heldName_ = name;
     const int fd = OpenPortDevice(name);
-    if (fd < 0)
+    if (fd < 0) {
+        notify(LinkEvent::OpenFailed);
         return false;
+    }
     PortHandle = fd;
+    hungUp_ = false;
     return true;
+}
+
+void TSerialPort::notify(LinkEvent event)
+{
+    if (observer_)
+        observer_(event);
+}
+
+void TSerialPort::lineHungUp()
+{
+    if (hungUp_ || PortHandle < 0)
+        return;
+    hungUp_ = true;
+    notify(LinkEvent::HungUp);
 }
 
 void TSerialPort::applyDcb()
@@ -88,17 +106,34 @@ bool TSerialPort::OpenPort(const QString &name, const QString &definition)
         return false;
     BuildCommDCB(definition, *DcbPtr);
     applyDcb();
+    notify(LinkEvent::Opened);
     return true;
 }
 
 bool TSerialPort::OpenPortStored(const QString &name)
 {
-    if (DcbPtr->BaudRate == 0)
+    if (DcbPtr->BaudRate == 0) {
+        heldName_ = name;
+        notify(LinkEvent::OpenFailed);
         return false;
+    }
     if (!openDevice(name))
         return false;
     applyDcb();
+    notify(LinkEvent::Opened);
     return true;
+}
+
+bool TSerialPort::ReopenHeld()
+{
+    if (heldName_.isEmpty())
+        return false;
+    if (PortHandle >= 0) {
+        ClosePortDevice(PortHandle);
+        PortHandle = -1;
+    }
+    hungUp_ = false;
+    return OpenPortStored(heldName_);
 }
 
 bool TSerialPort::ClosePort()
@@ -110,6 +145,8 @@ bool TSerialPort::ClosePort()
     // would let a later close hit a descriptor reused by someone else.
     ClosePortDevice(PortHandle);
     PortHandle = -1;
+    hungUp_ = false;
+    notify(LinkEvent::Closed);
     return true;
 }
 
@@ -129,8 +166,11 @@ bool TSerialPort::WriteData(const void *buffer, int count)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            if (errno == EIO || errno == ENXIO || errno == ENODEV)
+                lineHungUp();
             return false;
+        }
         // The output buffer is full (flow control holds the line): wait for room.
         const int wait = msUntil(deadline);
         if (wait == 0)
@@ -139,8 +179,10 @@ bool TSerialPort::WriteData(const void *buffer, int count)
         const int r = ::poll(&p, 1, wait);
         if (r < 0 && errno != EINTR)
             return false;
-        if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            lineHungUp();
             return false;
+        }
     }
     return true;
 }
@@ -172,10 +214,14 @@ int TSerialPort::ReadByte(std::uint8_t *buffer, int milliseconds)
                 *buffer = byte;
                 return 0;
             }
-            if (n == 0)
-                return 1; // end of input: the device hung up
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            if (n == 0) {
+                lineHungUp(); // end of input: the device hung up
                 return 1;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                lineHungUp();
+                return 1;
+            }
             // Another reader took the byte; wait on within the same deadline.
             if (msUntil(deadline) == 0)
                 return 2;
@@ -183,6 +229,7 @@ int TSerialPort::ReadByte(std::uint8_t *buffer, int milliseconds)
         }
         // Hang-up or error without data to read: an unplugged adapter, a closed
         // pseudo-terminal master.
+        lineHungUp();
         return 1;
     }
 }
@@ -196,7 +243,8 @@ void TSerialPort::DiscardInput()
 bool TSerialPort::ShowConfigDialog(const QString &name, QWidget *owner)
 {
     const PortDeviceInfo info = ProbePort(name);
-    if (info.state == PortState::NoSuchName || info.state == PortState::Missing)
+    // A missing device is shown too: the dialog is where it gets one.
+    if (info.state == PortState::NoSuchName)
         return false;
     DCB edited = *DcbPtr;
     // With no line configuration held (an empty store gives an all-zero record)

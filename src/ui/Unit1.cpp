@@ -5,6 +5,7 @@
 #include "platform/Timer.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
+#include "ui/PortStatus.h"
 #include "ui/TypedLimit.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QPushButton>
+#include <QStatusBar>
 
 TForm1 *Form1 = nullptr;
 
@@ -64,11 +66,18 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     Timer1->SetInterval(5000);
     Timer1->OnTimer = Guarded([this] { Timer1Timer(); });
 
+    // Below the designed area, which keeps its size: the window grows by the bar.
+    linkStatus_ = new PortStatus(Port, statusBar());
+
     applyDesignedLooks();
     connectHandlers();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // It watches Port, which goes before the window's children do.
+    delete linkStatus_;
+}
 
 QPushButton *TForm1::Button(int n) const
 {
@@ -92,7 +101,8 @@ QCheckBox *TForm1::CheckBox1() const
 
 void TForm1::applyDesignedLooks()
 {
-    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    resize(kClientWidth,
+           kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     move(68, 0);
 
     // "! Сохр." is drawn in red, to make the technician think before saving.

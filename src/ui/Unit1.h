@@ -21,6 +21,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class PortStatus;
 class TTimer;
 
 class TForm1 : public QMainWindow
@@ -66,6 +67,8 @@ class TForm1 : public QMainWindow
     TTimer *Timer1 = nullptr;
 
     TSerialPort Port;
+    // The status bar's account of the line.
+    PortStatus *LinkStatus() const { return linkStatus_; }
     std::uint8_t RestorePending = 0;
     std::uint8_t CycleRunning = 0;
     std::uint8_t CyclePhase = 0;
@@ -87,6 +90,7 @@ class TForm1 : public QMainWindow
 
     std::unique_ptr<Ui::TForm1> ui;
     ControllerProtocol protocol_{Port};
+    PortStatus *linkStatus_ = nullptr;
 };
 
 extern TForm1 *Form1;
