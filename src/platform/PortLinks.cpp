@@ -3,8 +3,8 @@
 #include "platform/ConfigPaths.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -62,9 +62,9 @@ QString AssignPortLink(const QString &name, const QString &target)
     const QByteArray native = QFile::encodeName(link);
     const QByteArray to = QFile::encodeName(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray temporary =
-            QFile::encodeName(folder) + "/." + QFileInfo(link).fileName().toUtf8() + '.' +
-            QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        const QByteArray temporary = QFile::encodeName(folder) + "/." +
+                                     QFileInfo(link).fileName().toUtf8() + '.' +
+                                     QByteArray::number(QRandomGenerator::global()->generate(), 36);
         if (symlink(to.constData(), temporary.constData()) != 0) {
             if (errno == EEXIST)
                 continue;

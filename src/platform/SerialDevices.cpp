@@ -72,8 +72,9 @@ std::set<QString> activeConsoles()
     std::set<QString> names;
     QFile active(QStringLiteral("/sys/class/tty/console/active"));
     if (active.open(QIODevice::ReadOnly)) {
-        const QStringList list = QString::fromUtf8(active.readAll()).simplified().split(
-            QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList list = QString::fromUtf8(active.readAll())
+                                     .simplified()
+                                     .split(QLatin1Char(' '), Qt::SkipEmptyParts);
         names.insert(list.begin(), list.end());
     }
     return names;
@@ -119,9 +120,10 @@ std::vector<SerialDevice> OfferedSerialDevices(const std::vector<SerialDeviceFac
             d.usbId = f.vendorId.toLower() + QLatin1Char(':') + f.productId.toLower();
         devices.push_back(d);
     }
-    std::stable_sort(devices.begin(), devices.end(), [](const SerialDevice &a, const SerialDevice &b) {
-        return sortKey(a.kernelName) < sortKey(b.kernelName);
-    });
+    std::stable_sort(devices.begin(), devices.end(),
+                     [](const SerialDevice &a, const SerialDevice &b) {
+                         return sortKey(a.kernelName) < sortKey(b.kernelName);
+                     });
     return devices;
 }
 
@@ -159,7 +161,8 @@ std::vector<SerialDeviceFacts> UdevSerialDeviceFacts()
 
         // The parents are owned by the device; the first one with a bus is the
         // hardware behind the terminal.
-        for (udev_device *p = udev_device_get_parent(device.get()); p; p = udev_device_get_parent(p)) {
+        for (udev_device *p = udev_device_get_parent(device.get()); p;
+             p = udev_device_get_parent(p)) {
             if (f.bus.isEmpty())
                 f.bus = textOf(udev_device_get_subsystem(p));
             if (f.driver.isEmpty())

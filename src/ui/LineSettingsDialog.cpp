@@ -277,7 +277,10 @@ void LineSettingsDialog::refreshDevices()
             note = QStringLiteral("(linked now, missing)");
         else
             note = QStringLiteral("(linked now)");
-        const QString kernel = QFileInfo(currentDevice.isEmpty() ? current : currentDevice).fileName();
+        // "pts/3" says more than "3"; a lost target is known by its last name.
+        const QString kernel = currentDevice.startsWith(QLatin1String("/dev/"))
+                                   ? currentDevice.mid(5)
+                                   : QFileInfo(current).fileName();
         devices_->insertTopLevelItem(0, deviceRow(kernel, note, QString(), QString(), current));
         if (keep.isEmpty())
             selectTarget(current);

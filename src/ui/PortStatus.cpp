@@ -115,7 +115,8 @@ QString PortStatusText(const PortStatusFacts &f)
     case State::NotOpen:
         return head + QStringLiteral("not open: ") + f.reason;
     case State::Gone: {
-        QString text = head + QStringLiteral("device gone (hung up); it will be reopened when it returns");
+        QString text =
+            head + QStringLiteral("device gone (hung up); it will be reopened when it returns");
         if (!f.reason.isEmpty())
             text += QStringLiteral(" (back, but ") + f.reason + QLatin1Char(')');
         return text;

@@ -289,7 +289,8 @@ TEST_F(PortDialogTest, SettingsChangedThenCancelAreHeldButStoredOnlyByTheNextOk)
     EXPECT_EQ(caption(), "Morvalin: COM1, 19200");
 }
 
-// Settings for a name behind which there is no device: no dialog, no change.
+// Settings for what is no port name: no dialog, no change. (A COMn whose link
+// leads nowhere gets its dialog: that is where it is given a device.)
 class SettingsWithoutDevice : public PortDialogTest,
                               public ::testing::WithParamInterface<const char *>
 {
@@ -326,8 +327,8 @@ TEST_P(SettingsWithoutDevice, ShowsNoDialogAndChangesNothing)
     EXPECT_TRUE(recorder.messages.isEmpty());
 }
 
-// NULL: no port chosen; COM3: its link leads nowhere; LPT1: no port name at all.
-INSTANTIATE_TEST_SUITE_P(Names, SettingsWithoutDevice, ::testing::Values("NULL", "COM3", "LPT1"),
+// NULL: no port chosen; LPT1: no port name at all.
+INSTANTIATE_TEST_SUITE_P(Names, SettingsWithoutDevice, ::testing::Values("NULL", "LPT1"),
                          [](const auto &info) { return std::string(info.param); });
 
 } // namespace

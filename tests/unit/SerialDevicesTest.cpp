@@ -149,8 +149,9 @@ TEST(RealEnumerator, OffersNoTtySWithoutHardwareNorTheConsole)
         ASSERT_NE(it, facts.end());
         EXPECT_FALSE(it->console) << d.kernelName.toStdString();
         EXPECT_FALSE(it->bus.isEmpty()) << d.kernelName.toStdString();
-        if (d.kernelName.startsWith("ttyS"))
+        if (d.kernelName.startsWith("ttyS")) {
             EXPECT_GT(it->uartType, 0) << d.kernelName.toStdString();
+        }
     }
     // Every ttyS the kernel lists without a UART is left out.
     for (const SerialDeviceFacts &f : facts) {
@@ -164,8 +165,9 @@ TEST(RealEnumerator, OffersNoTtySWithoutHardwareNorTheConsole)
     if (active.open(QIODevice::ReadOnly)) {
         for (const QString &name : QString::fromUtf8(active.readAll()).simplified().split(' ')) {
             for (const SerialDeviceFacts &f : facts) {
-                if (f.kernelName == name)
+                if (f.kernelName == name) {
                     EXPECT_TRUE(f.console) << name.toStdString();
+                }
             }
         }
     }
