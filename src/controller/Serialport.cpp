@@ -73,6 +73,7 @@ bool TSerialPort::openDevice(const QString &name)
     heldName_ = name;
     const int fd = OpenPortDevice(name);
     if (fd < 0) {
+        lastOpenError_ = errno;
         notify(LinkEvent::OpenFailed);
         return false;
     }
@@ -114,6 +115,7 @@ bool TSerialPort::OpenPortStored(const QString &name)
 {
     if (DcbPtr->BaudRate == 0) {
         heldName_ = name;
+        lastOpenError_ = 0;
         notify(LinkEvent::OpenFailed);
         return false;
     }

@@ -88,6 +88,9 @@ class TSerialPort : public Line
     // The port is open, but its device hung up; reads and writes fail until a
     // ReopenHeld or a close.
     bool IsHungUp() const { return hungUp_; }
+    // Why the last open failed: the system's error, or 0 when no line
+    // configuration was held and no device was touched.
+    int LastOpenError() const { return lastOpenError_; }
     // Opens the held name again with the held settings (after a hang-up, when the
     // device has come back); sends nothing. False leaves no port open.
     bool ReopenHeld();
@@ -110,4 +113,5 @@ class TSerialPort : public Line
     LinkObserver observer_;
     QString heldName_;
     bool hungUp_ = false;
+    int lastOpenError_ = 0;
 };

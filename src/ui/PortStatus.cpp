@@ -174,7 +174,7 @@ void PortStatus::onLinkEvent(LinkEvent event)
         break;
     case LinkEvent::OpenFailed: {
         disarmWatch();
-        if (port_.GetBaudRate() == 0) {
+        if (port_.LastOpenError() == 0) {
             show(State::NotOpen, QStringLiteral("no line settings held"));
             break;
         }

@@ -8,6 +8,7 @@
 #include "platform/SerialDevices.h"
 #include "ui/PortStatus.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QTreeWidget>
 

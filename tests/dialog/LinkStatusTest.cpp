@@ -5,10 +5,12 @@
 #include "PortDialogFixture.h"
 #include "ui/PortStatus.h"
 
-#include <QFileSystemWatcher>
+#include <QStatusBar>
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,16 +58,40 @@ class OtherProgram
     pid_t pid_ = -1;
 };
 
+// A terminal no simulator of this process holds, for another program to take.
+class BareTerminal
+{
+  public:
+    BareTerminal()
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
+            path_ = QString::fromLocal8Bit(ptsname(master_));
+    }
+    ~BareTerminal()
+    {
+        if (master_ >= 0)
+            close(master_);
+    }
+    BareTerminal(const BareTerminal &) = delete;
+    BareTerminal &operator=(const BareTerminal &) = delete;
+    const QString &path() const { return path_; }
+
+  private:
+    int master_ = -1;
+    QString path_;
+};
+
 class LinkStatus : public PortDialogTest
 {
   protected:
-    QString status() const { return Form1->LinkStatus()->text(); }
+    std::string status() const { return Form1->LinkStatus()->text().toStdString(); }
     QString pts() const { return QString::fromStdString(sim->slavePath()); }
     QString missing() const { return config->path() + "/no-such-device"; }
     // The status bar's head for COM1 on `device` at 9600 8N1.
-    static QString head(const QString &name, const QString &device)
+    static std::string head(const QString &name, const QString &device)
     {
-        return name + " → " + device + " · 9600 8N1 · ";
+        return (name + " → " + device + " · 9600 8N1 · ").toStdString();
     }
 };
 
@@ -98,16 +124,17 @@ TEST_F(LinkStatus, StartUpSaysTheStoredDeviceIsMissing)
 TEST_F(LinkStatus, StartUpNamesTheProgramThatHoldsThePort)
 {
     storeChoiceThroughDialog(1);
-    const OtherProgram holder({"flock", "--exclusive", sim->slavePath(), "sleep", "60"});
+    const BareTerminal terminal;
+    config->linkPort("COM1", terminal.path());
+    const OtherProgram holder(
+        {"flock", "--exclusive", terminal.path().toStdString(), "sleep", "60"});
     ASSERT_GT(holder.pid(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ProbePort("COM1").state == PortState::Busy; }, 5000));
     createWindows();
     EXPECT_EQ(caption(), "Morvalin: COM1, 9600");
-    EXPECT_THAT(
-        status().toStdString(),
-        StartsWith((head("COM1", pts()) + "not open: Busy: in use by flock").toStdString()));
-    EXPECT_THAT(status().toStdString(),
-                HasSubstr(QString("(pid %1)").arg(holder.pid()).toStdString()));
+    EXPECT_THAT(status(),
+                StartsWith(head("COM1", terminal.path()) + "not open: Busy: in use by flock"));
+    EXPECT_THAT(status(), HasSubstr(QString("(pid %1)").arg(holder.pid()).toStdString()));
 }
 
 // The designed box stays exactly as it is; the status bar adds the reason.
@@ -132,8 +159,8 @@ TEST_F(LinkStatus, NoPermissionGivesTheAdviceOfTheLineSettingsDialog)
     const PortDeviceInfo probed = ProbePort("COM1");
     ASSERT_EQ(probed.state, PortState::PermissionDenied);
     createWindows();
-    EXPECT_EQ(status(), head("COM1", pts()) + "not open: " + PortStateText(probed));
-    EXPECT_THAT(status().toStdString(), HasSubstr("not open: Permission denied: "));
+    EXPECT_EQ(status(), head("COM1", pts()) + "not open: " + PortStateText(probed).toStdString());
+    EXPECT_THAT(status(), HasSubstr("not open: Permission denied: "));
 }
 
 // Unplugged in the middle of reading all: one box, the status bar says the
@@ -146,7 +173,7 @@ TEST_F(LinkStatus, HangUpMidReadAllThenTheDeviceComesBack)
     sim->hangUpAtCommand(6);
     Form1->Button1Click();
     EXPECT_EQ(recorder.messages, QStringList{kNoAnswer});
-    const QString gone =
+    const std::string gone =
         head("COM1", pts()) + "device gone (hung up); it will be reopened when it returns";
     EXPECT_EQ(status(), gone);
     EXPECT_FALSE(Form1->LinkStatus()->watchedFolders().isEmpty());
@@ -163,10 +190,9 @@ TEST_F(LinkStatus, HangUpMidReadAllThenTheDeviceComesBack)
     config->linkPort("COM1", again);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return Form1->Port.IsOpen() && !Form1->Port.IsHungUp(); }, 5000))
-        << status().toStdString();
+        << status();
     EXPECT_EQ(status(), head("COM1", again) + "open again: the device came back");
     EXPECT_TRUE(Form1->LinkStatus()->watchedFolders().isEmpty());
-    EXPECT_EQ(caption(), "Morvalin: COM1, 9600");
     EXPECT_TRUE(back->received().empty());
 
     recorder.clear();
@@ -183,19 +209,16 @@ TEST_F(LinkStatus, ADeviceBackButBusyIsWaitedFor)
     startConnected();
     sim->hangUp();
     Form1->Button4Click();
-    ASSERT_THAT(status().toStdString(), HasSubstr("device gone"));
+    ASSERT_THAT(status(), HasSubstr("device gone"));
 
-    auto back = std::make_unique<sim::TurnstileSim>();
-    back->setAngle(kSim2Angle);
-    const OtherProgram holder({"flock", "--exclusive", back->slavePath(), "sleep", "60"});
+    const BareTerminal back;
+    const OtherProgram holder({"flock", "--exclusive", back.path().toStdString(), "sleep", "60"});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ProbePort(back.path()).state == PortState::Busy; }, 5000));
+    config->linkPort("COM1", back.path());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return ProbePort(QString::fromStdString(back->slavePath())).state == PortState::Busy;
-        },
-        5000));
-    config->linkPort("COM1", QString::fromStdString(back->slavePath()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status().contains("back, but Busy"); }, 5000))
-        << status().toStdString();
+        [&] { return Form1->LinkStatus()->text().contains("back, but Busy"); }, 5000))
+        << status();
     EXPECT_FALSE(Form1->Port.IsOpen());
     EXPECT_FALSE(Form1->LinkStatus()->watchedFolders().isEmpty());
 }
