@@ -82,6 +82,20 @@ class BareTerminal
     QString path_;
 };
 
+// Whether `pid` holds an flock, as /proc/locks tells without opening anything.
+bool holdsALock(pid_t pid)
+{
+    QFile locks("/proc/locks");
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[1] == "FLOCK" && fields[4] == QByteArray::number(pid))
+            return true;
+    }
+    return false;
+}
+
 class LinkStatus : public PortDialogTest
 {
   protected:
@@ -129,7 +143,7 @@ TEST_F(LinkStatus, StartUpNamesTheProgramThatHoldsThePort)
     const OtherProgram holder(
         {"flock", "--exclusive", terminal.path().toStdString(), "sleep", "60"});
     ASSERT_GT(holder.pid(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ProbePort("COM1").state == PortState::Busy; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsALock(holder.pid()); }, 5000));
     createWindows();
     EXPECT_EQ(caption(), "Morvalin: COM1, 9600");
     EXPECT_THAT(status(),
@@ -155,11 +169,14 @@ TEST_F(LinkStatus, NoPermissionGivesTheAdviceOfTheLineSettingsDialog)
     if (geteuid() == 0)
         GTEST_SKIP() << "root ignores file modes";
     storeChoiceThroughDialog(1);
-    ASSERT_EQ(chmod(QFile::encodeName(pts()).constData(), 0), 0);
+    const BareTerminal terminal;
+    config->linkPort("COM1", terminal.path());
+    ASSERT_EQ(chmod(QFile::encodeName(terminal.path()).constData(), 0), 0);
     const PortDeviceInfo probed = ProbePort("COM1");
     ASSERT_EQ(probed.state, PortState::PermissionDenied);
     createWindows();
-    EXPECT_EQ(status(), head("COM1", pts()) + "not open: " + PortStateText(probed).toStdString());
+    EXPECT_EQ(status(),
+              head("COM1", terminal.path()) + "not open: " + PortStateText(probed).toStdString());
     EXPECT_THAT(status(), HasSubstr("not open: Permission denied: "));
 }
 
@@ -213,8 +230,7 @@ TEST_F(LinkStatus, ADeviceBackButBusyIsWaitedFor)
 
     const BareTerminal back;
     const OtherProgram holder({"flock", "--exclusive", back.path().toStdString(), "sleep", "60"});
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return ProbePort(back.path()).state == PortState::Busy; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsALock(holder.pid()); }, 5000));
     config->linkPort("COM1", back.path());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Form1->LinkStatus()->text().contains("back, but Busy"); }, 5000))
