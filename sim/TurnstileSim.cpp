@@ -12,17 +12,19 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace sim {
+namespace sim
+{
 
-namespace {
+namespace
+{
 
 // Parameter values of a controller as delivered: rows 00 to 15 at their
 // standard values, and a plausible wicket-gate setting at indices 18 to 20.
 std::array<std::uint8_t, 256> factoryParameters()
 {
     std::array<std::uint8_t, 256> p{};
-    const std::uint8_t standard[16] = {116, 0, 240, 117, 123, 6, 249, 65,
-                                       175, 175, 240, 10, 120, 0, 100, 140};
+    const std::uint8_t standard[16] = {116, 0,   240, 117, 123, 6, 249, 65,
+                                       175, 175, 240, 10,  120, 0, 100, 140};
     for (int i = 0; i < 16; ++i)
         p[i] = standard[i];
     p[18] = 150;
@@ -143,7 +145,10 @@ void TurnstileSim::closeLine()
     master_ = ownSlave_ = -1;
 }
 
-std::string TurnstileSim::slavePath() const { return slavePath_; }
+std::string TurnstileSim::slavePath() const
+{
+    return slavePath_;
+}
 
 void TurnstileSim::hangUp()
 {
@@ -155,7 +160,10 @@ void TurnstileSim::hangUp()
     closeLine();
 }
 
-bool TurnstileSim::hungUp() const { return hungUp_; }
+bool TurnstileSim::hungUp() const
+{
+    return hungUp_;
+}
 
 std::uint8_t TurnstileSim::ram(int index) const
 {
@@ -184,7 +192,54 @@ void TurnstileSim::setEeprom(int index, std::uint8_t value)
 void TurnstileSim::setAngle(std::uint8_t angle)
 {
     std::lock_guard lock(mutex_);
-    angle_ = angle;
+    bar_.hold(angle);
+}
+
+void TurnstileSim::setBarMotion(const BarMotion &motion)
+{
+    std::lock_guard lock(mutex_);
+    updateBar();
+    bar_.start(now(), motion.passageAfter, motion.walkEvery);
+}
+
+void TurnstileSim::walkThrough(Direction d)
+{
+    std::lock_guard lock(mutex_);
+    updateBar();
+    bar_.passage(d, now());
+}
+
+int TurnstileSim::passages(Direction d) const
+{
+    std::lock_guard lock(mutex_);
+    // Passages that are due by now have begun, whether or not anyone asked.
+    updateBar();
+    bar_.angleAt(now());
+    return bar_.passages(d);
+}
+
+void TurnstileSim::setClock(std::function<std::chrono::steady_clock::time_point()> clock)
+{
+    std::lock_guard lock(mutex_);
+    clock_ = std::move(clock);
+}
+
+TurnstileSim::Clock::time_point TurnstileSim::now() const
+{
+    return clock_ ? clock_() : Clock::now();
+}
+
+void TurnstileSim::updateBar() const
+{
+    BarParameters p;
+    p.rest = ram_[0];
+    p.endEntry = ram_[1];
+    p.endExit = ram_[2];
+    p.slowEntry = ram_[7];
+    p.slowExit = ram_[8];
+    p.lowSpeed = ram_[9];
+    p.highSpeed = ram_[10];
+    bar_.setParameters(p);
 }
 
 void TurnstileSim::queueReadyAnswers(const std::vector<std::optional<std::uint8_t>> &answers)
@@ -207,14 +262,16 @@ int TurnstileSim::exitPermissions() const
 
 bool TurnstileSim::entryPermitted() const
 {
+    const int used = passages(Direction::Entry);
     std::lock_guard lock(mutex_);
-    return entries_ > 0 && Clock::now() < entryUntil_;
+    return entries_ > 0 && now() < entryUntil_ && used == passagesAtGrant_[0];
 }
 
 bool TurnstileSim::exitPermitted() const
 {
+    const int used = passages(Direction::Exit);
     std::lock_guard lock(mutex_);
-    return exits_ > 0 && Clock::now() < exitUntil_;
+    return exits_ > 0 && now() < exitUntil_ && used == passagesAtGrant_[1];
 }
 
 void TurnstileSim::setFault(const Fault &fault)
@@ -391,7 +448,8 @@ void TurnstileSim::handleCommand(const std::vector<std::uint8_t> &cmd)
                 break;
             case 'A':
                 text = "A";
-                answer = {angle_};
+                updateBar();
+                answer = {bar_.angleAt(now())};
                 break;
             case 'B':
                 text = "B";
@@ -405,14 +463,19 @@ void TurnstileSim::handleCommand(const std::vector<std::uint8_t> &cmd)
                 break;
             case 'C': {
                 text = cmd[1] == '1' ? "C1" : "C2";
-                const auto until = Clock::now() + std::chrono::seconds(ram_[11]);
-                if (cmd[1] == '1') {
+                const auto at = now();
+                const auto until = at + std::chrono::seconds(ram_[11]);
+                const Direction d = cmd[1] == '1' ? Direction::Entry : Direction::Exit;
+                if (d == Direction::Entry) {
                     ++entries_;
                     entryUntil_ = until;
                 } else {
                     ++exits_;
                     exitUntil_ = until;
                 }
+                updateBar();
+                bar_.permit(d, at, until);
+                passagesAtGrant_[static_cast<int>(d)] = bar_.passages(d);
                 break;
             }
             }
@@ -438,9 +501,9 @@ void TurnstileSim::reply(const std::vector<std::uint8_t> &bytes, const Fault &fa
 {
     if (fault.silent)
         return;
-    const std::size_t keep = fault.replyBytes < 0
-                                 ? bytes.size()
-                                 : std::min(bytes.size(), static_cast<std::size_t>(fault.replyBytes));
+    const std::size_t keep =
+        fault.replyBytes < 0 ? bytes.size()
+                             : std::min(bytes.size(), static_cast<std::size_t>(fault.replyBytes));
     std::vector<std::uint8_t> out;
     out.reserve(std::size(kNoise) + keep);
     if (fault.noise)
@@ -467,8 +530,8 @@ TurnstileSim::Clock::time_point TurnstileSim::arrivalOfNextByte()
 {
     if (baud_ <= 0)
         return Clock::now();
-    const auto byteTime = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(10.0 / baud_));
+    const auto byteTime =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(10.0 / baud_));
     receiveFree_ = std::max(Clock::now(), receiveFree_) + byteTime;
     return receiveFree_;
 }
@@ -481,8 +544,8 @@ void TurnstileSim::sendPaced(const std::uint8_t *bytes, std::size_t n)
     }
     // Deadlines, not sleeps of a line time each: oversleeping one byte must not
     // delay the ones after it, so a reply takes its line time and no more.
-    const auto byteTime = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(10.0 / baud_));
+    const auto byteTime =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(10.0 / baud_));
     for (std::size_t i = 0; i < n; ++i) {
         const auto arrives = std::max(Clock::now(), lineFree_) + byteTime;
         if (!waitUntil(arrives) || !writeOut(bytes + i, 1))
@@ -525,7 +588,8 @@ bool TurnstileSim::writeOut(const std::uint8_t *bytes, std::size_t n)
             continue;
         if (w < 0 && errno != EAGAIN)
             return true; // nobody on the line: the bytes are lost, as on a real one
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now());
         if (left.count() <= 0)
             return true;
         pollfd fds[2] = {{master_, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};

@@ -5,6 +5,8 @@
 // switches, so that every failure the program must survive can be produced on a
 // real line.
 
+#include "BarModel.h"
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -18,24 +20,26 @@
 #include <thread>
 #include <vector>
 
-namespace sim {
+namespace sim
+{
 
 // How the controller treats one command. The default is a correct answer.
 // A faulty answer still carries out the command (the value is stored, the
 // permission granted), except that a non-zero `status` refuses a write.
 struct Fault {
-    bool silent = false;          // answer nothing
-    int lateMs = 0;               // wait this long before the first reply byte
-    int trickleMs = 0;            // wait this long before every further reply byte
-    bool wrongEcho = false;       // echo a wrong letter ("R" <-> "S", others "?")
-    std::uint8_t status = 0;      // status byte of "R"/"S" (non-zero: refused)
-    bool noise = false;           // send a few junk bytes before the reply
-    bool hangUp = false;          // close the line instead of answering
-    int replyBytes = -1;          // send only the first N reply bytes (-1: all)
+    bool silent = false;     // answer nothing
+    int lateMs = 0;          // wait this long before the first reply byte
+    int trickleMs = 0;       // wait this long before every further reply byte
+    bool wrongEcho = false;  // echo a wrong letter ("R" <-> "S", others "?")
+    std::uint8_t status = 0; // status byte of "R"/"S" (non-zero: refused)
+    bool noise = false;      // send a few junk bytes before the reply
+    bool hangUp = false;     // close the line instead of answering
+    int replyBytes = -1;     // send only the first N reply bytes (-1: all)
 };
 
-class TurnstileSim {
-public:
+class TurnstileSim
+{
+  public:
     // Opens a pseudo-terminal and starts serving it. `baud` > 0 paces every
     // byte sent at the line time of that rate (10 bits a byte): a byte reaches
     // the slave one line time after the line is free. Throws std::system_error
@@ -58,7 +62,24 @@ public:
     void setRam(int index, std::uint8_t value);
     std::uint8_t eeprom(int index) const;
     void setEeprom(int index, std::uint8_t value);
+    // Holds the bar still at `angle` (the default: held at 0); "A" answers it.
     void setAngle(std::uint8_t angle);
+    // Sets the bar moving (see BarModel), at rest at parameter 00's angle from
+    // now on; "A" then answers where the bar is. A passage follows each "C1"/"C2"
+    // after `passageAfter` unless the permission lapses first (parameter 11's
+    // seconds); with `walkEvery` the bar also makes passages by itself.
+    struct BarMotion {
+        std::optional<BarModel::Seconds> passageAfter;
+        std::optional<BarModel::Seconds> walkEvery;
+    };
+    void setBarMotion(const BarMotion &motion);
+    // A passage in direction `d` now, as if someone walked through.
+    void walkThrough(Direction d);
+    // Passages the bar has begun in direction `d`.
+    int passages(Direction d) const;
+    // The time the controller goes by (permissions, the bar); steady_clock unless
+    // a test steps it. Not the line's pacing, which is always real time.
+    void setClock(std::function<std::chrono::steady_clock::time_point()> clock);
     // Answers to "B", used in order; when none are queued the controller answers "!".
     // std::nullopt in the queue means: stay silent for that poll.
     void queueReadyAnswers(const std::vector<std::optional<std::uint8_t>> &answers);
@@ -66,7 +87,7 @@ public:
     int entryPermissions() const;
     int exitPermissions() const;
     // Whether the last permission in that direction still stands: each one lapses
-    // ram(11) seconds after it was granted (unused, since nobody walks through).
+    // ram(11) seconds after it was granted, or is used by a passage.
     bool entryPermitted() const;
     bool exitPermitted() const;
 
@@ -94,7 +115,7 @@ public:
     // Receive log (each command on a line) for the command-line program.
     void setLog(std::function<void(const std::string &)> log);
 
-private:
+  private:
     void serve();
     void handleCommand(const std::vector<std::uint8_t> &cmd);
     void reply(const std::vector<std::uint8_t> &bytes, const Fault &fault);
@@ -110,6 +131,9 @@ private:
 
     using Clock = std::chrono::steady_clock;
     Clock::time_point arrivalOfNextByte();
+    // The controller's time and the bar's parameters; with mutex_ held.
+    Clock::time_point now() const;
+    void updateBar() const;
 
     int master_ = -1;
     // A slave descriptor held for the sim's whole life and never read: without
@@ -132,7 +156,9 @@ private:
     mutable std::condition_variable changed_;
     std::array<std::uint8_t, 256> ram_{};
     std::array<std::uint8_t, 256> eeprom_{};
-    std::uint8_t angle_ = 0;
+    mutable BarModel bar_; // moves on whenever anyone looks
+    std::function<Clock::time_point()> clock_;
+    int passagesAtGrant_[2] = {0, 0}; // the bar's passage count when each permission came
     std::vector<std::optional<std::uint8_t>> readyAnswers_;
     int entries_ = 0, exits_ = 0;
     Clock::time_point entryUntil_{}, exitUntil_{};

@@ -3,9 +3,13 @@
 // as its first line and serves until SIGINT or SIGTERM.
 
 #include "TurnstileSim.h"
+#include "platform/ConfigPaths.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +22,9 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <pwd.h>
 
-namespace {
+namespace
+{
 
 const char kUsage[] =
     "usage: morvalin-sim [options]\n"
@@ -29,7 +33,11 @@ const char kUsage[] =
     "  --pace             send at the line rate of --baud (default 9600)\n"
     "  --baud N           line rate for pacing; implies --pace\n"
     "  --log              log every received command to stderr\n"
-    "  --angle N          current angle of the bar (0..255)\n"
+    "  --angle N          hold the bar still at angle N (0..255)\n"
+    "the moving bar (at rest at parameter 00's angle):\n"
+    "  --passages SECONDS someone passes SECONDS (1..250) after each entry or exit\n"
+    "                     permission, unless it lapses first (parameter 11)\n"
+    "  --walk             someone passes every 4 s by themselves, entry and exit in turn\n"
     "misbehaviour, for every command:\n"
     "  --silent           answer nothing\n"
     "  --late MS          wait MS milliseconds before the first reply byte\n"
@@ -46,6 +54,9 @@ struct Options {
     bool pace = false;
     bool log = false;
     std::uint8_t angle = 0;
+    bool angleGiven = false;
+    std::optional<int> passages;
+    bool walk = false;
     sim::Fault fault;
     int hangUpAfter = -1;
 };
@@ -108,6 +119,13 @@ std::optional<Options> parse(int argc, char **argv)
             if (!(v = value(0, 255)))
                 return std::nullopt;
             o.angle = static_cast<std::uint8_t>(*v);
+            o.angleGiven = true;
+        } else if (arg == "--passages") {
+            if (!(v = value(1, 250)))
+                return std::nullopt;
+            o.passages = *v;
+        } else if (arg == "--walk") {
+            o.walk = true;
         } else if (arg == "--silent") {
             o.fault.silent = true;
         } else if (arg == "--late") {
@@ -142,34 +160,25 @@ std::optional<Options> parse(int argc, char **argv)
             return std::nullopt;
         }
     }
+    if (o.angleGiven && (o.passages || o.walk)) {
+        std::fprintf(stderr, "morvalin-sim: --angle holds the bar still; it cannot go with "
+                             "--passages or --walk\n");
+        return std::nullopt;
+    }
     return o;
 }
 
-// The same folder the program reads its port links from.
+// Someone walks through this long after the bar has come to rest.
+constexpr std::chrono::seconds kWalkEvery{4};
+
+// The same folder the program reads its port links from, made as the program
+// makes it (0700).
 std::string portsFolder()
 {
-    std::string base;
-    if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-        base = xdg;
-    else if (const char *home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
-    else if (const passwd *pw = ::getpwuid(::getuid()))
-        base = std::string(pw->pw_dir) + "/.config";
-    else
+    const QString folder = MorvalinConfigDir() + QStringLiteral("/ports");
+    if (!MakePrivateFolder(folder))
         return {};
-    return base + "/morvalin/ports";
-}
-
-bool makeFolders(const std::string &path)
-{
-    for (std::size_t at = 1; at <= path.size(); ++at) {
-        if (at != path.size() && path[at] != '/')
-            continue;
-        const std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
+    return QFile::encodeName(folder).toStdString();
 }
 
 // Points `link` at `target`, replacing an earlier link in one step so that the
@@ -177,7 +186,8 @@ bool makeFolders(const std::string &path)
 // someone else's file and stays.
 bool placeLink(const std::string &link, const std::string &target)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
         std::fprintf(stderr, "morvalin-sim: %s exists and is not a link; left alone\n",
                      link.c_str());
@@ -194,14 +204,21 @@ bool placeLink(const std::string &link, const std::string &target)
     return true;
 }
 
-// Removes the link only while it still leads to our slave: another simulator
-// or the technician may have taken the name over meanwhile.
-void removeLink(const std::string &link, const std::string &target)
+// A path that never names a device ("/nonexistent" is the home of system users
+// and is not made).
+constexpr char kEndedTarget[] = "/nonexistent/morvalin-sim-ended";
+
+// Leaves the name leading nowhere, only while it still leads to our slave (another
+// simulator or the technician may have taken the name over meanwhile). Removing
+// the link would let the program fall back onto /dev/ttyS<n-1>, which may be the
+// system console; keeping it would point at a pseudo-terminal number that the
+// next terminal window reuses.
+void retireLink(const std::string &link, const std::string &target)
 {
     char buffer[4096];
     const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
     if (n > 0 && std::string(buffer, static_cast<std::size_t>(n)) == target)
-        ::unlink(link.c_str());
+        placeLink(link, kEndedTarget);
 }
 
 void logLine(const std::string &command)
@@ -236,6 +253,14 @@ int main(int argc, char **argv)
     try {
         sim::TurnstileSim controller(options->pace ? options->baud : 0);
         controller.setAngle(options->angle);
+        if (options->passages || options->walk) {
+            sim::TurnstileSim::BarMotion motion;
+            if (options->passages)
+                motion.passageAfter = std::chrono::seconds(*options->passages);
+            if (options->walk)
+                motion.walkEvery = kWalkEvery;
+            controller.setBarMotion(motion);
+        }
         controller.setFault(options->fault);
         if (options->hangUpAfter >= 0)
             controller.hangUpAtCommand(options->hangUpAfter + 1);
@@ -245,7 +270,7 @@ int main(int argc, char **argv)
         std::string link;
         if (options->link) {
             const std::string folder = portsFolder();
-            if (folder.empty() || !makeFolders(folder)) {
+            if (folder.empty()) {
                 std::fprintf(stderr, "morvalin-sim: cannot make the ports folder %s\n",
                              folder.c_str());
                 return 1;
@@ -265,7 +290,7 @@ int main(int argc, char **argv)
         while (sigwait(&stopSignals, &signal) != 0) {
         }
         if (!link.empty())
-            removeLink(link, controller.slavePath());
+            retireLink(link, controller.slavePath());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "morvalin-sim: %s\n", e.what());
         return 1;

@@ -1,22 +1,8 @@
 #include "platform/Conversions.h"
 
+#include "platform/Bytes.h"
+
 #include <limits>
-
-namespace {
-
-int digitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 int StrToIntDef(const QString &text, int def)
 {
@@ -47,7 +33,7 @@ int StrToIntDef(const QString &text, int def)
     // decimal must stay within the signed range.
     unsigned long long value = 0;
     for (; i < n; ++i) {
-        const int d = digitValue(text[i]);
+        const int d = HexDigitValue(text[i]);
         if (d < 0 || d >= base)
             return def;
         value = value * base + d;

@@ -53,11 +53,11 @@ struct DcbField {
 
 // The fourteen flag fields in their stored order (fBinary ... fDummy2).
 inline constexpr DcbField kDcbFlagFields[] = {
-    {"fBinary", 0, 1},         {"fParity", 1, 1},     {"fOutxCtsFlow", 2, 1},
-    {"fOutxDsrFlow", 3, 1},    {"fDtrControl", 4, 2}, {"fDsrSensitivity", 6, 1},
-    {"fTXContinueOnXoff", 7, 1}, {"fOutX", 8, 1},     {"fInX", 9, 1},
-    {"fErrorChar", 10, 1},     {"fNull", 11, 1},      {"fRtsControl", 12, 2},
-    {"fAbortOnError", 14, 1},  {"fDummy2", 15, 17},
+    {"fBinary", 0, 1},           {"fParity", 1, 1},     {"fOutxCtsFlow", 2, 1},
+    {"fOutxDsrFlow", 3, 1},      {"fDtrControl", 4, 2}, {"fDsrSensitivity", 6, 1},
+    {"fTXContinueOnXoff", 7, 1}, {"fOutX", 8, 1},       {"fInX", 9, 1},
+    {"fErrorChar", 10, 1},       {"fNull", 11, 1},      {"fRtsControl", 12, 2},
+    {"fAbortOnError", 14, 1},    {"fDummy2", 15, 17},
 };
 
 constexpr DWORD dcbGet(const DCB &d, const DcbField &f)
@@ -73,7 +73,8 @@ constexpr void dcbSet(DCB &d, const DcbField &f, DWORD value)
 }
 
 // Named accessors for the fields that the program itself reads or sets.
-namespace dcbf {
+namespace dcbf
+{
 inline constexpr const DcbField &fBinary = kDcbFlagFields[0];
 inline constexpr const DcbField &fParity = kDcbFlagFields[1];
 inline constexpr const DcbField &fOutxCtsFlow = kDcbFlagFields[2];

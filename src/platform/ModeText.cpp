@@ -1,5 +1,7 @@
 #include "platform/ModeText.h"
 
+#include "platform/Bytes.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -46,15 +48,10 @@ DWORD expandBaud(DWORD value)
 
 std::optional<DWORD> parseBaud(const QString &v)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
-    if (!digits.match(v).hasMatch())
+    const std::optional<DWORD> value = ParseBaudText(v);
+    if (!value)
         return std::nullopt;
-    bool ok = false;
-    const qulonglong value = v.toULongLong(&ok);
-    // 0 would read as "no line configuration held".
-    if (!ok || value == 0 || value > MAXDWORD)
-        return std::nullopt;
-    return expandBaud(static_cast<DWORD>(value));
+    return expandBaud(*value);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/Bytes.h"
+
 #include "platform/ConfigPaths.h"
 #include "platform/Conversions.h"
 #include "platform/RegistryFile.h"
@@ -18,12 +20,12 @@ const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
 
 [[noreturn]] void raiseGetData(const QString &name)
 {
-    raise(QStringLiteral("Failed to get data for '%1'").arg(name));
+    raise(QStringLiteral("Failed to get data for '%1'").arg(ShownInMessage(name)));
 }
 
 [[noreturn]] void raiseDataType(const QString &name)
 {
-    raise(QStringLiteral("Invalid data type for '%1'").arg(name));
+    raise(QStringLiteral("Invalid data type for '%1'").arg(ShownInMessage(name)));
 }
 
 RegistryTree loadTree(const QString &fileName)
@@ -33,22 +35,6 @@ RegistryTree loadTree(const QString &fileName)
     } catch (const RegistryFileError &error) {
         raise(QString::fromStdString(error.what()));
     }
-}
-
-QByteArray littleEndian(std::uint64_t bits, int size)
-{
-    QByteArray data(size, '\0');
-    for (int b = 0; b < size; ++b)
-        data[b] = static_cast<char>((bits >> (8 * b)) & 0xFF);
-    return data;
-}
-
-std::uint64_t fromLittleEndian(const QByteArray &data)
-{
-    std::uint64_t bits = 0;
-    for (qsizetype b = data.size() - 1; b >= 0; --b)
-        bits = (bits << 8) | static_cast<unsigned char>(data[b]);
-    return bits;
 }
 
 // The text of a string value: it ends at its first NUL.
@@ -96,8 +82,8 @@ void TRegistryIniFile::writeValue(const QString &section, const QString &name, s
     // it fails, creating the section is the step that failed first.
     if (!saveRegistryFile(fileName_, tree)) {
         if (sectionMissing)
-            raise(QStringLiteral("Failed to create key %1").arg(section));
-        raise(QStringLiteral("Failed to set data for '%1'").arg(name));
+            raise(QStringLiteral("Failed to create key %1").arg(ShownInMessage(section)));
+        raise(QStringLiteral("Failed to set data for '%1'").arg(ShownInMessage(name)));
     }
 }
 
@@ -110,7 +96,7 @@ void TRegistryIniFile::WriteString(const QString &section, const QString &name,
 void TRegistryIniFile::WriteFloat(const QString &section, const QString &name, double value)
 {
     writeValue(section, name, regtype::REG_BINARY,
-               littleEndian(std::bit_cast<std::uint64_t>(value), 8));
+               ToLittleEndian(std::bit_cast<std::uint64_t>(value), 8));
 }
 
 void TRegistryIniFile::WriteInteger(const QString &section, const QString &name, int value)
@@ -121,14 +107,13 @@ void TRegistryIniFile::WriteInteger(const QString &section, const QString &name,
         writeValue(section, name, regtype::REG_SZ, regTextData(IntToStr(value)));
     else
         writeValue(section, name, regtype::REG_DWORD,
-                   littleEndian(static_cast<std::uint32_t>(value), 4));
+                   ToLittleEndian(static_cast<std::uint32_t>(value), 4));
 }
 
-QString TRegistryIniFile::ReadString(const QString &section, const QString &name,
-                                     const QString &def)
+QString ReadStringIn(const RegistryTree &tree, const QString &keyPath, const QString &name,
+                     const QString &def)
 {
-    const RegistryTree tree = loadTree(fileName_);
-    const RegValue *value = tree.findValue(sectionPath(section), name);
+    const RegValue *value = tree.findValue(keyPath, name);
     if (!value)
         return def;
     if (value->type != regtype::REG_SZ && value->type != regtype::REG_EXPAND_SZ)
@@ -136,23 +121,22 @@ QString TRegistryIniFile::ReadString(const QString &section, const QString &name
     return textOf(*value);
 }
 
-double TRegistryIniFile::ReadFloat(const QString &section, const QString &name, double def)
+double ReadFloatIn(const RegistryTree &tree, const QString &keyPath, const QString &name,
+                   double def)
 {
-    const RegistryTree tree = loadTree(fileName_);
-    const RegValue *value = tree.findValue(sectionPath(section), name);
+    const RegValue *value = tree.findValue(keyPath, name);
     if (!value)
         return def;
     if (value->data.size() > 8)
         raiseGetData(name);
     if (value->type != regtype::REG_BINARY || value->data.size() != 8)
         raiseDataType(name);
-    return std::bit_cast<double>(fromLittleEndian(value->data));
+    return std::bit_cast<double>(FromLittleEndian(value->data));
 }
 
-int TRegistryIniFile::ReadInteger(const QString &section, const QString &name, int def)
+int ReadIntegerIn(const RegistryTree &tree, const QString &keyPath, const QString &name, int def)
 {
-    const RegistryTree tree = loadTree(fileName_);
-    const RegValue *value = tree.findValue(sectionPath(section), name);
+    const RegValue *value = tree.findValue(keyPath, name);
     if (!value)
         return def;
     if (value->type == regtype::REG_SZ)
@@ -162,5 +146,21 @@ int TRegistryIniFile::ReadInteger(const QString &section, const QString &name, i
     // A REG_DWORD shorter than its 4 bytes holds no number.
     if (value->type != regtype::REG_DWORD || value->data.size() != 4)
         raiseDataType(name);
-    return static_cast<int>(static_cast<std::uint32_t>(fromLittleEndian(value->data)));
+    return static_cast<int>(static_cast<std::uint32_t>(FromLittleEndian(value->data)));
+}
+
+QString TRegistryIniFile::ReadString(const QString &section, const QString &name,
+                                     const QString &def)
+{
+    return ReadStringIn(loadTree(fileName_), sectionPath(section), name, def);
+}
+
+double TRegistryIniFile::ReadFloat(const QString &section, const QString &name, double def)
+{
+    return ReadFloatIn(loadTree(fileName_), sectionPath(section), name, def);
+}
+
+int TRegistryIniFile::ReadInteger(const QString &section, const QString &name, int def)
+{
+    return ReadIntegerIn(loadTree(fileName_), sectionPath(section), name, def);
 }

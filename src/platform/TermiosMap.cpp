@@ -1,11 +1,5 @@
 #include "platform/TermiosMap.h"
 
-#include "platform/CustomRate.h"
-#include "platform/PortLine.h"
-
-#include <linux/serial.h>
-#include <sys/ioctl.h>
-
 namespace
 {
 
@@ -53,23 +47,6 @@ tcflag_t parityFlags(BYTE parity)
     default:
         return 0;
     }
-}
-
-// USB adapters otherwise hold each reply back for up to 16 ms.
-void requestLowLatency(int fd)
-{
-    serial_struct serial{};
-    if (ioctl(fd, TIOCGSERIAL, &serial) != 0)
-        return;
-    if (serial.flags & ASYNC_LOW_LATENCY)
-        return;
-    serial.flags |= ASYNC_LOW_LATENCY;
-    ioctl(fd, TIOCSSERIAL, &serial);
-}
-
-void setModemLine(int fd, int line, bool on)
-{
-    ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line);
 }
 
 } // namespace
@@ -129,24 +106,4 @@ LineSettings MapDcbToTermios(const DCB &dcb, const termios &current)
     out.dtrOn = dcbGet(dcb, dcbf::fDtrControl) != DTR_CONTROL_DISABLE;
     out.rtsOn = rtsControl == RTS_CONTROL_ENABLE || rtsControl == RTS_CONTROL_HANDSHAKE;
     return out;
-}
-
-bool ApplyDcbToPort(int fd, const DCB &dcb)
-{
-    termios current{};
-    if (tcgetattr(fd, &current) != 0)
-        return false;
-    const LineSettings settings = MapDcbToTermios(dcb, current);
-    bool ok = tcsetattr(fd, TCSANOW, &settings.tio) == 0;
-    if (ok && settings.customRate != 0)
-        ok = SetCustomRate(fd, settings.customRate) == 0;
-    setModemLine(fd, TIOCM_DTR, settings.dtrOn);
-    setModemLine(fd, TIOCM_RTS, settings.rtsOn);
-    requestLowLatency(fd);
-    return ok;
-}
-
-void DiscardPortInput(int fd)
-{
-    tcflush(fd, TCIFLUSH);
 }

@@ -9,9 +9,10 @@
 #include <QTimer>
 #include <functional>
 
-class TTimer : public QObject {
+class TTimer : public QObject
+{
     Q_OBJECT
-public:
+  public:
     explicit TTimer(QObject *parent = nullptr);
 
     int Interval() const { return interval_; }
@@ -25,7 +26,7 @@ public:
 
     std::function<void()> OnTimer;
 
-private:
+  private:
     void reschedule();
 
     QTimer timer_;

@@ -24,25 +24,6 @@ namespace
 constexpr DWORD kListedRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,
                                   14400, 19200, 38400, 57600, 115200, 128000, 256000};
 
-QString stateName(PortState state)
-{
-    switch (state) {
-    case PortState::NoSuchName:
-        return QStringLiteral("No such port");
-    case PortState::Missing:
-        return QStringLiteral("Missing");
-    case PortState::NotATerminal:
-        return QStringLiteral("Not a terminal");
-    case PortState::Busy:
-        return QStringLiteral("Busy");
-    case PortState::PermissionDenied:
-        return QStringLiteral("Permission denied");
-    case PortState::Available:
-        return QStringLiteral("Available");
-    }
-    return QStringLiteral("Unknown");
-}
-
 enum DeviceColumn { KernelColumn, AdapterColumn, SerialColumn, UsbIdColumn, TargetColumn };
 constexpr int kTargetRole = Qt::UserRole;
 
@@ -69,55 +50,6 @@ void selectData(QComboBox *box, int value)
 }
 
 } // namespace
-
-LineChoices ChoicesFromDcb(const DCB &dcb)
-{
-    LineChoices c;
-    c.baudRate = dcb.BaudRate != 0 ? dcb.BaudRate : 9600;
-    c.byteSize = dcb.ByteSize >= 5 && dcb.ByteSize <= 8 ? dcb.ByteSize : 8;
-    c.parity = dcb.Parity <= SPACEPARITY ? dcb.Parity : NOPARITY;
-    c.stopBits = dcb.StopBits <= TWOSTOPBITS ? dcb.StopBits : ONESTOPBIT;
-    if (dcbGet(dcb, dcbf::fOutxCtsFlow) || dcbGet(dcb, dcbf::fRtsControl) == RTS_CONTROL_HANDSHAKE)
-        c.flow = FlowControl::Hardware;
-    else if (dcbGet(dcb, dcbf::fOutX) || dcbGet(dcb, dcbf::fInX))
-        c.flow = FlowControl::XonXoff;
-    else
-        c.flow = FlowControl::None;
-    return c;
-}
-
-void ApplyChoices(DCB &dcb, const LineChoices &choices)
-{
-    dcb.BaudRate = choices.baudRate;
-    dcb.ByteSize = choices.byteSize;
-    dcb.Parity = choices.parity;
-    dcbSet(dcb, dcbf::fParity, choices.parity != NOPARITY);
-    dcb.StopBits = choices.stopBits;
-    const bool xon = choices.flow == FlowControl::XonXoff;
-    const bool hardware = choices.flow == FlowControl::Hardware;
-    dcbSet(dcb, dcbf::fOutX, xon);
-    dcbSet(dcb, dcbf::fInX, xon);
-    dcbSet(dcb, dcbf::fOutxCtsFlow, hardware);
-    dcbSet(dcb, dcbf::fRtsControl, hardware ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE);
-}
-
-std::optional<DWORD> ParseBaudRate(const QString &text)
-{
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
-    const QString trimmed = text.trimmed();
-    if (!digits.match(trimmed).hasMatch())
-        return std::nullopt;
-    const qulonglong value = trimmed.toULongLong();
-    if (value == 0 || value > MAXDWORD)
-        return std::nullopt;
-    return static_cast<DWORD>(value);
-}
-
-QString PortStateText(const PortDeviceInfo &info)
-{
-    const QString name = stateName(info.state);
-    return info.detail.isEmpty() ? name : name + QStringLiteral(": ") + info.detail;
-}
 
 LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &device, QWidget *owner)
     : QDialog(owner), dcb_(dcb)

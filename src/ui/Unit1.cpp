@@ -24,14 +24,6 @@ TForm1 *Form1 = nullptr;
 namespace
 {
 
-// Test cycle constants.
-constexpr int kTestValue03 = 123;
-constexpr int kTestValue04 = 117;
-constexpr int kDefaultPeriodSeconds = 10;
-constexpr int kMsPerPeriodUnit = 1000;
-constexpr int kRestoreIntervalMs = 500;
-constexpr int kRestoreTimeoutLimit = 50;
-
 // How long a hint stays up, for every control that shows one.
 constexpr int kHintHidePauseMs = 8000;
 
@@ -65,6 +57,16 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     Timer1->SetEnabled(false);
     Timer1->SetInterval(5000);
     Timer1->OnTimer = Guarded([this] { Timer1Timer(); });
+
+    TestCycleView view;
+    view.showValue = [this](int row, const QString &text) { rowEdit(row)->setText(text); };
+    view.showPeriod = [this](const QString &text) { ui->Edit20->setText(text); };
+    view.showFailure = [this](int row, bool write, const TransactionResult &r) {
+        const QString caption = rowCaption(row)->text();
+        ShowMessage(write ? WriteFailureText(r, caption) : ReadFailureText(r, caption));
+    };
+    view.showMessage = [](const QString &text) { ShowMessage(text); };
+    cycle_ = std::make_unique<TestCycle>(protocol_, *Timer1, std::move(view));
 
     // Below the designed area, which keeps its size: the window grows by the bar.
     linkStatus_ = new PortStatus(Port, statusBar());
@@ -164,8 +166,7 @@ void TForm1::connectHandlers()
 
 void TForm1::FormCreate()
 {
-    RestorePending = 0;
-    CycleRunning = 0;
+    // The test cycle starts idle: nothing running, no restore pending.
     ui->Edit20->setText(QStringLiteral("10"));
     const auto widgets = findChildren<QWidget *>();
     for (QWidget *w : widgets) {
@@ -302,84 +303,15 @@ void TForm1::Button10Click()
 
 void TForm1::Button11Click()
 {
-    const std::uint8_t index03 = kParameterRows[3].deviceIndex;
-    const std::uint8_t index04 = kParameterRows[4].deviceIndex;
-    if (!ReadParameter(index03, rowEdit(3), rowCaption(3)))
-        return;
-    Saved03 = static_cast<std::uint8_t>(StrToIntDef(rowEdit(3)->text(), 0));
-    if (!ReadParameter(index04, rowEdit(4), rowCaption(4)))
-        return;
-    Saved04 = static_cast<std::uint8_t>(StrToIntDef(rowEdit(4)->text(), 0));
-
-    rowEdit(3)->setText(IntToStr(kTestValue03));
-    rowEdit(4)->setText(IntToStr(kTestValue04));
-    if (!WriteParameter(index03, rowEdit(3), rowCaption(3)))
-        return;
-    if (!WriteParameter(index04, rowEdit(4), rowCaption(4)))
-        return;
-
-    // Two typed characters keep the product far inside int; -9..-1 give a negative
-    // interval, which the timer never ticks on.
-    const int interval = StrToIntDef(ui->Edit20->text(), kDefaultPeriodSeconds) * kMsPerPeriodUnit;
-    Timer1->SetInterval(interval);
-    if (interval == kDefaultPeriodSeconds * kMsPerPeriodUnit)
-        ui->Edit20->setText(IntToStr(kDefaultPeriodSeconds));
-
-    Timer1->SetEnabled(true);
-    CycleRunning = 1;
-    CyclePhase = 0;
-    protocol_.EntryPermission();
+    cycle_->start(ui->Edit20->text());
 }
 
 void TForm1::Button12Click()
 {
-    rowEdit(3)->clear();
-    rowEdit(4)->clear();
-    RestoreTimeouts = 0;
-    Timer1->SetInterval(kRestoreIntervalMs);
-    CycleRunning = 0;
-    RestorePending = 1;
+    cycle_->stop();
 }
 
 void TForm1::Timer1Timer()
 {
-    if (CycleRunning == 1) {
-        if (CyclePhase == 1) {
-            CyclePhase = 0;
-            protocol_.EntryPermission();
-        } else {
-            CyclePhase = 1;
-            protocol_.ExitPermission();
-        }
-    }
-    if (RestorePending != 1)
-        return;
-
-    std::uint8_t answer = 0;
-    switch (protocol_.ReadinessPoll(answer)) {
-    case ControllerProtocol::Reply::TimedOut:
-        ++RestoreTimeouts;
-        if (RestoreTimeouts >= kRestoreTimeoutLimit) {
-            // Off before the box: ticks go on inside it and must not poll again.
-            Timer1->SetEnabled(false);
-            RestorePending = 0;
-            ShowMessage(Msg::RestoreGivenUp);
-        }
-        return;
-    case ControllerProtocol::Reply::Failed:
-        return;
-    case ControllerProtocol::Reply::Received:
-        break;
-    }
-    if (answer != Cmd::Ready)
-        return;
-
-    rowEdit(3)->setText(IntToStr(Saved03));
-    rowEdit(4)->setText(IntToStr(Saved04));
-    if (!WriteParameter(kParameterRows[3].deviceIndex, rowEdit(3), rowCaption(3)))
-        return;
-    if (!WriteParameter(kParameterRows[4].deviceIndex, rowEdit(4), rowCaption(4)))
-        return;
-    Timer1->SetEnabled(false);
-    RestorePending = 0;
+    cycle_->tick();
 }

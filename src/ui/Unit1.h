@@ -6,6 +6,7 @@
 #include "controller/ParameterRows.h"
 #include "controller/Protocol.h"
 #include "controller/Serialport.h"
+#include "controller/TestCycle.h"
 #include "controller/Texts.h"
 
 #include <QColor>
@@ -67,14 +68,11 @@ class TForm1 : public QMainWindow
     TTimer *Timer1 = nullptr;
 
     TSerialPort Port;
+
+    // The pass test cycle that Button11Click, Button12Click and Timer1Timer drive.
+    TestCycle &Cycle() const { return *cycle_; }
     // The status bar's account of the line.
     PortStatus *LinkStatus() const { return linkStatus_; }
-    std::uint8_t RestorePending = 0;
-    std::uint8_t CycleRunning = 0;
-    std::uint8_t CyclePhase = 0;
-    std::uint8_t Saved03 = 0;
-    std::uint8_t Saved04 = 0;
-    std::uint8_t RestoreTimeouts = 0;
 
   private:
     void connectHandlers();
@@ -90,6 +88,7 @@ class TForm1 : public QMainWindow
 
     std::unique_ptr<Ui::TForm1> ui;
     ControllerProtocol protocol_{Port};
+    std::unique_ptr<TestCycle> cycle_;
     PortStatus *linkStatus_ = nullptr;
 };
 

@@ -11,15 +11,16 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Strings = std::vector<std::string>;
 
-class TestCycleTest : public WindowTest {
-protected:
+class TestCycleTest : public WindowTest
+{
+  protected:
     void SetUp() override
     {
         WindowTest::SetUp();
@@ -37,21 +38,45 @@ protected:
         return settledCommands();
     }
 
-    // Lets the simulator take what is on the line. Qt events are not processed, so
-    // the real timer cannot slip a tick in between.
-    void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+    // Waits until every byte sent so far has reached the controller: an angle
+    // request goes last, and the line keeps the order, so its answer proves that
+    // all earlier commands arrived. Qt events are not processed, so the real timer
+    // cannot slip a tick in between.
+    void settle() { barrier(); }
 
-    // Commands that reached the controller once the line is quiet.
+    // Commands that reached the controller, the barrier's own excluded.
     Strings settledCommands()
     {
-        settle();
-        return sim->commands();
+        barrier();
+        Strings commands = sim->commands();
+        EXPECT_FALSE(commands.empty());
+        if (!commands.empty())
+            commands.pop_back();
+        return commands;
+    }
+
+    // Bytes that reached the controller, the barrier's own excluded.
+    std::vector<std::uint8_t> settledBytes()
+    {
+        barrier();
+        std::vector<std::uint8_t> bytes = sim->received();
+        if (!bytes.empty())
+            bytes.pop_back();
+        return bytes;
+    }
+
+    void barrier()
+    {
+        ControllerProtocol probe(Form1->Port);
+        std::uint8_t angle = 0;
+        ASSERT_EQ(probe.CurrentAngle(angle), ControllerProtocol::Reply::Received);
+        ASSERT_EQ(sim->commands().back(), "A");
     }
 
     void start()
     {
         Form1->Button11Click();
-        ASSERT_EQ(Form1->CycleRunning, 1);
+        ASSERT_EQ(CycleState().CycleRunning, 1);
     }
 };
 
@@ -62,23 +87,23 @@ TEST_F(TestCycleTest, StartSavesThenSetsTestValuesAndSendsEntryPermissionAtOnce)
     start();
 
     EXPECT_EQ(settledCommands(), (Strings{"R 3", "R 4", "S 3 123", "S 4 117", "C1"}));
-    EXPECT_EQ(Form1->Saved03, 110);
-    EXPECT_EQ(Form1->Saved04, 125);
+    EXPECT_EQ(CycleState().Saved03, 110);
+    EXPECT_EQ(CycleState().Saved04, 125);
     EXPECT_EQ(sim->ram(3), 123);
     EXPECT_EQ(sim->ram(4), 117);
     EXPECT_EQ(edit(4)->text(), QStringLiteral("123"));
     EXPECT_EQ(edit(5)->text(), QStringLiteral("117"));
     EXPECT_TRUE(Form1->Timer1->Enabled());
     EXPECT_EQ(Form1->Timer1->Interval(), 5000);
-    EXPECT_EQ(Form1->CyclePhase, 0);
-    EXPECT_EQ(Form1->RestorePending, 0);
+    EXPECT_EQ(CycleState().CyclePhase, 0);
+    EXPECT_EQ(CycleState().RestorePending, 0);
     EXPECT_TRUE(recorder.messages.isEmpty());
 
     // Each tick sends the other permission, starting with exit.
     EXPECT_EQ(tick(), Strings{"C2"});
     EXPECT_EQ(tick(), Strings{"C1"});
     EXPECT_EQ(tick(), Strings{"C2"});
-    EXPECT_EQ(Form1->CycleRunning, 1);
+    EXPECT_EQ(CycleState().CycleRunning, 1);
 }
 
 TEST_F(TestCycleTest, PeriodComesFromEdit20)
@@ -91,7 +116,7 @@ TEST_F(TestCycleTest, PeriodComesFromEdit20)
     };
     const Case cases[] = {
         {"5", 5000, "5", true},
-        {"ab", 10000, "10", true},  // not an integer: 10 s, and the edit says so
+        {"ab", 10000, "10", true}, // not an integer: 10 s, and the edit says so
         {"", 10000, "10", true},
         {"10", 10000, "10", true},
         {"0", 0, "0", false},       // enabled, but an interval of 0 never ticks
@@ -118,10 +143,10 @@ TEST_F(TestCycleTest, StartStopsAtTheFirstFailedTransactionAndArmsNothing)
     EXPECT_EQ(recorder.messages,
               QStringList{QStringLiteral("Ошибка записи параметра: ") + label(5)->text()});
     EXPECT_EQ(sim->ram(3), 123); // nothing is undone
-    EXPECT_EQ(Form1->Saved03, 110);
-    EXPECT_EQ(Form1->Saved04, 125);
-    EXPECT_EQ(Form1->CycleRunning, 0);
-    EXPECT_EQ(Form1->RestorePending, 0);
+    EXPECT_EQ(CycleState().Saved03, 110);
+    EXPECT_EQ(CycleState().Saved04, 125);
+    EXPECT_EQ(CycleState().CycleRunning, 0);
+    EXPECT_EQ(CycleState().RestorePending, 0);
     EXPECT_FALSE(Form1->Timer1->Enabled());
     EXPECT_EQ(sim->entryPermissions(), 0);
 }
@@ -135,14 +160,14 @@ TEST_F(TestCycleTest, StopDuringACycleRestoresAtHalfSecondTicks)
     EXPECT_TRUE(edit(5)->text().isEmpty());
     EXPECT_EQ(Form1->Timer1->Interval(), 500);
     EXPECT_TRUE(Form1->Timer1->Enabled());
-    EXPECT_EQ(Form1->CycleRunning, 0);
-    EXPECT_EQ(Form1->RestorePending, 1);
-    EXPECT_EQ(Form1->RestoreTimeouts, 0);
+    EXPECT_EQ(CycleState().CycleRunning, 0);
+    EXPECT_EQ(CycleState().RestorePending, 1);
+    EXPECT_EQ(CycleState().RestoreTimeouts, 0);
 
     // The real timer now polls; the controller is ready, so the first tick restores.
     settle();
     sim->clearReceived();
-    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->RestorePending == 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return CycleState().RestorePending == 0; }, 3000));
     EXPECT_EQ(settledCommands(), (Strings{"B", "S 3 110", "S 4 125"}));
     EXPECT_EQ(sim->ram(3), 110);
     EXPECT_EQ(sim->ram(4), 125);
@@ -162,15 +187,15 @@ TEST_F(TestCycleTest, StopWithoutARunningTimerOnlyArms)
     EXPECT_TRUE(edit(4)->text().isEmpty());
     EXPECT_TRUE(edit(5)->text().isEmpty());
     EXPECT_FALSE(Form1->Timer1->Enabled());
-    EXPECT_EQ(Form1->RestorePending, 1);
+    EXPECT_EQ(CycleState().RestorePending, 1);
     EXPECT_TRUE(settledCommands().empty());
 
     // The next start both cycles and polls; "!" with two good writes writes back what
     // that start read and leaves the cycle flag set with the timer off.
     start();
     EXPECT_EQ(tick(), (Strings{"C2", "B", "S 3 110", "S 4 125"}));
-    EXPECT_EQ(Form1->RestorePending, 0);
-    EXPECT_EQ(Form1->CycleRunning, 1);
+    EXPECT_EQ(CycleState().RestorePending, 0);
+    EXPECT_EQ(CycleState().CycleRunning, 1);
     EXPECT_FALSE(Form1->Timer1->Enabled());
 }
 
@@ -183,22 +208,22 @@ TEST_F(TestCycleTest, OnlyTimedOutPollsCountAndTheFiftiethGivesUpOnce)
     sim->queueReadyAnswers({std::uint8_t{'?'}, std::uint8_t{'x'}});
     tick();
     tick();
-    EXPECT_EQ(Form1->RestoreTimeouts, 0);
-    EXPECT_EQ(Form1->RestorePending, 1);
+    EXPECT_EQ(CycleState().RestoreTimeouts, 0);
+    EXPECT_EQ(CycleState().RestorePending, 1);
 
     // A failed poll (nothing open) is not counted either.
     Form1->Port.ClosePort();
     Form1->Timer1Timer();
-    EXPECT_EQ(Form1->RestoreTimeouts, 0);
+    EXPECT_EQ(CycleState().RestoreTimeouts, 0);
     ASSERT_TRUE(Form1->Port.OpenPort(QStringLiteral("COM1"), TForm2::kModeDefinition));
 
     // A timed-out poll is.
     sim->queueReadyAnswers({std::nullopt});
     EXPECT_EQ(tick(), Strings{"B"});
-    EXPECT_EQ(Form1->RestoreTimeouts, 1);
+    EXPECT_EQ(CycleState().RestoreTimeouts, 1);
 
     // The 50th gives up: the timer is off before the box shows, and only one shows.
-    Form1->RestoreTimeouts = 48;
+    CycleState().RestoreTimeouts = 48;
     bool timerOffWhenShown = false;
     QStringList shown;
     SetMessagePresenter([&](const QString &text) {
@@ -207,15 +232,15 @@ TEST_F(TestCycleTest, OnlyTimedOutPollsCountAndTheFiftiethGivesUpOnce)
     });
     sim->queueReadyAnswers({std::nullopt, std::nullopt});
     tick();
-    EXPECT_EQ(Form1->RestoreTimeouts, 49);
+    EXPECT_EQ(CycleState().RestoreTimeouts, 49);
     EXPECT_TRUE(shown.isEmpty());
     tick();
-    EXPECT_EQ(shown, QStringList{QStringLiteral(
-                         "Исходные значения параметров 03 и 04 не восстановлены!")});
+    EXPECT_EQ(shown, QStringList{
+                         QStringLiteral("Исходные значения параметров 03 и 04 не восстановлены!")});
     EXPECT_TRUE(timerOffWhenShown);
-    EXPECT_EQ(Form1->RestorePending, 0);
+    EXPECT_EQ(CycleState().RestorePending, 0);
     EXPECT_TRUE(edit(4)->text().isEmpty());
-    EXPECT_EQ(sim->ram(3), 123); // the controller keeps the test values
+    EXPECT_EQ(sim->ram(3), 123);  // the controller keeps the test values
     EXPECT_EQ(tick(), Strings{}); // nothing pending any more
 }
 
@@ -223,12 +248,12 @@ TEST_F(TestCycleTest, ReadyAfterFortyNineTimedOutPollsStillRestores)
 {
     start();
     Form1->Button12Click();
-    Form1->RestoreTimeouts = 48;
+    CycleState().RestoreTimeouts = 48;
     sim->queueReadyAnswers({std::nullopt, std::uint8_t{'!'}});
     tick();
-    EXPECT_EQ(Form1->RestoreTimeouts, 49);
+    EXPECT_EQ(CycleState().RestoreTimeouts, 49);
     EXPECT_EQ(tick(), (Strings{"B", "S 3 110", "S 4 125"}));
-    EXPECT_EQ(Form1->RestorePending, 0);
+    EXPECT_EQ(CycleState().RestorePending, 0);
     EXPECT_TRUE(recorder.messages.isEmpty());
 }
 
@@ -244,21 +269,21 @@ TEST_F(TestCycleTest, FailedRestoreWriteOfParameter04KeepsTheRestorePending)
     EXPECT_EQ(edit(5)->text(), QStringLiteral("125"));
     EXPECT_EQ(recorder.messages,
               QStringList{QStringLiteral("Ошибка записи параметра: ") + label(5)->text()});
-    EXPECT_EQ(Form1->RestorePending, 1);
+    EXPECT_EQ(CycleState().RestorePending, 1);
     EXPECT_TRUE(Form1->Timer1->Enabled());
 
     // The next "!" retries both writes.
     sim->clearFaults();
     EXPECT_EQ(tick(), (Strings{"B", "S 3 110", "S 4 125"}));
-    EXPECT_EQ(Form1->RestorePending, 0);
+    EXPECT_EQ(CycleState().RestorePending, 0);
 }
 
 TEST_F(TestCycleTest, SecondStartDuringACycleSavesTheTestValues)
 {
     start();
     start();
-    EXPECT_EQ(Form1->Saved03, 123);
-    EXPECT_EQ(Form1->Saved04, 117);
+    EXPECT_EQ(CycleState().Saved03, 123);
+    EXPECT_EQ(CycleState().Saved04, 117);
 
     Form1->Button12Click();
     tick();
@@ -272,18 +297,18 @@ TEST_F(TestCycleTest, PermissionButtonsSendOneCommandAndChangeNothing)
         SCOPED_TRACE(cycling);
         if (cycling)
             start();
-        const auto phase = Form1->CyclePhase;
-        const auto running = Form1->CycleRunning;
+        const auto phase = CycleState().CyclePhase;
+        const auto running = CycleState().CycleRunning;
         const bool enabled = Form1->Timer1->Enabled();
         settle();
         sim->clearReceived();
         Form1->Button9Click();
         Form1->Button10Click();
-        EXPECT_EQ(settledCommands(), (Strings{"C1", "C2"}));
         // Two bytes in one write each: the controller saw exactly these four bytes.
-        EXPECT_EQ(sim->received(), (std::vector<std::uint8_t>{'C', '1', 'C', '2'}));
-        EXPECT_EQ(Form1->CyclePhase, phase);
-        EXPECT_EQ(Form1->CycleRunning, running);
+        EXPECT_EQ(settledBytes(), (std::vector<std::uint8_t>{'C', '1', 'C', '2'}));
+        EXPECT_EQ(sim->commands(), (Strings{"C1", "C2", "A"}));
+        EXPECT_EQ(CycleState().CyclePhase, phase);
+        EXPECT_EQ(CycleState().CycleRunning, running);
         EXPECT_EQ(Form1->Timer1->Enabled(), enabled);
     }
 }

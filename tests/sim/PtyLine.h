@@ -15,8 +15,9 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
-class PtyLine {
-public:
+class PtyLine
+{
+  public:
     explicit PtyLine(const std::string &path)
         : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC))
     {
@@ -78,6 +79,6 @@ public:
 
     int fd() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };

@@ -3,6 +3,7 @@
 
 #include "PtyLine.h"
 #include "TestEnv.h"
+#include "platform/PortDevice.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,11 +21,13 @@ using namespace std::chrono_literals;
 
 #ifdef MORVALIN_SIM_BIN
 
-namespace {
+namespace
+{
 
 // One running morvalin-sim; killed and reaped on destruction if a test left it.
-class SimProcess {
-public:
+class SimProcess
+{
+  public:
     explicit SimProcess(std::vector<std::string> args)
     {
         args.insert(args.begin(), MORVALIN_SIM_BIN);
@@ -91,17 +94,18 @@ public:
 
     void signal(int sig) { ::kill(pid_, sig); }
 
-private:
+  private:
     pid_t pid_ = -1;
     int stdout_ = -1;
 };
 
-class SimProgramTest : public MorvalinTest {
-protected:
+class SimProgramTest : public MorvalinTest
+{
+  protected:
     QString link(const QString &name) const { return config->morvalinDir() + "/ports/" + name; }
 };
 
-TEST_F(SimProgramTest, LinksCom1ServesAndRemovesItsLinkOnSigterm)
+TEST_F(SimProgramTest, LinksCom1ServesAndLeavesItsLinkLeadingNowhereOnSigterm)
 {
     SimProcess sim({"--link-com1"});
     const std::string path = sim.firstLine(5s);
@@ -116,8 +120,12 @@ TEST_F(SimProgramTest, LinksCom1ServesAndRemovesItsLinkOnSigterm)
 
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.wait(5s), 0);
-    EXPECT_FALSE(QFileInfo(link("COM1")).isSymLink());
+    // Still a link, so the name never falls back onto /dev/ttyS0, and one that
+    // leads nowhere, so it never reaches the next terminal given that number.
+    EXPECT_TRUE(QFileInfo(link("COM1")).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(link("COM1")));
+    EXPECT_EQ(ResolvePortName("COM1"), link("COM1"));
+    EXPECT_EQ(ProbePort("COM1").state, PortState::Missing);
     EXPECT_TRUE(QFileInfo(link("COM2")).isSymLink()) << "other port names stay as they were";
 }
 
@@ -154,33 +162,53 @@ TEST_F(SimProgramTest, HangsUpAfterTheGivenNumberOfCommands)
     EXPECT_EQ(sim.wait(5s), 0);
 }
 
+TEST_F(SimProgramTest, AWalkingBarRestsAtParameterZeroUntilSomeonePasses)
+{
+    SimProcess sim({"--walk", "--passages", "2"});
+    const std::string path = sim.firstLine(5s);
+    ASSERT_FALSE(path.empty());
+    PtyLine line(path);
+    line.send({'A'});
+    EXPECT_EQ(line.receive(1, 1s), (Bytes{116}));
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait(5s), 0);
+}
+
 struct BadArgs {
     const char *name;
     std::vector<std::string> args;
 };
 
-class SimProgramBadArgs : public SimProgramTest, public ::testing::WithParamInterface<BadArgs> {};
+class SimProgramBadArgs : public SimProgramTest, public ::testing::WithParamInterface<BadArgs>
+{
+};
 
 TEST_P(SimProgramBadArgs, RefusedWithoutTouchingThePorts)
 {
-    const QStringList before = QDir(config->morvalinDir() + "/ports").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList before =
+        QDir(config->morvalinDir() + "/ports")
+            .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     SimProcess sim(GetParam().args);
     EXPECT_EQ(sim.wait(5s), 2);
-    EXPECT_EQ(QDir(config->morvalinDir() + "/ports").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(QDir(config->morvalinDir() + "/ports")
+                  .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              before);
     EXPECT_FALSE(QFileInfo::exists(config->path() + "/evil"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, SimProgramBadArgs,
-    ::testing::Values(BadArgs{"ClimbingPortName", {"--link", "../../evil"}},
-                      BadArgs{"AbsolutePortName", {"--link", "/tmp/COM1"}},
-                      BadArgs{"PortZero", {"--link", "COM0"}},
-                      BadArgs{"MissingPortName", {"--link"}},
-                      BadArgs{"LateNotANumber", {"--late", "abc"}},
-                      BadArgs{"StatusZero", {"--status", "0"}},
-                      BadArgs{"AngleTooBig", {"--angle", "256"}},
-                      BadArgs{"Unknown", {"--link-com1", "--bogus"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Options, SimProgramBadArgs,
+                         ::testing::Values(BadArgs{"ClimbingPortName", {"--link", "../../evil"}},
+                                           BadArgs{"AbsolutePortName", {"--link", "/tmp/COM1"}},
+                                           BadArgs{"PortZero", {"--link", "COM0"}},
+                                           BadArgs{"MissingPortName", {"--link"}},
+                                           BadArgs{"LateNotANumber", {"--late", "abc"}},
+                                           BadArgs{"StatusZero", {"--status", "0"}},
+                                           BadArgs{"AngleTooBig", {"--angle", "256"}},
+                                           BadArgs{"PassagesZero", {"--passages", "0"}},
+                                           BadArgs{"PassagesMissing", {"--passages"}},
+                                           BadArgs{"HeldAndWalking", {"--angle", "5", "--walk"}},
+                                           BadArgs{"Unknown", {"--link-com1", "--bogus"}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -1,9 +1,9 @@
 // The simulated controller, spoken to over its pseudo-terminal as the program
 // would speak to a real one.
 
+#include "TurnstileSim.h"
 #include "PtyLine.h"
 #include "TestEnv.h"
-#include "TurnstileSim.h"
 
 #include <algorithm>
 #include <thread>
@@ -13,7 +13,8 @@ using Clock = std::chrono::steady_clock;
 using sim::Fault;
 using sim::TurnstileSim;
 
-namespace {
+namespace
+{
 
 // Long enough for any answer of an unhurried simulator; what has not come by
 // then counts as not sent.
@@ -24,8 +25,9 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-class SimTest : public MorvalinTest {
-protected:
+class SimTest : public MorvalinTest
+{
+  protected:
     TurnstileSim sim;
     PtyLine line{sim.slavePath()};
 
@@ -44,8 +46,8 @@ protected:
 TEST_F(SimTest, StartsWithStandardValuesInRamAndEeprom)
 {
     const std::vector<std::pair<int, int>> values = {
-        {0, 116}, {1, 0},    {2, 240},  {3, 117},  {4, 123},  {5, 6},   {6, 249},
-        {7, 65},  {8, 175},  {9, 175},  {10, 240}, {11, 10},  {12, 120}, {13, 0},
+        {0, 116},  {1, 0},    {2, 240},  {3, 117},  {4, 123}, {5, 6},    {6, 249},
+        {7, 65},   {8, 175},  {9, 175},  {10, 240}, {11, 10}, {12, 120}, {13, 0},
         {14, 100}, {15, 140}, {18, 150}, {19, 110}, {20, 5}};
     for (const auto &[index, value] : values) {
         SCOPED_TRACE(index);
@@ -136,8 +138,7 @@ TEST_F(SimTest, StrayBytesAreRecordedAndSkipped)
     // "C" with no direction after it begins nothing; the byte after it is
     // looked at afresh, so the read right behind still gets its answer.
     EXPECT_EQ(exchange({'Z', 0xFF, 'C', 'R', 0}, 3), (Bytes{'R', 0, 116}));
-    EXPECT_EQ(sim.commands(),
-              (std::vector<std::string>{"? 0x5A", "? 0xFF", "? 0x43", "R 0"}));
+    EXPECT_EQ(sim.commands(), (std::vector<std::string>{"? 0x5A", "? 0xFF", "? 0x43", "R 0"}));
     EXPECT_EQ(sim.entryPermissions() + sim.exitPermissions(), 0);
 }
 
@@ -175,7 +176,9 @@ struct FaultCase {
     int ram3After = 117; // parameter 3 afterwards (117: untouched)
 };
 
-class SimFaultTest : public SimTest, public ::testing::WithParamInterface<FaultCase> {};
+class SimFaultTest : public SimTest, public ::testing::WithParamInterface<FaultCase>
+{
+};
 
 TEST_P(SimFaultTest, AnswersAsTheFaultSays)
 {
@@ -238,7 +241,8 @@ TEST_F(SimTest, IndexFaultsTakePrecedenceAndClearFaultsRestores)
     sim.setWriteFault(4, {.status = 5});
 
     EXPECT_TRUE(exchange({'R', 3}, 0).empty());
-    EXPECT_EQ(exchange({'R', 4}, 3), (Bytes{'S', 0, 123})) << "other indices keep the general fault";
+    EXPECT_EQ(exchange({'R', 4}, 3), (Bytes{'S', 0, 123}))
+        << "other indices keep the general fault";
     EXPECT_EQ(exchange({'S', 4, 9}, 2), (Bytes{'S', 5}));
     EXPECT_EQ(sim.ram(4), 123);
     EXPECT_EQ(exchange({'S', 3, 9}, 2), (Bytes{'R', 0})) << "a read fault is not a write fault";

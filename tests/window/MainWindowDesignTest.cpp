@@ -12,10 +12,12 @@
 
 #include <utility>
 
-namespace {
+namespace
+{
 
-class MainWindowDesignTest : public WindowTest {
-protected:
+class MainWindowDesignTest : public WindowTest
+{
+  protected:
     void SetUp() override
     {
         WindowTest::SetUp();
@@ -46,11 +48,11 @@ TEST_F(MainWindowDesignTest, OtherControlsStandWhereDesigned)
         QRect rect;
     };
     const Place places[] = {
-        {"Button1", {528, 0, 57, 25}},    {"Button2", {528, 32, 57, 25}},
-        {"Button5", {528, 64, 57, 25}},   {"Button6", {528, 96, 57, 25}},
-        {"Button8", {528, 128, 57, 25}},  {"Button4", {528, 160, 57, 25}},
-        {"Button3", {528, 200, 57, 25}},  {"Button9", {528, 248, 57, 25}},
-        {"Button10", {528, 280, 57, 25}}, {"Button7", {528, 344, 57, 25}},
+        {"Button1", {528, 0, 57, 25}},     {"Button2", {528, 32, 57, 25}},
+        {"Button5", {528, 64, 57, 25}},    {"Button6", {528, 96, 57, 25}},
+        {"Button8", {528, 128, 57, 25}},   {"Button4", {528, 160, 57, 25}},
+        {"Button3", {528, 200, 57, 25}},   {"Button9", {528, 248, 57, 25}},
+        {"Button10", {528, 280, 57, 25}},  {"Button7", {528, 344, 57, 25}},
         {"CheckBox1", {528, 384, 65, 17}}, {"Edit20", {24, 472, 25, 21}},
         {"Button11", {240, 472, 137, 25}}, {"Button12", {400, 472, 129, 25}},
     };
@@ -64,9 +66,9 @@ TEST_F(MainWindowDesignTest, OtherControlsStandWhereDesigned)
 
 TEST_F(MainWindowDesignTest, CaptionsOfTheButtons)
 {
-    const char *captions[] = {"Читать", "Записать", "! Сохр.", "Тек. угол", "RAM", "Очистить",
-                              "Соедин.", "Стандарт.", "Вход", "Выход", "Запустить цикл",
-                              "Остановить цикл"};
+    const char *captions[] = {"Читать", "Записать", "! Сохр.",        "Тек. угол",
+                              "RAM",    "Очистить", "Соедин.",        "Стандарт.",
+                              "Вход",   "Выход",    "Запустить цикл", "Остановить цикл"};
     for (int n = 1; n <= 12; ++n)
         EXPECT_EQ(button(n)->text(), QString::fromUtf8(captions[n - 1])) << "Button" << n;
     EXPECT_EQ(Form1->CheckBox1()->text(), "Калитка");
@@ -77,10 +79,10 @@ TEST_F(MainWindowDesignTest, CaptionsOfTheButtons)
 TEST_F(MainWindowDesignTest, TabOrderAlternatesButtonsAndEdits)
 {
     const QStringList designed = {
-        "Button1", "Edit1",  "Button2", "Edit2",   "Edit3",   "Button3",   "Button4",
-        "Edit4",   "Edit5",  "Edit6",   "Edit7",   "Edit8",   "Edit9",     "Edit10",
-        "Edit11",  "Edit12", "Edit13",  "Edit14",  "Button5", "Button6",   "Button7",
-        "Button8", "Edit15", "Edit16",  "Edit17",  "Edit18",  "Edit19",    "CheckBox1",
+        "Button1", "Edit1",    "Button2",  "Edit2",    "Edit3",   "Button3", "Button4",
+        "Edit4",   "Edit5",    "Edit6",    "Edit7",    "Edit8",   "Edit9",   "Edit10",
+        "Edit11",  "Edit12",   "Edit13",   "Edit14",   "Button5", "Button6", "Button7",
+        "Button8", "Edit15",   "Edit16",   "Edit17",   "Edit18",  "Edit19",  "CheckBox1",
         "Button9", "Button10", "Button11", "Button12", "Edit20"};
 
     QStringList chain;
@@ -120,7 +122,8 @@ TEST_F(MainWindowDesignTest, HintsOnTheListedButtonsAndCaptionsStayUpEightSecond
     const std::pair<int, QString> buttons[] = {
         {1, QStringLiteral("Прочитать параметры из RAM турникета")},
         {2, QStringLiteral("Записать значения параметров в RAM турникета")},
-        {5, QStringLiteral("З") + QLatin1Char('a') + QStringLiteral("грузить параметры из EEPROM в RAM")},
+        {5, QStringLiteral("З") + QLatin1Char('a') +
+                QStringLiteral("грузить параметры из EEPROM в RAM")},
         {6, QStringLiteral("Очистить экран")},
         {8, QStringLiteral("Стандартные установки турникета ")},
         {4, QStringLiteral("Прочитать значение текущиго угла")},
@@ -161,8 +164,8 @@ TEST_F(MainWindowDesignTest, TestCycleControlsAreOffAndThePeriodIsTen)
     EXPECT_EQ(edit(20)->text(), "10");
     EXPECT_EQ(label(20)->text(), "Длительность цикла, с");
     EXPECT_FALSE(Form1->Timer1->Enabled());
-    EXPECT_EQ(Form1->CycleRunning, 0);
-    EXPECT_EQ(Form1->RestorePending, 0);
+    EXPECT_EQ(CycleState().CycleRunning, 0);
+    EXPECT_EQ(CycleState().RestorePending, 0);
 }
 
 TEST_F(MainWindowDesignTest, MenuItems)

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Commands = std::vector<std::string>;
 
@@ -29,7 +30,8 @@ const QString kSavedToEeprom =
 const QString kLoadedFromEeprom =
     QStringLiteral("Параметры з") + QLatin1Char('a') + QStringLiteral("гружены из EEPROM в RAM!");
 
-constexpr int kStandard[16] = {116, 0, 240, 117, 123, 6, 249, 65, 175, 175, 240, 10, 120, 0, 100, 140};
+constexpr int kStandard[16] = {116, 0,   240, 117, 123, 6, 249, 65,
+                               175, 175, 240, 10,  120, 0, 100, 140};
 // Device index of each row: the gate rows are kept at 18..20 on the controller.
 constexpr int kDeviceIndex[19] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20};
 
@@ -41,8 +43,9 @@ Commands readCommands(int firstRow, int lastRow)
     return c;
 }
 
-class MainWindowTest : public WindowTest {
-protected:
+class MainWindowTest : public WindowTest
+{
+  protected:
     void SetUp() override
     {
         WindowTest::SetUp();
@@ -204,7 +207,9 @@ struct TextCase {
     std::optional<int> sent; // the value byte that goes out, or nothing sent at all
 };
 
-class WriteTextTest : public MainWindowTest, public ::testing::WithParamInterface<TextCase> {};
+class WriteTextTest : public MainWindowTest, public ::testing::WithParamInterface<TextCase>
+{
+};
 
 TEST_P(WriteTextTest, Row00)
 {
@@ -252,7 +257,9 @@ struct FailureCase {
 
 // Read all fails at row 00: only the transaction's message, nothing more sent,
 // every edit keeps its text.
-class ReadFailureTest : public MainWindowTest, public ::testing::WithParamInterface<FailureCase> {};
+class ReadFailureTest : public MainWindowTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
 
 TEST_P(ReadFailureTest, AtRow00)
 {
@@ -271,19 +278,21 @@ TEST_P(ReadFailureTest, AtRow00)
 
 INSTANTIATE_TEST_SUITE_P(
     Protocol, ReadFailureTest,
-    ::testing::Values(
-        FailureCase{"Silent", sim::Fault{.silent = true}, kNoAnswer},
-        FailureCase{"NoStatusByte", sim::Fault{.replyBytes = 1}, kNoAnswer},
-        FailureCase{"NoValueByte", sim::Fault{.replyBytes = 2}, kNoAnswer},
-        FailureCase{"EchoOfAWrite", sim::Fault{.wrongEcho = true}, kReadError00},
-        FailureCase{"JunkFirst", sim::Fault{.noise = true}, kReadError00},
-        FailureCase{"Refused", sim::Fault{.status = 1}, kReadError00},
-        // A refusal ends the read at once: it does not wait for a value byte.
-        FailureCase{"RefusedWithoutValue", sim::Fault{.status = 1, .replyBytes = 2}, kReadError00},
-        FailureCase{"HangUp", sim::Fault{.hangUp = true}, kNoAnswer}),
+    ::testing::Values(FailureCase{"Silent", sim::Fault{.silent = true}, kNoAnswer},
+                      FailureCase{"NoStatusByte", sim::Fault{.replyBytes = 1}, kNoAnswer},
+                      FailureCase{"NoValueByte", sim::Fault{.replyBytes = 2}, kNoAnswer},
+                      FailureCase{"EchoOfAWrite", sim::Fault{.wrongEcho = true}, kReadError00},
+                      FailureCase{"JunkFirst", sim::Fault{.noise = true}, kReadError00},
+                      FailureCase{"Refused", sim::Fault{.status = 1}, kReadError00},
+                      // A refusal ends the read at once: it does not wait for a value byte.
+                      FailureCase{"RefusedWithoutValue", sim::Fault{.status = 1, .replyBytes = 2},
+                                  kReadError00},
+                      FailureCase{"HangUp", sim::Fault{.hangUp = true}, kNoAnswer}),
     [](const auto &info) { return std::string(info.param.name); });
 
-class WriteFailureTest : public MainWindowTest, public ::testing::WithParamInterface<FailureCase> {};
+class WriteFailureTest : public MainWindowTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
 
 TEST_P(WriteFailureTest, AtRow00)
 {
@@ -300,13 +309,12 @@ TEST_P(WriteFailureTest, AtRow00)
 
 INSTANTIATE_TEST_SUITE_P(
     Protocol, WriteFailureTest,
-    ::testing::Values(
-        FailureCase{"Silent", sim::Fault{.silent = true}, kNoAnswer},
-        FailureCase{"NoStatusByte", sim::Fault{.replyBytes = 1}, kNoAnswer},
-        FailureCase{"EchoOfARead", sim::Fault{.wrongEcho = true}, kWriteError00},
-        FailureCase{"JunkFirst", sim::Fault{.noise = true}, kWriteError00},
-        FailureCase{"Refused", sim::Fault{.status = 1}, kWriteError00},
-        FailureCase{"HangUp", sim::Fault{.hangUp = true}, kNoAnswer}),
+    ::testing::Values(FailureCase{"Silent", sim::Fault{.silent = true}, kNoAnswer},
+                      FailureCase{"NoStatusByte", sim::Fault{.replyBytes = 1}, kNoAnswer},
+                      FailureCase{"EchoOfARead", sim::Fault{.wrongEcho = true}, kWriteError00},
+                      FailureCase{"JunkFirst", sim::Fault{.noise = true}, kWriteError00},
+                      FailureCase{"Refused", sim::Fault{.status = 1}, kWriteError00},
+                      FailureCase{"HangUp", sim::Fault{.hangUp = true}, kNoAnswer}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, HangUpInTheMiddleOfReadAllGivesOneMessageAndNoBusyLoop)
@@ -368,7 +376,9 @@ TEST_F(MainWindowTest, ALateReplyIsNeverTakenForTheNextOne)
 
 // --- standard values, clear, gate box ---------------------------------------
 
-class StandardValuesTest : public MainWindowTest, public ::testing::WithParamInterface<bool> {};
+class StandardValuesTest : public MainWindowTest, public ::testing::WithParamInterface<bool>
+{
+};
 
 TEST_P(StandardValuesTest, FillRows00To15AndLeaveTheGateRowsAndThePeriod)
 {
@@ -444,7 +454,9 @@ struct PlainCommandCase {
     QString message;
 };
 
-class PlainCommandTest : public WindowTest, public ::testing::WithParamInterface<PlainCommandCase> {};
+class PlainCommandTest : public WindowTest, public ::testing::WithParamInterface<PlainCommandCase>
+{
+};
 
 TEST_P(PlainCommandTest, SendsItsLetterAndReportsSuccess)
 {
@@ -463,11 +475,11 @@ TEST_P(PlainCommandTest, ReportsSuccessAlsoWithNoPortOpen)
     EXPECT_EQ(recorder.messages, QStringList{GetParam().message});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Eeprom, PlainCommandTest,
-    ::testing::Values(PlainCommandCase{"SaveToEeprom", 3, "M", kSavedToEeprom},
-                      PlainCommandCase{"LoadFromEeprom", 5, "L", kLoadedFromEeprom}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Eeprom, PlainCommandTest,
+                         ::testing::Values(PlainCommandCase{"SaveToEeprom", 3, "M", kSavedToEeprom},
+                                           PlainCommandCase{"LoadFromEeprom", 5, "L",
+                                                            kLoadedFromEeprom}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, LoadFromEepromLeavesTheEditsAlone)
 {
@@ -482,7 +494,9 @@ struct AngleCase {
     QString message;
 };
 
-class CurrentAngleTest : public MainWindowTest, public ::testing::WithParamInterface<AngleCase> {};
+class CurrentAngleTest : public MainWindowTest, public ::testing::WithParamInterface<AngleCase>
+{
+};
 
 TEST_P(CurrentAngleTest, ShowsTheAnswer)
 {
@@ -500,12 +514,12 @@ TEST_P(CurrentAngleTest, ShowsTheAnswer)
     EXPECT_EQ(rowTexts(), QStringList(19, QStringLiteral("7")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, CurrentAngleTest,
-    ::testing::Values(AngleCase{"Zero", 0, QStringLiteral("Текущий угол: 0")},
-                      AngleCase{"Max", 255, QStringLiteral("Текущий угол: 255")},
-                      AngleCase{"Silent", std::nullopt, kNoAnswer}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, CurrentAngleTest,
+                         ::testing::Values(AngleCase{"Zero", 0, QStringLiteral("Текущий угол: 0")},
+                                           AngleCase{"Max", 255,
+                                                     QStringLiteral("Текущий угол: 255")},
+                                           AngleCase{"Silent", std::nullopt, kNoAnswer}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, CurrentAngleWithNoPortOpenIsNoAnswer)
 {
@@ -545,7 +559,9 @@ struct TypingCase {
     QString shown;
 };
 
-class TypingTest : public MainWindowTest, public ::testing::WithParamInterface<TypingCase> {};
+class TypingTest : public MainWindowTest, public ::testing::WithParamInterface<TypingCase>
+{
+};
 
 TEST_P(TypingTest, StopsAtTheRowsLimit)
 {

@@ -2,6 +2,7 @@
 // The three real windows, created in start-up order, with the controller
 // simulator on a real pseudo-terminal linked as COM1. Messages are recorded.
 
+#include "TestCycleProbe.h"
 #include "TestEnv.h"
 #include "TurnstileSim.h"
 #include "ui/Startup.h"
@@ -17,6 +18,12 @@
 #include <QTest>
 
 #include <memory>
+
+// The main window's test cycle state, by its designed names.
+inline TestCycleProbe CycleState()
+{
+    return TestCycleProbe(Form1->Cycle());
+}
 
 class WindowTest : public MorvalinTest
 {

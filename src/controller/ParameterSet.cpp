@@ -1,0 +1,442 @@
+#include "controller/ParameterSet.h"
+
+#include "controller/FileTexts.h"
+#include "platform/Conversions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Offending text quoted in a message is cut short: a line may be 64 KiB long.
+QString shortened(const QString &s)
+{
+    constexpr int kMax = 40;
+    return s.size() <= kMax ? s : s.left(kMax) + QStringLiteral("…");
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+QString trimmedBlanks(QStringView s)
+{
+    qsizetype from = 0, to = s.size();
+    while (from < to && isBlank(s[from]))
+        ++from;
+    while (to > from && isBlank(s[to - 1]))
+        --to;
+    return s.mid(from, to - from).toString();
+}
+
+bool allDigits(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// The row number of a key "00".."18"; -1 for anything else.
+int rowOfKey(const QString &key)
+{
+    if (key.size() != 2 || !allDigits(key))
+        return -1;
+    const int row = key.toInt();
+    return row < kRowCount ? row : -1;
+}
+
+// A whole number 0..255 in at most three decimal digits; -1 for anything else.
+int valueOf(const QString &value)
+{
+    if (value.size() > 3 || !allDigits(value))
+        return -1;
+    const int v = value.toInt();
+    return v <= 255 ? v : -1;
+}
+
+ParameterSetResult failure(ParameterSetError error)
+{
+    return ParameterSetResult{std::nullopt, std::move(error)};
+}
+
+ParameterSetError fileError(ParameterSetError::Kind kind, const QString &name, int line,
+                            const QString &detail = {})
+{
+    ParameterSetError e;
+    e.kind = kind;
+    e.source = ParameterSetError::Source::File;
+    e.name = name;
+    e.line = line;
+    e.detail = detail;
+    return e;
+}
+
+// A descriptive field's value on one line: control characters from a port name
+// or a device path must never start a line of their own (and with it a row).
+QString oneLine(const QString &s)
+{
+    QString out = s;
+    for (QChar &c : out)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    return out;
+}
+
+QString timeText(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+ParameterOperation operationOf(const QString &name)
+{
+    if (name == u"read")
+        return ParameterOperation::Read;
+    if (name == u"write")
+        return ParameterOperation::Write;
+    return ParameterOperation::None;
+}
+
+// "# Key: value" before the first row gives a descriptive field back; other
+// comments are the reader's own and change nothing.
+void takeField(ParameterSet &set, const QString &comment)
+{
+    const qsizetype colon = comment.indexOf(u':');
+    if (colon <= 0)
+        return;
+    const QString key = comment.left(colon);
+    const QString value = trimmedBlanks(QStringView(comment).mid(colon + 1));
+    if (key == u"Time") {
+        const QDateTime t = QDateTime::fromString(value, Qt::ISODateWithMs);
+        if (t.isValid())
+            set.time = t;
+    } else if (key == u"Port") {
+        set.port = value;
+    } else if (key == u"Device") {
+        set.device = value;
+    } else if (key == u"Operation") {
+        set.operation = operationOf(value);
+    } else if (key == u"Program") {
+        set.program = value;
+    }
+}
+
+// One "NN=value" row into `set`; `lineOf` remembers where each row was given.
+// Returns the fault, if any, with `line` still to be filled in by the caller.
+std::optional<ParameterSetError> takeRow(ParameterSet &set, std::array<int, kRowCount> &lineOf,
+                                         const QString &text, int line)
+{
+    using K = ParameterSetError::Kind;
+    ParameterSetError e;
+    e.line = line;
+    const qsizetype eq = text.indexOf(u'=');
+    const QString key = eq < 0 ? QString() : trimmedBlanks(QStringView(text).left(eq));
+    if (eq < 0 || key.isEmpty()) {
+        e.kind = K::NotARow;
+        e.detail = shortened(trimmedBlanks(text));
+        return e;
+    }
+    const int row = rowOfKey(key);
+    if (row < 0) {
+        e.kind = K::UnknownRow;
+        e.detail = shortened(key);
+        return e;
+    }
+    e.row = row;
+    if (lineOf[row] != 0) {
+        e.kind = K::DuplicateRow;
+        e.firstLine = lineOf[row];
+        e.detail = key;
+        return e;
+    }
+    const QString valueText = trimmedBlanks(QStringView(text).mid(eq + 1));
+    const int value = valueOf(valueText);
+    if (value < 0) {
+        e.kind = K::BadValue;
+        e.detail = shortened(valueText);
+        return e;
+    }
+    lineOf[row] = line;
+    set.values[row] = static_cast<std::uint8_t>(value);
+    return std::nullopt;
+}
+
+// Makes the rename itself durable, not only the file's bytes.
+void syncFolder(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+int ParameterSet::count() const
+{
+    int n = 0;
+    for (const auto &v : values)
+        n += v.has_value();
+    return n;
+}
+
+ParameterSetResult parseParameterSet(const QByteArray &bytes, const QString &displayName)
+{
+    using K = ParameterSetError::Kind;
+    if (bytes.size() > kParameterSetMaxBytes)
+        return failure(fileError(K::TooLarge, displayName, 0));
+
+    ParameterSet set;
+    std::array<int, kRowCount> lineOf{};
+    bool rowsBegun = false;
+    QByteArrayView rest(bytes);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+    int line = 0;
+    while (!rest.isEmpty() || line == 0) {
+        ++line;
+        const qsizetype nl = rest.indexOf('\n');
+        QByteArrayView raw = nl < 0 ? rest : rest.first(nl);
+        rest = nl < 0 ? QByteArrayView() : rest.sliced(nl + 1);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        if (raw.contains('\0'))
+            return failure(fileError(K::NotText, displayName, line));
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decode(raw);
+        if (decode.hasError())
+            return failure(fileError(K::NotText, displayName, line));
+
+        if (line == 1) {
+            const QString header = trimmedBlanks(text);
+            if (header == QLatin1String(kParameterSetHeader))
+                continue;
+            static const QString kFormat = QStringLiteral("MORVALIN-PARAMETERS");
+            if (header.startsWith(kFormat + u' '))
+                return failure(fileError(K::UnknownVersion, displayName, line,
+                                         shortened(trimmedBlanks(header.mid(kFormat.size())))));
+            return failure(fileError(K::MissingHeader, displayName, line));
+        }
+        const QString trimmed = trimmedBlanks(text);
+        if (trimmed.isEmpty())
+            continue;
+        if (trimmed.startsWith(u'#')) {
+            if (!rowsBegun)
+                takeField(set, trimmedBlanks(QStringView(trimmed).mid(1)));
+            continue;
+        }
+        rowsBegun = true;
+        if (auto error = takeRow(set, lineOf, text, line)) {
+            error->name = displayName;
+            return failure(*error);
+        }
+    }
+    return ParameterSetResult{std::move(set), {}};
+}
+
+ParameterSetResult parseParameterArguments(const QStringList &arguments)
+{
+    ParameterSet set;
+    std::array<int, kRowCount> lineOf{};
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (auto error = takeRow(set, lineOf, arguments[i], i + 1)) {
+            error->source = ParameterSetError::Source::Arguments;
+            // The whole argument is quoted, so the technician sees which one.
+            error->detail = shortened(arguments[i]);
+            return failure(*error);
+        }
+    }
+    return ParameterSetResult{std::move(set), {}};
+}
+
+QByteArray formatParameterSet(const ParameterSet &set)
+{
+    QString out = QLatin1String(kParameterSetHeader) + u'\n';
+    auto field = [&](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            out += QStringLiteral("# %1: %2\n").arg(QLatin1String(key), oneLine(value));
+    };
+    if (set.time.isValid())
+        field("Time", timeText(set.time));
+    field("Port", set.port);
+    field("Device", set.device);
+    field("Operation", parameterOperationName(set.operation));
+    field("Program", set.program);
+    for (int row = 0; row < kRowCount; ++row) {
+        if (!set.values[row])
+            continue;
+        const ParameterRowDef &def = kParameterRows[row];
+        out += QStringLiteral("# ") + QString::fromUtf8(def.caption);
+        if (def.rangeLabel)
+            out += QStringLiteral("  ") + QString::fromUtf8(def.rangeLabel);
+        out += QStringLiteral("\n%1=%2\n").arg(row, 2, 10, QLatin1Char('0')).arg(*set.values[row]);
+    }
+    return out.toUtf8();
+}
+
+ParameterSetResult loadParameterSetFile(const QString &path, const QString &displayName)
+{
+    using K = ParameterSetError::Kind;
+    const QString name = displayName.isEmpty() ? QDir::toNativeSeparators(path) : displayName;
+    QFile file(path);
+    if (QFileInfo(path).isDir())
+        return failure(fileError(K::CannotRead, name, 0, FileText::isAFolder()));
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(fileError(K::CannotRead, name, 0, file.errorString()));
+    // One byte more than the limit tells an over-long file from a full one, also
+    // where the size is not known beforehand (a pipe).
+    const QByteArray bytes = file.read(kParameterSetMaxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return failure(fileError(K::CannotRead, name, 0, file.errorString()));
+    return parseParameterSet(bytes, name);
+}
+
+std::optional<ParameterSetError> saveParameterSetFile(const QString &path, const ParameterSet &set)
+{
+    using K = ParameterSetError::Kind;
+    const QString name = QDir::toNativeSeparators(path);
+    QSaveFile file(path);
+    // Unbuffered: a buffered QSaveFile takes a short write at commit (full disk)
+    // without an error and would rename a cut-off file into place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fileError(K::CannotWrite, name, 0, file.errorString());
+    const QByteArray bytes = formatParameterSet(set);
+    if (file.write(bytes) != bytes.size() || file.size() != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fileError(K::CannotWrite, name, 0, reason);
+    }
+    // commit() syncs the data and renames the temporary file over the old one.
+    if (!file.commit())
+        return fileError(K::CannotWrite, name, 0, file.errorString());
+    syncFolder(QFileInfo(path).absolutePath());
+    return std::nullopt;
+}
+
+ParameterSetResult parameterSetFromTexts(const std::array<QString, kRowCount> &texts)
+{
+    ParameterSet set;
+    for (int row = 0; row < kRowCount; ++row) {
+        if (texts[row].isEmpty())
+            continue;
+        // Out of range on purpose, like the write transaction's default.
+        const int value = StrToIntDef(texts[row], 300);
+        if (value < 0 || value > 255) {
+            ParameterSetError e;
+            e.kind = ParameterSetError::Kind::InvalidEdit;
+            e.source = ParameterSetError::Source::Rows;
+            e.row = row;
+            e.detail = shortened(texts[row]);
+            return failure(e);
+        }
+        set.values[row] = static_cast<std::uint8_t>(value);
+    }
+    return ParameterSetResult{std::move(set), {}};
+}
+
+ParameterSet standardParameterSet()
+{
+    ParameterSet set;
+    for (int row = 0; row < kRowCount; ++row)
+        if (kParameterRows[row].standardValue >= 0)
+            set.values[row] = static_cast<std::uint8_t>(kParameterRows[row].standardValue);
+    return set;
+}
+
+std::optional<RowRange> parseRangeLabel(const char *label)
+{
+    if (!label)
+        return std::nullopt;
+    std::vector<int> numbers;
+    for (const char *p = label; *p;) {
+        if (*p < '0' || *p > '9') {
+            ++p;
+            continue;
+        }
+        int n = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            n = std::min(n * 10 + (*p - '0'), 100000);
+        numbers.push_back(n);
+    }
+    if (numbers.size() == 1)
+        return RowRange{numbers[0], numbers[0]};
+    if (numbers.size() == 2)
+        return RowRange{std::min(numbers[0], numbers[1]), std::max(numbers[0], numbers[1])};
+    return std::nullopt;
+}
+
+std::optional<RowRange> rowRange(int row)
+{
+    if (row < 0 || row >= kRowCount)
+        return std::nullopt;
+    return parseRangeLabel(kParameterRows[row].rangeLabel);
+}
+
+QString ParameterComparison::summary() const
+{
+    return QStringLiteral("%1 of %2 %3 %4")
+        .arg(differing)
+        .arg(compared)
+        .arg(compared == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
+        .arg(differing == 1 ? QStringLiteral("differs") : QStringLiteral("differ"));
+}
+
+ParameterComparison compareParameterTexts(const std::array<QString, kRowCount> &current,
+                                          const ParameterSet &other)
+{
+    ParameterComparison c;
+    for (int row = 0; row < kRowCount; ++row) {
+        RowComparison &r = c.rows[row];
+        r.row = row;
+        r.current = current[row];
+        r.other = other.values[row];
+        if (!r.other)
+            continue;
+        ++c.compared;
+        // Compared by the write conversion, which is what the controller would get.
+        r.differs = current[row].isEmpty() || StrToIntDef(current[row], 300) != *r.other;
+        const auto range = rowRange(row);
+        r.outOfRange = range && !range->contains(*r.other);
+        c.differing += r.differs;
+        c.warnings += r.outOfRange;
+    }
+    return c;
+}
+
+ParameterComparison compareParameterSets(const ParameterSet &current, const ParameterSet &other)
+{
+    return compareParameterTexts(parameterTexts(current), other);
+}
+
+std::array<QString, kRowCount> parameterTexts(const ParameterSet &set)
+{
+    std::array<QString, kRowCount> texts;
+    for (int row = 0; row < kRowCount; ++row)
+        if (set.values[row])
+            texts[row] = IntToStr(*set.values[row]);
+    return texts;
+}
+
+QString parameterOperationName(ParameterOperation operation)
+{
+    switch (operation) {
+    case ParameterOperation::Read:
+        return QStringLiteral("read");
+    case ParameterOperation::Write:
+        return QStringLiteral("write");
+    case ParameterOperation::None:
+        break;
+    }
+    return {};
+}

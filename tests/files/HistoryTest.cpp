@@ -1,0 +1,235 @@
+// The history of reads and writes on real files in a private data folder.
+
+#include "controller/History.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTime>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+
+ParameterSet entrySet(const char *time, const char *port, ParameterOperation op, int rows)
+{
+    ParameterSet set;
+    for (int row = 0; row < rows; ++row)
+        set.values[row] = static_cast<std::uint8_t>(row * 10);
+    set.time = QDateTime::fromString(QString::fromLatin1(time), Qt::ISODateWithMs);
+    set.port = QString::fromLatin1(port);
+    set.device = "/dev/pts/3";
+    set.operation = op;
+    set.program = "Morvalin 1.03";
+    return set;
+}
+
+class HistoryFolder : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(data.isValid());
+        hadXdg = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        oldXdg = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    }
+    void TearDown() override
+    {
+        if (hadXdg)
+            qputenv("XDG_DATA_HOME", oldXdg);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    }
+    QString folder() const { return data.path() + "/morvalin/history"; }
+    QStringList files() const
+    {
+        return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QTemporaryDir data;
+    bool hadXdg = false;
+    QByteArray oldXdg;
+};
+
+TEST_F(HistoryFolder, LivesUnderTheDataHomeAndIsTheUsersOwn)
+{
+    EXPECT_EQ(DefaultHistoryFolder(), folder());
+    qputenv("XDG_DATA_HOME", "relative/path");
+    EXPECT_EQ(DefaultHistoryFolder(), QDir::homePath() + "/.local/share/morvalin/history");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+
+    History history;
+    EXPECT_EQ(history.folder(), folder());
+    EXPECT_TRUE(history.list().empty()); // no folder yet: an empty history
+    EXPECT_EQ(
+        history.record(entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 16)),
+        QString());
+    for (const QString &dir : {data.path() + "/morvalin", folder()}) {
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << dir.toStdString();
+    }
+}
+
+TEST_F(HistoryFolder, ListsNewestFirstAndLoadsWhatWasRecorded)
+{
+    History history;
+    const ParameterSet read =
+        entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 16);
+    const ParameterSet write =
+        entrySet("2026-12-16T02:05:30.250Z", "COM2", ParameterOperation::Write, 19);
+    // Recorded out of order: the list goes by time, not by the order of recording.
+    ASSERT_EQ(history.record(write), QString());
+    ASSERT_EQ(history.record(read), QString());
+
+    const std::vector<HistoryEntry> entries = history.list();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].time, write.time);
+    EXPECT_EQ(entries[0].port, "COM2");
+    EXPECT_EQ(entries[0].device, "/dev/pts/3");
+    EXPECT_EQ(entries[0].operation, ParameterOperation::Write);
+    EXPECT_EQ(entries[0].rowCount, 19);
+    EXPECT_TRUE(entries[0].problem.isEmpty());
+    EXPECT_EQ(entries[1].time, read.time);
+    EXPECT_EQ(entries[1].operation, ParameterOperation::Read);
+    EXPECT_EQ(entries[1].rowCount, 16);
+
+    const ParameterSetResult loaded = history.load(entries[1]);
+    ASSERT_TRUE(loaded.ok()) << loaded.error.message().toStdString();
+    EXPECT_EQ(*loaded.set, read);
+    // An entry is an ordinary set file.
+    EXPECT_TRUE(loadParameterSetFile(entries[0].path).ok());
+    EXPECT_TRUE(entries[0].path.endsWith(".mvp"));
+}
+
+TEST_F(HistoryFolder, EntriesOfTheSameMillisecondAreKeptApart)
+{
+    History history;
+    const ParameterSet a =
+        entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 3);
+    ParameterSet b = a;
+    b.operation = ParameterOperation::Write;
+    ASSERT_EQ(history.record(a), QString());
+    ASSERT_EQ(history.record(b), QString());
+    const auto entries = history.list();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].operation, ParameterOperation::Write); // the later one first
+}
+
+TEST_F(HistoryFolder, ASetWithoutATimeIsStampedNow)
+{
+    History history;
+    ParameterSet set;
+    set.values[0] = 1;
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    ASSERT_EQ(history.record(set), QString());
+    const auto entries = history.list();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_GE(entries[0].time, before.addMSecs(-1));
+    EXPECT_LE(entries[0].time, QDateTime::currentDateTimeUtc());
+}
+
+TEST_F(HistoryFolder, KeepsTheNewestEntriesUpToItsLimit)
+{
+    History history(folder(), 5);
+    for (int i = 0; i < 8; ++i) {
+        ParameterSet set =
+            entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 1);
+        set.time = set.time.addSecs(i);
+        set.values[0] = static_cast<std::uint8_t>(i);
+        ASSERT_EQ(history.record(set), QString());
+    }
+    const auto entries = history.list();
+    ASSERT_EQ(entries.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(*history.load(entries[i]).set->values[0], 7 - i);
+}
+
+TEST_F(HistoryFolder, TheDefaultLimitIsAThousand)
+{
+    History history;
+    ASSERT_EQ(history.limit(), 1000);
+    ASSERT_EQ(
+        history.record(entrySet("2026-12-16T01:00:00.000Z", "COM1", ParameterOperation::Read, 1)),
+        QString());
+    // A full history, made by copying one entry under the names of a thousand
+    // earlier ones.
+    QFile first(folder() + "/" + files().front());
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray bytes = first.readAll();
+    for (int i = 0; i < 1000; ++i) {
+        const QString older = QStringLiteral("%1/20250101-%2-000-00.mvp")
+                                  .arg(folder(), QTime(0, 0).addSecs(i).toString("HHmmss"));
+        QFile copy(older);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size());
+    }
+    ASSERT_EQ(files().size(), 1001);
+    ASSERT_EQ(
+        history.record(entrySet("2026-12-16T02:00:00.000Z", "COM9", ParameterOperation::Write, 2)),
+        QString());
+    const QStringList left = files();
+    ASSERT_EQ(left.size(), 1000);
+    // The two oldest went; the newest two stay.
+    EXPECT_FALSE(left.contains("20250101-000000-000-00.mvp"));
+    EXPECT_FALSE(left.contains("20250101-000001-000-00.mvp"));
+    EXPECT_TRUE(left.contains("20250101-000002-000-00.mvp"));
+    EXPECT_EQ(history.list().front().port, "COM9");
+}
+
+TEST_F(HistoryFolder, AnUnwritableFolderGivesAReasonAndThrowsNothing)
+{
+    // A plain file where the folder should be: nobody, root included, can make
+    // the folder there.
+    QFile blocker(data.path() + "/morvalin");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    History history;
+    QString reason;
+    EXPECT_NO_THROW(reason = history.record(entrySet("2026-12-16T02:00:00.000Z", "COM1",
+                                                     ParameterOperation::Read, 16)));
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("История не записана: "))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(data.path() + "/morvalin")) << reason.toStdString();
+    EXPECT_TRUE(history.list().empty());
+
+    // The folder itself taken by a file.
+    QFile::remove(data.path() + "/morvalin");
+    ASSERT_TRUE(QDir().mkpath(data.path() + "/morvalin"));
+    QFile file(folder());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(
+        History()
+            .record(entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 16))
+            .isEmpty());
+}
+
+TEST_F(HistoryFolder, AnEntryEditedBeyondReadingIsListedWithItsProblem)
+{
+    History history;
+    ASSERT_EQ(
+        history.record(entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 2)),
+        QString());
+    const QString path = history.list().front().path;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("00=999\n");
+    f.close();
+    // Leftovers of a killed save and files of other names are not entries.
+    QFile(folder() + "/20261216-020000-000-00.mvp.aBcDeF").open(QIODevice::WriteOnly);
+    QFile(folder() + "/notes.mvp").open(QIODevice::WriteOnly);
+
+    const auto entries = history.list();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].time,
+              QDateTime::fromString("2026-12-16T02:00:00.000Z", Qt::ISODateWithMs));
+    EXPECT_TRUE(entries[0].problem.contains(", строка ")) << entries[0].problem.toStdString();
+    EXPECT_FALSE(history.load(entries[0]).ok());
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+#include "ScriptedLine.h"
+
+#include <algorithm>
+
+void ScriptedLine::answer(std::size_t afterBytes, std::vector<Reply> replies)
+{
+    script_.push_back({afterBytes, std::move(replies)});
+    deliver();
+}
+
+void ScriptedLine::deliver()
+{
+    for (auto it = script_.begin(); it != script_.end();) {
+        if (it->afterBytes <= written.size()) {
+            input_.insert(input_.end(), it->replies.begin(), it->replies.end());
+            it = script_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool ScriptedLine::WriteData(const void *buffer, int count)
+{
+    const auto *bytes = static_cast<const std::uint8_t *>(buffer);
+    writeSizes.push_back(count);
+    for (int i = 0; i < count; ++i) {
+        written.push_back(bytes[i]);
+        deliver();
+    }
+    return true;
+}
+
+int ScriptedLine::ReadByte(std::uint8_t *buffer, int milliseconds)
+{
+    waits.push_back(milliseconds);
+    if (input_.empty())
+        return 2;
+    const Reply r = input_.front();
+    input_.pop_front();
+    switch (r.kind) {
+    case Reply::Byte:
+        *buffer = r.byte;
+        return 0;
+    case Reply::Silence:
+        return 2;
+    case Reply::Fail:
+        return 1;
+    }
+    return 1;
+}
+
+void ScriptedLine::DiscardInput()
+{
+    discardsAt.push_back(written.size());
+    // Only bytes that arrived can be dropped; a silence or failure still to come
+    // is not input.
+    const auto n = std::count_if(input_.begin(), input_.end(),
+                                 [](const Reply &r) { return r.kind == Reply::Byte; });
+    dropped += static_cast<std::size_t>(n);
+    input_.clear();
+}
