@@ -19,10 +19,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -87,9 +92,37 @@ int main(int argc, char **argv)
     // Unplugged: the next command finds the line hung up and the watch is armed.
     controller->hangUp();
     Form1->Button4Click();
-    const int watched = static_cast<int>(Form1->LinkStatus()->watchedFolders().size());
-    QCoreApplication::processEvents();
-    idle(qPrintable(QStringLiteral("port gone, %1 folders watched").arg(watched)), seconds);
+    const QStringList folders = Form1->LinkStatus()->watchedFolders();
+    // The same folders watched once more on a thread of its own, to tell
+    // wake-ups that other programs cause there (a new terminal in /dev/pts) from
+    // any of the window's own.
+    std::atomic<int> changes{0};
+    const int notify = inotify_init1(IN_CLOEXEC);
+    for (const QString &folder : folders)
+        inotify_add_watch(notify, QFile::encodeName(folder).constData(),
+                          IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVE | IN_MODIFY);
+    int stop[2];
+    if (pipe(stop) != 0)
+        return 1;
+    std::thread witness([&] {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            pollfd p[2] = {{notify, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            if (poll(p, 2, -1) < 0 || p[1].revents)
+                return;
+            const ssize_t n = read(notify, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
+                ++changes;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+    });
+    idle(qPrintable(QStringLiteral("port gone, %1 folders watched").arg(folders.size())), seconds);
+    (void)!write(stop[1], "x", 1);
+    witness.join();
+    std::printf("changes in the watched folders meanwhile: %d (%s)\n", changes.load(),
+                qPrintable(folders.join(QStringLiteral(", "))));
     std::printf("status: %s\n", qPrintable(Form1->LinkStatus()->text()));
     windows.Destroy();
     return 0;
