@@ -108,7 +108,7 @@ LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &dev
         devices_ = new QTreeWidget(deviceGroup_);
         devices_->setHeaderLabels({QStringLiteral("Device"), QStringLiteral("Adapter"),
                                    QStringLiteral("Serial number"), QStringLiteral("USB ID"),
-                                   QStringLiteral("Stable name")});
+                                   QStringLiteral("Link target")});
         devices_->setRootIsDecorated(false);
         devices_->setAllColumnsShowFocus(true);
         devices_->setSelectionMode(QAbstractItemView::SingleSelection);
