@@ -85,8 +85,11 @@ bool TSerialPort::openNetwork(const QString &name, const DCB &settings, bool &ha
     handled = net.has_value();
     if (!net)
         return false;
+    heldName_ = name;
     if (!net->address) {
         Failure = NetAddressErrorText(net->error);
+        lastOpenError_ = EINVAL;
+        notify(LinkEvent::OpenFailed);
         return false;
     }
     if (!Net)
@@ -94,11 +97,15 @@ bool TSerialPort::openNetwork(const QString &name, const DCB &settings, bool &ha
     const NetOpenResult opened = Net->Open(*net->address, settings);
     if (!opened) {
         Failure = NetOpenFailureText(*net->address, opened);
+        lastOpenError_ = opened.error != 0 ? opened.error : EIO;
+        notify(LinkEvent::OpenFailed);
         return false;
     }
     NetHeld = true;
     NetBackOff = std::chrono::milliseconds{0};
     Failure.clear();
+    hungUp_ = false;
+    notify(LinkEvent::Opened);
     return true;
 }
 
@@ -144,14 +151,32 @@ bool TSerialPort::openDevice(const QString &name)
     // so that a descriptor can never be lost.
     if (IsOpen())
         ClosePort();
+    heldName_ = name;
     const int fd = OpenPortDevice(name);
     if (fd < 0) {
         Failure = QString::fromLocal8Bit(std::strerror(errno));
+        lastOpenError_ = errno;
+        notify(LinkEvent::OpenFailed);
         return false;
     }
     PortHandle = fd;
     Failure.clear();
+    hungUp_ = false;
     return true;
+}
+
+void TSerialPort::notify(LinkEvent event)
+{
+    if (observer_)
+        observer_(event);
+}
+
+void TSerialPort::lineHungUp()
+{
+    if (hungUp_ || PortHandle < 0)
+        return;
+    hungUp_ = true;
+    notify(LinkEvent::HungUp);
 }
 
 void TSerialPort::applyDcb()
@@ -184,13 +209,18 @@ bool TSerialPort::OpenPort(const QString &name, const QString &definition)
         return false;
     BuildCommDCB(definition, *DcbPtr);
     applyDcb();
+    notify(LinkEvent::Opened);
     return true;
 }
 
 bool TSerialPort::OpenPortStored(const QString &name)
 {
-    if (DcbPtr->BaudRate == 0)
+    if (DcbPtr->BaudRate == 0) {
+        heldName_ = name;
+        lastOpenError_ = 0;
+        notify(LinkEvent::OpenFailed);
         return false;
+    }
     if (IsOpen())
         ClosePort();
     bool network = false;
@@ -201,7 +231,20 @@ bool TSerialPort::OpenPortStored(const QString &name)
     if (!openDevice(name))
         return false;
     applyDcb();
+    notify(LinkEvent::Opened);
     return true;
+}
+
+bool TSerialPort::ReopenHeld()
+{
+    if (heldName_.isEmpty())
+        return false;
+    if (PortHandle >= 0) {
+        ClosePortDevice(PortHandle);
+        PortHandle = -1;
+    }
+    hungUp_ = false;
+    return OpenPortStored(heldName_);
 }
 
 bool TSerialPort::ClosePort()
@@ -210,6 +253,7 @@ bool TSerialPort::ClosePort()
         Net->Close();
         NetHeld = false;
         Failure.clear();
+        notify(LinkEvent::Closed);
         return true;
     }
     if (PortHandle < 0)
@@ -219,6 +263,8 @@ bool TSerialPort::ClosePort()
     // would let a later close hit a descriptor reused by someone else.
     ClosePortDevice(PortHandle);
     PortHandle = -1;
+    hungUp_ = false;
+    notify(LinkEvent::Closed);
     return true;
 }
 
@@ -246,8 +292,11 @@ bool TSerialPort::WriteData(const void *buffer, int count)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            if (errno == EIO || errno == ENXIO || errno == ENODEV)
+                lineHungUp();
             return false;
+        }
         // The output buffer is full (flow control holds the line): wait for room.
         const int wait = msUntil(deadline);
         if (wait == 0)
@@ -256,8 +305,10 @@ bool TSerialPort::WriteData(const void *buffer, int count)
         const int r = ::poll(&p, 1, wait);
         if (r < 0 && errno != EINTR)
             return false;
-        if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            lineHungUp();
             return false;
+        }
     }
     return true;
 }
@@ -299,10 +350,14 @@ int TSerialPort::ReadByte(std::uint8_t *buffer, int milliseconds)
                 *buffer = byte;
                 return 0;
             }
-            if (n == 0)
-                return 1; // end of input: the device hung up
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            if (n == 0) {
+                lineHungUp(); // end of input: the device hung up
                 return 1;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                lineHungUp();
+                return 1;
+            }
             // Another reader took the byte; wait on within the same deadline.
             if (msUntil(deadline) == 0)
                 return 2;
@@ -310,6 +365,7 @@ int TSerialPort::ReadByte(std::uint8_t *buffer, int milliseconds)
         }
         // Hang-up or error without data to read: an unplugged adapter, a closed
         // pseudo-terminal master.
+        lineHungUp();
         return 1;
     }
 }
@@ -337,7 +393,8 @@ bool TSerialPort::ShowConfigDialog(const QString &name, QWidget *owner)
     // single connection would refuse it while we hold the port, or drop ours.
     const std::optional<NetPortName> net = NetPortOf(name);
     const PortDeviceInfo info = net ? ProbeNetPort(name, *net, false) : ProbePort(name);
-    if (info.state == PortState::NoSuchName || info.state == PortState::Missing)
+    // A missing device is shown too: the dialog is where it gets one.
+    if (info.state == PortState::NoSuchName)
         return false;
     DCB edited = *DcbPtr;
     // With no line configuration held (an empty store gives an all-zero record)

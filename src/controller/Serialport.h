@@ -24,6 +24,11 @@ using LineSettingsRunner =
 // Installs `runner` (an empty one: no dialog can be shown); returns the previous.
 LineSettingsRunner SetLineSettingsRunner(LineSettingsRunner runner);
 
+// What became of the line, for whoever shows its state: a port opened, an open
+// refused, a port closed, or an open port whose device hung up (unplugged).
+enum class LinkEvent { Opened, OpenFailed, Closed, HungUp };
+using LinkObserver = std::function<void(LinkEvent)>;
+
 class TSerialPort : public Line
 {
   public:
@@ -61,10 +66,11 @@ class TSerialPort : public Line
     // earlier timed-out exchange is never taken for the next reply.
     void DiscardInput() override;
 
-    // Our own line settings dialog on a copy of the held DCB. False, with no
-    // dialog, when the name resolves to no device or no dialog runner is
-    // installed; false when cancelled. On OK the
-    // settings become the held ones and are applied to the open port, if any.
+    // Our own line settings dialog on a copy of the held DCB, also for a name
+    // whose device is missing. False, with no dialog, when the name is no port
+    // name or no dialog runner is installed; false when cancelled. On OK the
+    // settings become the held ones and are applied to the open port, if any
+    // (after the dialog has pointed the name's link at the chosen device).
     bool ShowConfigDialog(const QString &name, QWidget *owner);
 
     DWORD GetBaudRate() const;
@@ -83,6 +89,21 @@ class TSerialPort : public Line
     // Why the last open failed or an open network connection was lost, for the
     // technician; empty while all is well.
     const QString &LastFailure() const { return Failure; }
+
+    // Told of every LinkEvent as it happens, on the caller's thread; a hang-up is
+    // told once, however many reads and writes then fail.
+    void SetLinkObserver(LinkObserver observer) { observer_ = std::move(observer); }
+    // The name of the last open or open attempt; empty before the first.
+    const QString &HeldName() const { return heldName_; }
+    // The port is open, but its device hung up; reads and writes fail until a
+    // ReopenHeld or a close.
+    bool IsHungUp() const { return hungUp_; }
+    // Why the last open failed: the system's error, or 0 when no line
+    // configuration was held and no device was touched.
+    int LastOpenError() const { return lastOpenError_; }
+    // Opens the held name again with the held settings (after a hang-up, when the
+    // device has come back); sends nothing. False leaves no port open.
+    bool ReopenHeld();
     const DCB &Dcb() const { return Config.dcb; }
     DCB &Dcb() { return Config.dcb; }
     const COMMTIMEOUTS &GetTimeouts() const { return Timeouts; }
@@ -93,6 +114,9 @@ class TSerialPort : public Line
     bool netReady();
     void netLost();
     void applyDcb();
+    void notify(LinkEvent event);
+    // Marks the line hung up and tells the observer, the first time only.
+    void lineHungUp();
 
     COMMCONFIG Config{};
     COMMTIMEOUTS Timeouts{};
@@ -107,4 +131,8 @@ class TSerialPort : public Line
     std::chrono::steady_clock::time_point NetRetryAt{};
     std::chrono::milliseconds NetBackOff{0};
     QString Failure;
+    LinkObserver observer_;
+    QString heldName_;
+    bool hungUp_ = false;
+    int lastOpenError_ = 0;
 };

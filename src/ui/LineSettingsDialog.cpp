@@ -1,10 +1,14 @@
 #include "ui/LineSettingsDialog.h"
+#include "platform/PortLinks.h"
+#include "platform/SerialDevices.h"
 #include "ui/LineChoices.h"
+#include "ui/Messages.h"
 
 #include "platform/NetAddress.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace
@@ -20,6 +25,24 @@ namespace
 // The rates the Windows page lists; any other positive rate can be typed.
 constexpr DWORD kListedRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,
                                   14400, 19200, 38400, 57600, 115200, 128000, 256000};
+
+enum DeviceColumn { KernelColumn, AdapterColumn, SerialColumn, UsbIdColumn, TargetColumn };
+constexpr int kTargetRole = Qt::UserRole;
+
+// Where a link target leads now; empty when nowhere.
+QString deviceBehind(const QString &target)
+{
+    return target.startsWith(QLatin1Char('/')) ? QFileInfo(target).canonicalFilePath() : QString();
+}
+
+QTreeWidgetItem *deviceRow(const QString &kernel, const QString &adapter, const QString &serial,
+                           const QString &usbId, const QString &target)
+{
+    auto *item = new QTreeWidgetItem(QStringList{kernel, adapter, serial, usbId, target});
+    item->setData(KernelColumn, kTargetRole, target);
+    item->setToolTip(TargetColumn, target);
+    return item;
+}
 
 // Selects the item whose data is `value`; the first item when none has it.
 void selectData(QComboBox *box, int value)
@@ -90,6 +113,28 @@ LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &dev
     form->addRow(QStringLiteral("&Stop bits:"), stopBits_);
     form->addRow(QStringLiteral("&Flow control:"), flow_);
 
+    // Only a COMn name has a link to point at a device.
+    portName_ = device.name;
+    if (!PortLinkPath(device.name).isEmpty()) {
+        deviceGroup_ = new QGroupBox(QStringLiteral("Device"), this);
+        devices_ = new QTreeWidget(deviceGroup_);
+        devices_->setHeaderLabels({QStringLiteral("Device"), QStringLiteral("Adapter"),
+                                   QStringLiteral("Serial number"), QStringLiteral("USB ID"),
+                                   QStringLiteral("Link target")});
+        devices_->setRootIsDecorated(false);
+        devices_->setAllColumnsShowFocus(true);
+        devices_->setSelectionMode(QAbstractItemView::SingleSelection);
+        devices_->setMinimumSize(560, 110);
+        refresh_ = new QPushButton(QStringLiteral("&Refresh"), deviceGroup_);
+        refresh_->setAutoDefault(false);
+        connect(refresh_, &QPushButton::clicked, this, &LineSettingsDialog::refreshDevices);
+        auto *deviceLayout = new QVBoxLayout(deviceGroup_);
+        deviceLayout->addWidget(devices_);
+        deviceLayout->addWidget(refresh_, 0, Qt::AlignRight);
+        refreshDevices();
+        initialTarget_ = chosenTarget();
+    }
+
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ok_ = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &LineSettingsDialog::accept);
@@ -99,6 +144,8 @@ LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &dev
     layout->addWidget(device_);
     layout->addWidget(state_);
     layout->addWidget(network_);
+    if (deviceGroup_)
+        layout->addWidget(deviceGroup_);
     layout->addWidget(group);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -141,11 +188,88 @@ void LineSettingsDialog::updateOk()
     ok_->setEnabled(ParseBaudRate(baudRate_->currentText()).has_value());
 }
 
+void LineSettingsDialog::refreshDevices()
+{
+    if (!devices_)
+        return;
+    // A fresh list keeps the technician's choice; the first listing starts from
+    // where the link leads now.
+    const std::optional<QString> link = PortLinkTarget(portName_);
+    const QString keep = devices_->topLevelItemCount() > 0 ? chosenTarget() : QString();
+    devices_->clear();
+
+    const QString current = link ? *link : ResolvePortName(portName_).value_or(QString());
+    const QString currentDevice = deviceBehind(current);
+    bool currentListed = false;
+    for (const SerialDevice &d : ListSerialDevices()) {
+        devices_->addTopLevelItem(
+            deviceRow(d.kernelName, d.adapter, d.serialNumber, d.usbId, d.target));
+        if (d.target == current || d.devicePath == current ||
+            (!currentDevice.isEmpty() && deviceBehind(d.devicePath) == currentDevice)) {
+            currentListed = true;
+            if (keep.isEmpty())
+                selectTarget(d.target);
+        }
+    }
+    // What the name leads to now is always there to keep, also when it is not
+    // a device the system lists: a pseudo-terminal, a missing adapter, the
+    // built-in default of an unlinked name.
+    if (!currentListed && !current.isEmpty()) {
+        QString note;
+        if (!link)
+            note = QStringLiteral("(no link: the default)");
+        else if (currentDevice.isEmpty())
+            note = QStringLiteral("(linked now, missing)");
+        else
+            note = QStringLiteral("(linked now)");
+        // "pts/3" says more than "3"; a lost target is known by its last name.
+        const QString kernel = currentDevice.startsWith(QLatin1String("/dev/"))
+                                   ? currentDevice.mid(5)
+                                   : QFileInfo(current).fileName();
+        devices_->insertTopLevelItem(0, deviceRow(kernel, note, QString(), QString(), current));
+        if (keep.isEmpty())
+            selectTarget(current);
+    }
+    if (!keep.isEmpty())
+        selectTarget(keep);
+    for (int column = 0; column < devices_->columnCount(); ++column)
+        devices_->resizeColumnToContents(column);
+}
+
+void LineSettingsDialog::selectTarget(const QString &target)
+{
+    for (int i = 0; i < devices_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = devices_->topLevelItem(i);
+        if (item->data(KernelColumn, kTargetRole).toString() == target) {
+            devices_->setCurrentItem(item);
+            return;
+        }
+    }
+}
+
+QString LineSettingsDialog::chosenTarget() const
+{
+    if (!devices_ || !devices_->currentItem())
+        return {};
+    return devices_->currentItem()->data(KernelColumn, kTargetRole).toString();
+}
+
 void LineSettingsDialog::accept()
 {
     const std::optional<LineChoices> chosen = choices();
     if (!chosen)
         return;
+    // The link first: the settings are for the device the name leads to.
+    const QString target = chosenTarget();
+    if (!target.isEmpty() && target != initialTarget_) {
+        const QString failure = AssignPortLink(portName_, target);
+        if (!failure.isEmpty()) {
+            ShowMessage(QStringLiteral("Не удалось назначить %1 устройство %2: %3")
+                            .arg(portName_, target, failure));
+            return;
+        }
+        initialTarget_ = target;
+    }
     ApplyChoices(dcb_, *chosen);
     QDialog::accept();
 }

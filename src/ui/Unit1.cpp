@@ -5,6 +5,7 @@
 #include "platform/Timer.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
+#include "ui/PortStatus.h"
 #include "ui/TraceWindow.h"
 #include "ui/TypedLimit.h"
 #include "ui/Unit2.h"
@@ -17,6 +18,7 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QPushButton>
+#include <QStatusBar>
 
 TForm1 *Form1 = nullptr;
 
@@ -80,6 +82,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     view.showMessage = [](const QString &text) { ShowMessage(text); };
     cycle_ = std::make_unique<TestCycle>(protocol_, *Timer1, std::move(view));
 
+    // Below the designed area, which keeps its size: the window grows by the bar.
+    linkStatus_ = new PortStatus(Port, statusBar());
+
     applyDesignedLooks();
     connectHandlers();
 }
@@ -89,6 +94,8 @@ TForm1::~TForm1()
     // The views speak through this window's protocol and port: they go first.
     delete LiveAngle;
     delete LineTrace;
+    // It watches Port, which goes before the window's children do.
+    delete linkStatus_;
 }
 
 QPushButton *TForm1::Button(int n) const
@@ -113,7 +120,8 @@ QCheckBox *TForm1::CheckBox1() const
 
 void TForm1::applyDesignedLooks()
 {
-    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    resize(kClientWidth,
+           kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     move(68, 0);
 
     // "! Сохр." is drawn in red, to make the technician think before saving.

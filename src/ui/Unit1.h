@@ -24,6 +24,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class PortStatus;
 class TTimer;
 class TraceWindow;
 
@@ -86,6 +87,8 @@ class TForm1 : public QMainWindow
 
     // The pass test cycle that Button11Click, Button12Click and Timer1Timer drive.
     TestCycle &Cycle() const { return *cycle_; }
+    // The status bar's account of the line.
+    PortStatus *LinkStatus() const { return linkStatus_; }
 
   private:
     // Runs a command or tick of this window with the line marked busy.
@@ -108,6 +111,7 @@ class TForm1 : public QMainWindow
     LineRoute route_{Port};
     ControllerProtocol protocol_{route_};
     std::unique_ptr<TestCycle> cycle_;
+    PortStatus *linkStatus_ = nullptr;
 };
 
 extern TForm1 *Form1;

@@ -337,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param == 1 ? "Settings" : info.param == 2 ? "Ok" : "Cancel");
     });
 
-// Settings for a name behind which there is no device: no dialog, no change.
+// Settings for what is no port name: no dialog, no change. (A COMn whose link
+// leads nowhere gets its dialog: that is where it is given a device.)
 class SettingsWithoutDevice : public PortDialogTest,
                               public ::testing::WithParamInterface<const char *>
 {
@@ -374,8 +375,8 @@ TEST_P(SettingsWithoutDevice, ShowsNoDialogAndChangesNothing)
     EXPECT_TRUE(recorder.messages.isEmpty());
 }
 
-// NULL: no port chosen; COM3: its link leads nowhere; LPT1: no port name at all.
-INSTANTIATE_TEST_SUITE_P(Names, SettingsWithoutDevice, ::testing::Values("NULL", "COM3", "LPT1"),
+// NULL: no port chosen; LPT1: no port name at all.
+INSTANTIATE_TEST_SUITE_P(Names, SettingsWithoutDevice, ::testing::Values("NULL", "LPT1"),
                          [](const auto &info) { return std::string(info.param); });
 
 } // namespace

@@ -520,11 +520,11 @@ TEST_F(SerialPortTest, OpenPortSucceedsEvenWhenTheLineRejectsTheSettings)
     EXPECT_EQ(port.GetBaudRate(), 4294967295u);
 }
 
-TEST_F(SerialPortTest, ConfigDialogForNoDeviceShowsNothingAndChangesNothing)
+TEST_F(SerialPortTest, ConfigDialogForNoPortNameShowsNothingAndChangesNothing)
 {
     port.Dcb().BaudRate = 4800;
     const DCB before = port.Dcb();
-    for (const char *name : {"NULL", "COM2", "LPT1"}) {
+    for (const char *name : {"NULL", "LPT1"}) {
         EXPECT_FALSE(port.ShowConfigDialog(QString::fromLatin1(name), nullptr)) << name;
         EXPECT_EQ(std::memcmp(&port.Dcb(), &before, sizeof(DCB)), 0);
     }
@@ -600,6 +600,21 @@ TEST_F(OpenSerialPortTest, ConfigDialogForAnotherPortAppliesConfirmedSettingsToT
     const int fd = OpenPortDevice(QStringLiteral("COM5"));
     EXPECT_GE(fd, 0);
     close(fd);
+}
+
+// A COMn whose link leads nowhere gets its dialog (that is where it is given a
+// device); cancelled, it changes nothing.
+TEST_F(SerialPortTest, ConfigDialogForAMissingDeviceIsShownAndCancelChangesNothing)
+{
+    port.Dcb().BaudRate = 4800;
+    const DCB before = port.Dcb();
+    answerNextDialog(false);
+    EXPECT_FALSE(port.ShowConfigDialog(QStringLiteral("COM2"), nullptr));
+    EXPECT_EQ(std::memcmp(&port.Dcb(), &before, sizeof(DCB)), 0);
+    answerNextDialog(true);
+    EXPECT_TRUE(port.ShowConfigDialog(QStringLiteral("COM2"), nullptr));
+    EXPECT_EQ(port.GetBaudRate(), 4800u);
+    EXPECT_FALSE(port.IsOpen());
 }
 
 TEST_F(SerialPortTest, ConfirmedConfigDialogWithNoPortOpenOnlyHoldsTheSettings)

@@ -1,0 +1,258 @@
+#include "ui/PortStatus.h"
+
+#include "platform/NetPort.h"
+
+#include "platform/PortDevice.h"
+#include "platform/PortLinks.h"
+#include "ui/LineChoices.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStatusBar>
+
+#include <sys/stat.h>
+
+namespace
+{
+
+QChar parityLetter(BYTE parity)
+{
+    switch (parity) {
+    case ODDPARITY:
+        return QLatin1Char('O');
+    case EVENPARITY:
+        return QLatin1Char('E');
+    case MARKPARITY:
+        return QLatin1Char('M');
+    case SPACEPARITY:
+        return QLatin1Char('S');
+    default:
+        return QLatin1Char('N');
+    }
+}
+
+QString stopBitsText(BYTE stopBits)
+{
+    switch (stopBits) {
+    case ONE5STOPBITS:
+        return QStringLiteral("1.5");
+    case TWOSTOPBITS:
+        return QStringLiteral("2");
+    default:
+        return QStringLiteral("1");
+    }
+}
+
+// The device a name leads to, without opening anything: where its links end, or
+// the last link's target when that is gone.
+QString deviceOf(const QString &name)
+{
+    const std::optional<QString> path = ResolvePortName(name);
+    if (!path)
+        return {};
+    const QFileInfo info(*path);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    return info.isSymLink() ? info.symLinkTarget() : *path;
+}
+
+// Whether a character device is there at `path` now (links followed).
+bool deviceThere(const QString &path)
+{
+    struct stat st {
+    };
+    return stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// `path` and every folder above it that exists, nearest first: the folder of
+// the path itself, or the nearest one left when it is gone with its device.
+void addFoldersOn(const QString &path, QStringList &folders)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    while (!folder.isEmpty()) {
+        if (QFileInfo(folder).isDir()) {
+            if (!folders.contains(folder))
+                folders << folder;
+            return;
+        }
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder)
+            return;
+        folder = up;
+    }
+}
+
+} // namespace
+
+QString ShortLineSettings(const DCB &dcb)
+{
+    const LineChoices c = ChoicesFromDcb(dcb);
+    return QStringLiteral("%1 %2%3%4")
+        .arg(c.baudRate)
+        .arg(c.byteSize)
+        .arg(parityLetter(c.parity))
+        .arg(stopBitsText(c.stopBits));
+}
+
+QString PortStatusText(const PortStatusFacts &f)
+{
+    using State = PortStatusFacts::State;
+    if (f.state == State::NoPort)
+        return QStringLiteral("No port chosen");
+    QString where = f.name;
+    if (!f.device.isEmpty())
+        where += QStringLiteral(" → ") + f.device;
+    const QString head = where + QStringLiteral(" · ") + f.line + QStringLiteral(" · ");
+    switch (f.state) {
+    case State::NoPort:
+        break;
+    case State::Open:
+        return head + QStringLiteral("open");
+    case State::Reopened:
+        return head + QStringLiteral("open again: the device came back");
+    case State::Closed:
+        return head + QStringLiteral("not open");
+    case State::NotOpen:
+        return head + QStringLiteral("not open: ") + f.reason;
+    case State::Gone: {
+        QString text =
+            head + QStringLiteral("device gone (hung up); it will be reopened when it returns");
+        if (!f.reason.isEmpty())
+            text += QStringLiteral(" (back, but ") + f.reason + QLatin1Char(')');
+        return text;
+    }
+    }
+    return head;
+}
+
+PortStatus::PortStatus(TSerialPort &port, QStatusBar *bar) : QObject(bar), port_(port)
+{
+    label_ = new QLabel(bar);
+    label_->setObjectName(QStringLiteral("PortStatusLabel"));
+    label_->setTextFormat(Qt::PlainText);
+    bar->addWidget(label_, 1);
+    bar->setSizeGripEnabled(false);
+    show(PortStatusFacts::State::NoPort);
+    port_.SetLinkObserver([this](LinkEvent event) { onLinkEvent(event); });
+    connect(&watch_, &QFileSystemWatcher::directoryChanged, this, &PortStatus::onFolderChanged);
+}
+
+PortStatus::~PortStatus()
+{
+    port_.SetLinkObserver({});
+}
+
+QString PortStatus::text() const
+{
+    return label_->text();
+}
+
+void PortStatus::show(PortStatusFacts::State state, const QString &reason)
+{
+    facts_.state = state;
+    facts_.name = port_.HeldName();
+    facts_.device = deviceOf(facts_.name);
+    facts_.line = ShortLineSettings(port_.Dcb());
+    facts_.reason = reason;
+    label_->setText(PortStatusText(facts_));
+}
+
+void PortStatus::onLinkEvent(LinkEvent event)
+{
+    using State = PortStatusFacts::State;
+    if (reopening_)
+        return;
+    awaitingReturn_ = event == LinkEvent::HungUp;
+    switch (event) {
+    case LinkEvent::Opened:
+        disarmWatch();
+        show(State::Open);
+        break;
+    case LinkEvent::Closed:
+        disarmWatch();
+        show(State::Closed);
+        break;
+    case LinkEvent::OpenFailed: {
+        disarmWatch();
+        if (port_.LastOpenError() == 0) {
+            show(State::NotOpen, QStringLiteral("no line settings held"));
+            break;
+        }
+        // A network port's reason is the one its own attempt met: probing it again
+        // would connect once more and could wait out another connect bound.
+        if (NetPortOf(port_.HeldName())) {
+            show(State::NotOpen, port_.LastFailure());
+            break;
+        }
+        const PortDeviceInfo info = ProbePort(port_.HeldName());
+        show(State::NotOpen, PortStateText(info));
+        break;
+    }
+    case LinkEvent::HungUp:
+        show(State::Gone);
+        armWatch();
+        break;
+    }
+}
+
+void PortStatus::armWatch()
+{
+    QStringList folders;
+    const QString link = PortLinkPath(port_.HeldName());
+    if (!link.isEmpty())
+        addFoldersOn(link, folders);
+    if (const std::optional<QString> path = ResolvePortName(port_.HeldName())) {
+        addFoldersOn(*path, folders);
+        // A stable name may lead on through links of its own (by-id -> ttyUSB0).
+        const QFileInfo info(*path);
+        if (info.isSymLink())
+            addFoldersOn(info.symLinkTarget(), folders);
+        const QString device = deviceOf(port_.HeldName());
+        if (!device.isEmpty())
+            addFoldersOn(device, folders);
+    }
+    const QStringList old = watch_.directories();
+    for (const QString &folder : old) {
+        if (!folders.contains(folder))
+            watch_.removePath(folder);
+    }
+    for (const QString &folder : folders) {
+        if (!old.contains(folder))
+            watch_.addPath(folder);
+    }
+}
+
+void PortStatus::disarmWatch()
+{
+    const QStringList old = watch_.directories();
+    if (!old.isEmpty())
+        watch_.removePaths(old);
+}
+
+void PortStatus::onFolderChanged()
+{
+    if (!awaitingReturn_)
+        return;
+    const std::optional<QString> path = ResolvePortName(port_.HeldName());
+    if (!path || !deviceThere(*path)) {
+        // Folders on the way may have come or gone: watch the ones there now.
+        armWatch();
+        return;
+    }
+    reopening_ = true;
+    const bool reopened = port_.ReopenHeld();
+    reopening_ = false;
+    if (reopened) {
+        awaitingReturn_ = false;
+        disarmWatch();
+        show(PortStatusFacts::State::Reopened);
+        return;
+    }
+    // Back, but refused (its permissions not set yet, held by another program):
+    // keep waiting for the next change, saying why.
+    const PortDeviceInfo info = ProbePort(port_.HeldName());
+    show(PortStatusFacts::State::Gone, PortStateText(info));
+    armWatch();
+}

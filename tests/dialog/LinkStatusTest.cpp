@@ -1,0 +1,242 @@
+// The status bar under the main window, each state brought about for real: a
+// missing device, a port held by another program, no permission, a line that
+// hangs up in the middle of reading all, and the device coming back.
+
+#include "PortDialogFixture.h"
+#include "ui/PortStatus.h"
+
+#include <QStatusBar>
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+namespace
+{
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const QString kNoAnswer = QStringLiteral("Нет ответа от турникета!");
+
+// Another program, in a process group of its own so that its children end with it.
+class OtherProgram
+{
+  public:
+    explicit OtherProgram(std::vector<std::string> args)
+    {
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        if (posix_spawnp(&pid_, argv[0], nullptr, &attr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawnattr_destroy(&attr);
+    }
+    ~OtherProgram()
+    {
+        if (pid_ > 0) {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    OtherProgram(const OtherProgram &) = delete;
+    OtherProgram &operator=(const OtherProgram &) = delete;
+    pid_t pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// A terminal no simulator of this process holds, for another program to take.
+class BareTerminal
+{
+  public:
+    BareTerminal()
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
+            path_ = QString::fromLocal8Bit(ptsname(master_));
+    }
+    ~BareTerminal()
+    {
+        if (master_ >= 0)
+            close(master_);
+    }
+    BareTerminal(const BareTerminal &) = delete;
+    BareTerminal &operator=(const BareTerminal &) = delete;
+    const QString &path() const { return path_; }
+
+  private:
+    int master_ = -1;
+    QString path_;
+};
+
+// Whether `pid` holds an flock, as /proc/locks tells without opening anything.
+bool holdsALock(pid_t pid)
+{
+    QFile locks("/proc/locks");
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[1] == "FLOCK" && fields[4] == QByteArray::number(pid))
+            return true;
+    }
+    return false;
+}
+
+class LinkStatus : public PortDialogTest
+{
+  protected:
+    std::string status() const { return Form1->LinkStatus()->text().toStdString(); }
+    QString pts() const { return QString::fromStdString(sim->slavePath()); }
+    QString missing() const { return config->path() + "/no-such-device"; }
+    // The status bar's head for COM1 on `device` at 9600 8N1.
+    static std::string head(const QString &name, const QString &device)
+    {
+        return (name + " → " + device + " · 9600 8N1 · ").toStdString();
+    }
+};
+
+TEST_F(LinkStatus, SaysNothingIsChosenAtAFirstStart)
+{
+    createWindows();
+    EXPECT_EQ(status(), "No port chosen");
+    EXPECT_TRUE(Form1->statusBar()->isVisibleTo(Form1));
+}
+
+TEST_F(LinkStatus, ShowsTheOpenPortAfterTheDialogsOk)
+{
+    createWindows();
+    clickRadio(1);
+    clickOk();
+    EXPECT_EQ(status(), head("COM1", pts()) + "open");
+}
+
+// The caption reads as designed; the status bar says why the port is not open.
+TEST_F(LinkStatus, StartUpSaysTheStoredDeviceIsMissing)
+{
+    storeChoiceThroughDialog(1);
+    config->linkPort("COM1", missing());
+    createWindows();
+    EXPECT_EQ(caption(), "Morvalin: COM1, 9600");
+    EXPECT_TRUE(recorder.messages.isEmpty());
+    EXPECT_EQ(status(), head("COM1", missing()) + "not open: Missing: No such file or directory");
+}
+
+TEST_F(LinkStatus, StartUpNamesTheProgramThatHoldsThePort)
+{
+    storeChoiceThroughDialog(1);
+    const BareTerminal terminal;
+    config->linkPort("COM1", terminal.path());
+    const OtherProgram holder(
+        {"flock", "--exclusive", terminal.path().toStdString(), "sleep", "60"});
+    ASSERT_GT(holder.pid(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsALock(holder.pid()); }, 5000));
+    createWindows();
+    EXPECT_EQ(caption(), "Morvalin: COM1, 9600");
+    EXPECT_THAT(status(),
+                StartsWith(head("COM1", terminal.path()) + "not open: Busy: in use by flock"));
+    EXPECT_THAT(status(), HasSubstr(QString("(pid %1)").arg(holder.pid()).toStdString()));
+}
+
+// The designed box stays exactly as it is; the status bar adds the reason.
+TEST_F(LinkStatus, AFailedOkKeepsUnableAndNamesTheReason)
+{
+    createWindows();
+    clickRadio(3);
+    clickOk();
+    EXPECT_EQ(recorder.messages, QStringList{"COM3 UNABLE!"});
+    EXPECT_EQ(caption(), kChoosePortCaption);
+    EXPECT_EQ(status(), head("COM3", missing()) + "not open: Missing: No such file or directory");
+}
+
+// Root opens whatever the mode says, so this runs as a user without privileges
+// (the test command arranges one).
+TEST_F(LinkStatus, NoPermissionGivesTheAdviceOfTheLineSettingsDialog)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root ignores file modes";
+    storeChoiceThroughDialog(1);
+    const BareTerminal terminal;
+    config->linkPort("COM1", terminal.path());
+    ASSERT_EQ(chmod(QFile::encodeName(terminal.path()).constData(), 0), 0);
+    const PortDeviceInfo probed = ProbePort("COM1");
+    ASSERT_EQ(probed.state, PortState::PermissionDenied);
+    createWindows();
+    EXPECT_EQ(status(),
+              head("COM1", terminal.path()) + "not open: " + PortStateText(probed).toStdString());
+    EXPECT_THAT(status(), HasSubstr("not open: Permission denied: "));
+}
+
+// Unplugged in the middle of reading all: one box, the status bar says the
+// device is gone; commands fail as designed while it is; when it comes back
+// (another terminal, COM1 linked to it) the port reopens by itself without
+// sending a byte, and reading all works again.
+TEST_F(LinkStatus, HangUpMidReadAllThenTheDeviceComesBack)
+{
+    startConnected();
+    sim->hangUpAtCommand(6);
+    Form1->Button1Click();
+    EXPECT_EQ(recorder.messages, QStringList{kNoAnswer});
+    const std::string gone =
+        head("COM1", pts()) + "device gone (hung up); it will be reopened when it returns";
+    EXPECT_EQ(status(), gone);
+    EXPECT_FALSE(Form1->LinkStatus()->watchedFolders().isEmpty());
+
+    recorder.clear();
+    Form1->Button4Click();
+    EXPECT_EQ(recorder.messages, QStringList{kNoAnswer});
+    EXPECT_EQ(status(), gone);
+
+    auto back = std::make_unique<sim::TurnstileSim>();
+    for (int row = 0; row < 16; ++row)
+        back->setRam(row, static_cast<std::uint8_t>(100 + row));
+    const QString again = QString::fromStdString(back->slavePath());
+    config->linkPort("COM1", again);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Form1->Port.IsOpen() && !Form1->Port.IsHungUp(); }, 5000))
+        << status();
+    EXPECT_EQ(status(), head("COM1", again) + "open again: the device came back");
+    EXPECT_TRUE(Form1->LinkStatus()->watchedFolders().isEmpty());
+    EXPECT_TRUE(back->received().empty());
+
+    recorder.clear();
+    Form1->Button1Click();
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('|').toStdString();
+    for (int row = 0; row < 16; ++row)
+        EXPECT_EQ(edit(row + 1)->text(), QString::number(100 + row)) << row;
+}
+
+// A device that comes back but cannot be opened yet (another program took it)
+// is waited for further, with the reason shown.
+TEST_F(LinkStatus, ADeviceBackButBusyIsWaitedFor)
+{
+    startConnected();
+    sim->hangUp();
+    Form1->Button4Click();
+    ASSERT_THAT(status(), HasSubstr("device gone"));
+
+    const BareTerminal back;
+    const OtherProgram holder({"flock", "--exclusive", back.path().toStdString(), "sleep", "60"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsALock(holder.pid()); }, 5000));
+    config->linkPort("COM1", back.path());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Form1->LinkStatus()->text().contains("back, but Busy"); }, 5000))
+        << status();
+    EXPECT_FALSE(Form1->Port.IsOpen());
+    EXPECT_FALSE(Form1->LinkStatus()->watchedFolders().isEmpty());
+}
+
+} // namespace
