@@ -22,6 +22,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ParameterFiles;
 class TTimer;
 
 class TForm1 : public QMainWindow
@@ -71,6 +72,11 @@ class TForm1 : public QMainWindow
     // The pass test cycle that Button11Click, Button12Click and Timer1Timer drive.
     TestCycle &Cycle() const { return *cycle_; }
 
+    // The protocol every command of the window talks through.
+    ControllerProtocol &Protocol() { return protocol_; }
+    // Parameter set files, comparisons and the history ("&File" menu).
+    ParameterFiles &Files() const { return *files_; }
+
   private:
     void connectHandlers();
     void applyDesignedLooks();
@@ -86,6 +92,7 @@ class TForm1 : public QMainWindow
     std::unique_ptr<Ui::TForm1> ui;
     ControllerProtocol protocol_{Port};
     std::unique_ptr<TestCycle> cycle_;
+    ParameterFiles *files_ = nullptr; // a child of the window
 };
 
 extern TForm1 *Form1;
