@@ -77,16 +77,15 @@ DialogRunner SetDialogRunner(DialogRunner r)
     return old;
 }
 
-ParameterFiles::ParameterFiles(TForm1 &form, QAction *before) : QObject(&form), form_(form)
+ParameterFiles::ParameterFiles(TForm1 &form, QMenu *menu, QAction *before)
+    : QObject(&form), form_(form)
 {
-    QMenu *menu = qobject_cast<QMenu *>(before->parent());
     const auto add = [&](const char *name, const QString &text, void (ParameterFiles::*handler)()) {
         auto *action = new QAction(text, &form);
         action->setObjectName(QLatin1String(name));
         connect(action, &QAction::triggered, this,
                 Guarded([this, handler] { (this->*handler)(); }));
-        if (menu)
-            menu->insertAction(before, action);
+        menu->insertAction(before, action);
     };
     add("OpenParameters1", QStringLiteral("&Open Parameters..."),
         &ParameterFiles::OpenParameters1Click);
@@ -114,7 +113,10 @@ void ParameterFiles::describe(ParameterSet &set, ParameterOperation operation) c
     set.program = QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION);
     if (Form2 && form_.Port.IsOpen()) {
         set.port = Form2->PortName;
-        set.device = ResolvePortName(set.port).value_or(QString());
+        // The device itself, not the link a COMn name goes through.
+        const QString path = ResolvePortName(set.port).value_or(QString());
+        const QString device = QFileInfo(path).canonicalFilePath();
+        set.device = device.isEmpty() ? path : device;
     }
 }
 

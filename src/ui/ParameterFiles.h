@@ -14,6 +14,7 @@
 
 class QAction;
 class QDialog;
+class QMenu;
 class QWidget;
 class TForm1;
 
@@ -33,8 +34,8 @@ class ParameterFiles : public QObject
 {
     Q_OBJECT
   public:
-    // Puts the menu items into the window's "&File" menu before `before`.
-    ParameterFiles(TForm1 &form, QAction *before);
+    // Puts the menu items into `menu` (the window's "&File") before `before`.
+    ParameterFiles(TForm1 &form, QMenu *menu, QAction *before);
 
     void OpenParameters1Click();
     void SaveParametersAs1Click();

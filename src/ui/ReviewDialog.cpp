@@ -132,8 +132,7 @@ void ReviewDialog::fill()
                 QStringLiteral("Outside %1").arg(QString::fromUtf8(kParameterRows[row].rangeLabel));
         auto *noteItem = readOnlyItem(note);
         if (c.outOfRange) {
-            for (int column : {ColumnOther, ColumnNote})
-                table_->item(row, column)->setBackground(kWarningColour);
+            table_->item(row, ColumnOther)->setBackground(kWarningColour);
             noteItem->setBackground(kWarningColour);
         }
         table_->setItem(row, ColumnNote, noteItem);

@@ -69,7 +69,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 
     applyDesignedLooks();
     connectHandlers();
-    files_ = new ParameterFiles(*this, ui->N1);
+    files_ = new ParameterFiles(*this, ui->File1, ui->N1);
 }
 
 TForm1::~TForm1() = default;
