@@ -204,14 +204,21 @@ bool placeLink(const std::string &link, const std::string &target)
     return true;
 }
 
-// Removes the link only while it still leads to our slave: another simulator
-// or the technician may have taken the name over meanwhile.
-void removeLink(const std::string &link, const std::string &target)
+// A path that never names a device ("/nonexistent" is the home of system users
+// and is not made).
+constexpr char kEndedTarget[] = "/nonexistent/morvalin-sim-ended";
+
+// Leaves the name leading nowhere, only while it still leads to our slave (another
+// simulator or the technician may have taken the name over meanwhile). Removing
+// the link would let the program fall back onto /dev/ttyS<n-1>, which may be the
+// system console; keeping it would point at a pseudo-terminal number that the
+// next terminal window reuses.
+void retireLink(const std::string &link, const std::string &target)
 {
     char buffer[4096];
     const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
     if (n > 0 && std::string(buffer, static_cast<std::size_t>(n)) == target)
-        ::unlink(link.c_str());
+        placeLink(link, kEndedTarget);
 }
 
 void logLine(const std::string &command)
@@ -283,7 +290,7 @@ int main(int argc, char **argv)
         while (sigwait(&stopSignals, &signal) != 0) {
         }
         if (!link.empty())
-            removeLink(link, controller.slavePath());
+            retireLink(link, controller.slavePath());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "morvalin-sim: %s\n", e.what());
         return 1;

@@ -7,11 +7,14 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -57,29 +60,112 @@ bool processHolds(const QString &pid, dev_t rdev)
     return found;
 }
 
-// "name (pid N)" of a process that holds the device, as far as /proc lets us see.
-QString findHolder(dev_t rdev)
+QString commOf(const QString &pid)
 {
+    QFile comm(QStringLiteral("/proc/") + pid + QStringLiteral("/comm"));
+    QString name;
+    if (comm.open(QIODevice::ReadOnly))
+        name = QString::fromLocal8Bit(comm.readAll()).trimmed();
+    return name;
+}
+
+// Whether process `pid` runs the same program as this one: the same executable
+// when /proc lets us see it, else the same command name.
+bool isThisProgram(const QString &pid)
+{
+    const QString own = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString other =
+        QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).symLinkTarget();
+    if (!own.isEmpty() && !other.isEmpty())
+        return own == other;
+    return commOf(pid) == commOf(QStringLiteral("self"));
+}
+
+// The pid that holds the flock on the inode, from /proc/locks: the process that
+// keeps the port, which need not be the first one that has it open.
+QString lockHolder(const struct stat &st)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    // "1: FLOCK  ADVISORY  WRITE 1234 00:19:3 0 EOF"; the device is in hex.
+    const QString inode = QStringLiteral("%1:%2:%3")
+                              .arg(major(st.st_dev), 2, 16, QLatin1Char('0'))
+                              .arg(minor(st.st_dev), 2, 16, QLatin1Char('0'))
+                              .arg(st.st_ino);
     const QString self = QString::number(getpid());
-    static const QRegularExpression numeric(QStringLiteral("^[0-9]+$"));
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &pid : pids) {
-        if (pid == self || !numeric.match(pid).hasMatch() || !processHolds(pid, rdev))
+    for (const QByteArray &raw : locks.readAll().split('\n')) {
+        const QStringList fields =
+            QString::fromLatin1(raw).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // Lines of waiters ("->") carry one field more; they hold nothing.
+        if (fields.size() < 6 || fields[1] != QLatin1String("FLOCK") || fields[4] == self)
             continue;
-        QFile comm(QStringLiteral("/proc/") + pid + QStringLiteral("/comm"));
-        QString name;
-        if (comm.open(QIODevice::ReadOnly))
-            name = QString::fromLocal8Bit(comm.readAll()).trimmed();
-        return QStringLiteral("%1 (pid %2)").arg(name.isEmpty() ? QStringLiteral("?") : name, pid);
+        if (fields[5].compare(inode, Qt::CaseInsensitive) == 0)
+            return fields[4];
     }
     return {};
 }
 
-QString groupOf(const struct stat &st)
+// Who holds the device: the lock's holder, else the first other process that has
+// it open, as far as /proc lets us see.
+QString findHolder(const struct stat &st)
 {
-    if (const group *g = getgrgid(st.st_gid))
+    QString holder = lockHolder(st);
+    if (holder.isEmpty()) {
+        const QString self = QString::number(getpid());
+        static const QRegularExpression numeric(QStringLiteral("^[0-9]+$"));
+        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        for (const QString &pid : pids) {
+            if (pid != self && numeric.match(pid).hasMatch() && processHolds(pid, st.st_rdev)) {
+                holder = pid;
+                break;
+            }
+        }
+    }
+    if (holder.isEmpty())
+        return {};
+    if (isThisProgram(holder))
+        return QStringLiteral("another copy of this program (pid %1)").arg(holder);
+    const QString name = commOf(holder);
+    return QStringLiteral("%1 (pid %2)").arg(name.isEmpty() ? QStringLiteral("?") : name, holder);
+}
+
+QString groupName(gid_t gid)
+{
+    if (const group *g = getgrgid(gid))
         return QString::fromLocal8Bit(g->gr_name);
-    return QString::number(st.st_gid);
+    return QString::number(gid);
+}
+
+// The user's groups as /etc/group lists them now (a login started before a
+// usermod does not have them yet).
+std::vector<gid_t> listedGroups(uid_t uid)
+{
+    std::vector<gid_t> groups;
+    const passwd *pw = getpwuid(uid);
+    if (!pw)
+        return groups;
+    int count = 0;
+    getgrouplist(pw->pw_name, pw->pw_gid, nullptr, &count);
+    groups.resize(static_cast<size_t>(std::max(count, 1)));
+    if (getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &count) < 0)
+        return {};
+    groups.resize(static_cast<size_t>(count));
+    return groups;
+}
+
+std::vector<gid_t> sessionGroups()
+{
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+    const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+    groups.resize(static_cast<size_t>(std::max(count, 0)));
+    groups.push_back(getegid());
+    return groups;
+}
+
+bool contains(const std::vector<gid_t> &groups, gid_t gid)
+{
+    return std::find(groups.begin(), groups.end(), gid) != groups.end();
 }
 
 // The path shown to the technician: where a link finally leads.
@@ -93,6 +179,27 @@ QString shownPath(const QString &path)
 }
 
 } // namespace
+
+QString PermissionAdvice(const PermissionFacts &f)
+{
+    const bool groupCanUse = (f.mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    const QString group = groupName(f.deviceGroup);
+    if (groupCanUse && f.user != 0 && !contains(f.sessionGroups, f.deviceGroup)) {
+        if (contains(f.listedGroups, f.deviceGroup))
+            return QStringLiteral("you are in the group %1 since your last login; "
+                                  "log out and in again")
+                .arg(group);
+        return QStringLiteral("join the group %1: sudo usermod -aG %1 $USER, then log in again")
+            .arg(group);
+    }
+    QString owner = QString::number(f.deviceOwner);
+    if (const passwd *pw = getpwuid(f.deviceOwner))
+        owner = QString::fromLocal8Bit(pw->pw_name);
+    return QStringLiteral("no group would help (%1:%2, mode %3); ask the device's owner (%1) "
+                          "or add a udev rule that gives you access")
+        .arg(owner, group)
+        .arg(f.mode & 07777, 4, 8, QLatin1Char('0'));
+}
 
 std::optional<QString> ResolvePortName(const QString &name)
 {
@@ -188,7 +295,9 @@ PortDeviceInfo ProbePort(const QString &name)
 
     const int fd = OpenPortDevice(*path);
     if (fd >= 0) {
-        close(fd);
+        // The probe set the exclusive flag as well; a plain close would leave it on
+        // a pseudo-terminal and refuse the very next open by a normal user.
+        ClosePortDevice(fd);
         info.state = PortState::Available;
         return info;
     }
@@ -196,7 +305,7 @@ PortDeviceInfo ProbePort(const QString &name)
     switch (error) {
     case EBUSY: {
         info.state = PortState::Busy;
-        const QString holder = findHolder(st.st_rdev);
+        const QString holder = findHolder(st);
         info.detail = holder.isEmpty() ? QStringLiteral("in use by another program")
                                        : QStringLiteral("in use by ") + holder;
         break;
@@ -204,7 +313,8 @@ PortDeviceInfo ProbePort(const QString &name)
     case EACCES:
     case EPERM:
         info.state = PortState::PermissionDenied;
-        info.detail = QStringLiteral("join the group ") + groupOf(st);
+        info.detail = PermissionAdvice(PermissionFacts{st.st_uid, st.st_gid, st.st_mode, geteuid(),
+                                                       sessionGroups(), listedGroups(geteuid())});
         break;
     case ENOTTY:
         info.state = PortState::NotATerminal;

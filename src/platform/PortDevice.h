@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <optional>
+#include <sys/types.h>
+#include <vector>
 
 // The device path a name stands for, or nothing when the name is no port at all.
 std::optional<QString> ResolvePortName(const QString &name);
@@ -18,6 +20,20 @@ struct PortDeviceInfo {
     PortState state = PortState::NoSuchName;
     QString detail; // for the technician: who holds it, which group to join, ...
 };
+
+// What decides which advice helps a user refused a device.
+struct PermissionFacts {
+    uid_t deviceOwner = 0;
+    gid_t deviceGroup = 0;
+    mode_t mode = 0;
+    uid_t user = 0;
+    std::vector<gid_t> sessionGroups; // what the running login has
+    std::vector<gid_t> listedGroups;  // what /etc/group gives the user now
+};
+
+// For a refused device: which group to join (with the command), that a new login
+// is needed, or that no group would help.
+QString PermissionAdvice(const PermissionFacts &facts);
 
 // Looks at the device without keeping it open (a probe opens and closes it at once,
 // never while this process holds it).

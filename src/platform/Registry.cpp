@@ -20,12 +20,12 @@ const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
 
 [[noreturn]] void raiseGetData(const QString &name)
 {
-    raise(QStringLiteral("Failed to get data for '%1'").arg(name));
+    raise(QStringLiteral("Failed to get data for '%1'").arg(ShownInMessage(name)));
 }
 
 [[noreturn]] void raiseDataType(const QString &name)
 {
-    raise(QStringLiteral("Invalid data type for '%1'").arg(name));
+    raise(QStringLiteral("Invalid data type for '%1'").arg(ShownInMessage(name)));
 }
 
 RegistryTree loadTree(const QString &fileName)
@@ -82,8 +82,8 @@ void TRegistryIniFile::writeValue(const QString &section, const QString &name, s
     // it fails, creating the section is the step that failed first.
     if (!saveRegistryFile(fileName_, tree)) {
         if (sectionMissing)
-            raise(QStringLiteral("Failed to create key %1").arg(section));
-        raise(QStringLiteral("Failed to set data for '%1'").arg(name));
+            raise(QStringLiteral("Failed to create key %1").arg(ShownInMessage(section)));
+        raise(QStringLiteral("Failed to set data for '%1'").arg(ShownInMessage(name)));
     }
 }
 
@@ -110,11 +110,10 @@ void TRegistryIniFile::WriteInteger(const QString &section, const QString &name,
                    ToLittleEndian(static_cast<std::uint32_t>(value), 4));
 }
 
-QString TRegistryIniFile::ReadString(const QString &section, const QString &name,
-                                     const QString &def)
+QString ReadStringIn(const RegistryTree &tree, const QString &keyPath, const QString &name,
+                     const QString &def)
 {
-    const RegistryTree tree = loadTree(fileName_);
-    const RegValue *value = tree.findValue(sectionPath(section), name);
+    const RegValue *value = tree.findValue(keyPath, name);
     if (!value)
         return def;
     if (value->type != regtype::REG_SZ && value->type != regtype::REG_EXPAND_SZ)
@@ -122,10 +121,10 @@ QString TRegistryIniFile::ReadString(const QString &section, const QString &name
     return textOf(*value);
 }
 
-double TRegistryIniFile::ReadFloat(const QString &section, const QString &name, double def)
+double ReadFloatIn(const RegistryTree &tree, const QString &keyPath, const QString &name,
+                   double def)
 {
-    const RegistryTree tree = loadTree(fileName_);
-    const RegValue *value = tree.findValue(sectionPath(section), name);
+    const RegValue *value = tree.findValue(keyPath, name);
     if (!value)
         return def;
     if (value->data.size() > 8)
@@ -135,10 +134,9 @@ double TRegistryIniFile::ReadFloat(const QString &section, const QString &name, 
     return std::bit_cast<double>(FromLittleEndian(value->data));
 }
 
-int TRegistryIniFile::ReadInteger(const QString &section, const QString &name, int def)
+int ReadIntegerIn(const RegistryTree &tree, const QString &keyPath, const QString &name, int def)
 {
-    const RegistryTree tree = loadTree(fileName_);
-    const RegValue *value = tree.findValue(sectionPath(section), name);
+    const RegValue *value = tree.findValue(keyPath, name);
     if (!value)
         return def;
     if (value->type == regtype::REG_SZ)
@@ -149,4 +147,20 @@ int TRegistryIniFile::ReadInteger(const QString &section, const QString &name, i
     if (value->type != regtype::REG_DWORD || value->data.size() != 4)
         raiseDataType(name);
     return static_cast<int>(static_cast<std::uint32_t>(FromLittleEndian(value->data)));
+}
+
+QString TRegistryIniFile::ReadString(const QString &section, const QString &name,
+                                     const QString &def)
+{
+    return ReadStringIn(loadTree(fileName_), sectionPath(section), name, def);
+}
+
+double TRegistryIniFile::ReadFloat(const QString &section, const QString &name, double def)
+{
+    return ReadFloatIn(loadTree(fileName_), sectionPath(section), name, def);
+}
+
+int TRegistryIniFile::ReadInteger(const QString &section, const QString &name, int def)
+{
+    return ReadIntegerIn(loadTree(fileName_), sectionPath(section), name, def);
 }

@@ -20,6 +20,16 @@ class ERegistryException : public std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+class RegistryTree;
+
+// The typed reads of TRegistryIniFile on a tree already loaded, by the key's full
+// path: the same defaults, type rules and errors.
+QString ReadStringIn(const RegistryTree &tree, const QString &keyPath, const QString &name,
+                     const QString &def);
+double ReadFloatIn(const RegistryTree &tree, const QString &keyPath, const QString &name,
+                   double def);
+int ReadIntegerIn(const RegistryTree &tree, const QString &keyPath, const QString &name, int def);
+
 class TRegistryIniFile
 {
   public:

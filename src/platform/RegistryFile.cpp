@@ -3,24 +3,25 @@
 #include "platform/Bytes.h"
 #include "platform/ConfigPaths.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace
 {
 
 constexpr char kHeader4[] = "REGEDIT4";
 constexpr char kHeader5[] = "Windows Registry Editor Version 5.00";
-// A settings file is a few kilobytes; anything far larger is not ours.
-constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 // regedit's wrapping: no line of a hex list runs past 80 columns.
 constexpr int kWrapColumn = 76;
 
@@ -52,15 +53,66 @@ struct DecodedText {
     bool utf16Texts = false;
 };
 
-int firstBadUtf8Line(const QByteArray &bytes)
+// The offset of the first byte that does not belong to well-formed UTF-8 (a cut
+// character, also one cut by a line break or by the end of the text, an overlong
+// form, a surrogate, a code point past U+10FFFF), or -1 when there is none.
+qsizetype firstBadUtf8Byte(const QByteArray &bytes)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char c = b[i];
+        int follow;
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return i;
+        }
+        for (int k = 1; k <= follow; ++k) {
+            if (i + k >= size)
+                return i;
+            const unsigned char f = b[i + k];
+            if (k == 1 ? (f < low || f > high) : (f < 0x80 || f > 0xBF))
+                return i;
+        }
+        i += follow + 1;
+    }
+    return -1;
+}
+
+int lineOfOffset(const QByteArray &bytes, qsizetype offset)
+{
+    return static_cast<int>(QByteArrayView(bytes).first(offset).count('\n')) + 1;
+}
+
+// The 1-based line of the first unpaired surrogate, or 0.
+int firstLoneSurrogateLine(const QString &text)
 {
     int line = 1;
-    for (const QByteArray &piece : bytes.split('\n')) {
-        QStringDecoder decoder(QStringConverter::Utf8);
-        (void)QString(decoder(piece));
-        if (decoder.hasError())
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\n')
+            ++line;
+        else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
             return line;
-        ++line;
     }
     return 0;
 }
@@ -71,16 +123,17 @@ QStringList decodeLines(const QByteArray &bytes, const QString &fileName)
     if (bytes.startsWith("\xFF\xFE")) {
         if (bytes.size() % 2 != 0)
             fail(fileName, 0, QStringLiteral("the UTF-16 text has an odd number of bytes"));
-        QStringDecoder decoder(QStringConverter::Utf16LE);
-        text = decoder(bytes.mid(2));
-        if (decoder.hasError())
-            fail(fileName, 0, QStringLiteral("the UTF-16 text is broken"));
+        // The decoder lets an unpaired surrogate through; written back as UTF-8 it
+        // would become "?", a name changed behind the user's back.
+        text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
+                                  (bytes.size() - 2) / 2);
+        if (const int line = firstLoneSurrogateLine(text))
+            fail(fileName, line, QStringLiteral("the UTF-16 text has an unpaired surrogate"));
     } else {
         const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-        QStringDecoder decoder(QStringConverter::Utf8);
-        text = decoder(body);
-        if (decoder.hasError())
-            fail(fileName, firstBadUtf8Line(body), QStringLiteral("the text is not valid UTF-8"));
+        if (const qsizetype bad = firstBadUtf8Byte(body); bad >= 0)
+            fail(fileName, lineOfOffset(body, bad), QStringLiteral("the text is not valid UTF-8"));
+        text = QString::fromUtf8(body);
     }
     QStringList lines = text.split(u'\n');
     for (QString &line : lines) {
@@ -151,15 +204,17 @@ QByteArray parseHexList(const QString &list, const QString &fileName, int line)
             break; // a trailing comma
         std::uint32_t byte = 0;
         if (!parseHexNumber(item, 2, byte))
-            fail(fileName, line, QStringLiteral("\"%1\" is not a hex byte").arg(item));
+            fail(fileName, line,
+                 QStringLiteral("\"%1\" is not a hex byte").arg(ShownInMessage(item)));
         out.append(static_cast<char>(byte));
     }
     return out;
 }
 
 // UTF-16LE bytes of a 5.00 file's binary text into the UTF-8 bytes the program
-// sees; an odd length is not a text and stays as it is.
-QByteArray utf16ToUtf8(const QByteArray &data)
+// sees; an odd length is not a text and stays as it is. An unpaired surrogate has
+// no UTF-8 form: nothing is returned for it.
+std::optional<QByteArray> utf16ToUtf8(const QByteArray &data)
 {
     if (data.size() % 2 != 0)
         return data;
@@ -167,7 +222,10 @@ QByteArray utf16ToUtf8(const QByteArray &data)
     units.reserve(data.size() / 2);
     for (qsizetype i = 0; i < data.size(); i += 2)
         units.push_back(static_cast<char16_t>(FromLittleEndian(data.mid(i, 2))));
-    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toUtf8();
+    const QString text = QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
+    if (firstLoneSurrogateLine(text) != 0)
+        return std::nullopt;
+    return text.toUtf8();
 }
 
 bool isTextType(std::uint32_t type)
@@ -220,15 +278,16 @@ class Parser
         if (path.startsWith(u'-'))
             fail(fileName_, number, QStringLiteral("deleting a key is not supported here"));
         if (path.isEmpty() || path.split(u'\\').contains(QString()))
-            fail(fileName_, number, QStringLiteral("\"%1\" is not a key path").arg(path));
-        current_ = -1;
-        for (size_t k = 0; k < keys_.size(); ++k) {
-            if (samePath(keys_[k].path, path))
-                current_ = static_cast<int>(k);
-        }
-        if (current_ < 0) {
+            fail(fileName_, number,
+                 QStringLiteral("\"%1\" is not a key path").arg(ShownInMessage(path)));
+        // Indexed by the folded spelling, so a file reads in time linear in its
+        // keys and values.
+        const auto [at, added] =
+            keyIndex_.try_emplace(path.toCaseFolded(), static_cast<int>(keys_.size()));
+        current_ = at->second;
+        if (added) {
             keys_.push_back(RegKey{path, {}});
-            current_ = static_cast<int>(keys_.size() - 1);
+            valueIndex_.emplace_back();
         }
     }
 
@@ -273,12 +332,13 @@ class Parser
             fail(fileName_, number, QStringLiteral("unknown kind of value data"));
         }
         RegKey &key = keys_[static_cast<size_t>(current_)];
-        for (RegValue &old : key.values) {
-            if (samePath(old.name, value.name)) {
-                old.type = value.type;
-                old.data = value.data;
-                return;
-            }
+        auto &names = valueIndex_[static_cast<size_t>(current_)];
+        const auto [at, added] = names.try_emplace(value.name.toCaseFolded(), key.values.size());
+        if (!added) {
+            RegValue &old = key.values[at->second];
+            old.type = value.type;
+            old.data = std::move(value.data);
+            return;
         }
         key.values.push_back(std::move(value));
     }
@@ -308,13 +368,19 @@ class Parser
             list += lines_[i].trimmed();
         }
         value.data = parseHexList(list, fileName_, number);
-        if (utf16Texts_ && isTextType(value.type))
-            value.data = utf16ToUtf8(value.data);
+        if (utf16Texts_ && isTextType(value.type)) {
+            const std::optional<QByteArray> utf8 = utf16ToUtf8(value.data);
+            if (!utf8)
+                fail(fileName_, number, QStringLiteral("the text has an unpaired surrogate"));
+            value.data = *utf8;
+        }
     }
 
     const QStringList &lines_;
     const QString &fileName_;
     std::vector<RegKey> keys_;
+    std::unordered_map<QString, int> keyIndex_;
+    std::vector<std::unordered_map<QString, size_t>> valueIndex_; // per key
     int current_ = -1;
     bool utf16Texts_ = false;
 };
@@ -396,7 +462,38 @@ void syncFolder(const QString &dir)
     }
 }
 
+// Removes the temporary files ("registry.reg.XXXXXX") that a writer killed before
+// its rename left behind. A file touched in the last minute may be another
+// copy's save in progress and stays.
+void removeLeftTemporaries(const QString &fileName)
+{
+    const QFileInfo target(fileName);
+    const QString prefix = target.fileName() + u'.';
+    const QDateTime stale = QDateTime::currentDateTime().addSecs(-60);
+    QDirIterator it(target.absolutePath(), {prefix + QStringLiteral("??????")},
+                    QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        const QFileInfo left(it.next());
+        if (left.isFile() && !left.isSymLink() && left.lastModified() < stale)
+            QFile::remove(left.absoluteFilePath());
+    }
+}
+
 } // namespace
+
+QString ShownInMessage(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F)
+            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
 
 QByteArray regTextData(const QString &text)
 {
@@ -495,12 +592,16 @@ namespace
 {
 QString errorText(const QString &fileName, int line, const QString &problem)
 {
+    const QString way =
+        QStringLiteral(". The file was left untouched; renaming or removing it starts afresh with "
+                       "default settings.");
     if (line > 0)
         return QStringLiteral("Settings file \"%1\", line %2: %3")
-            .arg(fileName)
-            .arg(line)
-            .arg(problem);
-    return QStringLiteral("Settings file \"%1\": %2").arg(fileName, problem);
+                   .arg(ShownInMessage(fileName))
+                   .arg(line)
+                   .arg(problem) +
+               way;
+    return QStringLiteral("Settings file \"%1\": %2").arg(ShownInMessage(fileName), problem) + way;
 }
 } // namespace
 
@@ -536,7 +637,7 @@ RegistryTree loadRegistryFile(const QString &fileName)
             return {};
         fail(fileName, 0, QStringLiteral("cannot be read: %1").arg(file.errorString()));
     }
-    if (file.size() > kMaxFileSize)
+    if (file.size() > kMaxRegistryFileSize)
         fail(fileName, 0, QStringLiteral("is too large to be a settings file"));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -564,5 +665,6 @@ bool saveRegistryFile(const QString &fileName, const RegistryTree &tree)
     if (!file.commit())
         return false;
     syncFolder(dir);
+    removeLeftTemporaries(fileName);
     return true;
 }

@@ -47,6 +47,10 @@ struct RegKey {
     bool operator==(const RegKey &) const = default;
 };
 
+// `text` as a message shows it whole: control characters (a NUL above all, which
+// would end the message) become \xNN.
+QString ShownInMessage(const QString &text);
+
 // The bytes of a REG_SZ value holding `text`: its UTF-8 bytes and a NUL.
 QByteArray regTextData(const QString &text);
 
@@ -116,6 +120,10 @@ RegistryTree parseRegistryText(const QByteArray &bytes, const QString &fileName)
 // bytes the string form cannot show exactly (no final NUL, inner NULs, line
 // breaks, invalid UTF-8) is written as hex(1) so nothing is lost.
 QByteArray writeRegistryText(const RegistryTree &tree);
+
+// A settings file is a few kilobytes; anything far larger is not ours. Every
+// operation of the store reads the whole file, so the limit is what reads at once.
+inline constexpr qint64 kMaxRegistryFileSize = 1024 * 1024;
 
 // The tree in the file; an empty tree when the file does not exist. Throws
 // RegistryFileError when it exists but cannot be read or parsed.

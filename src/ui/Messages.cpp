@@ -20,6 +20,9 @@ void showBox(const QString &text, QMessageBox::Icon icon)
 {
     QMessageBox box(icon, Msg::Title, text, QMessageBox::Ok, QApplication::activeWindow());
     box.setWindowTitle(Msg::Title);
+    // Every message is plain text: a port name or file name that looks like markup
+    // is shown as it is written.
+    box.setTextFormat(Qt::PlainText);
     // Some desktop themes put an icon on dialog buttons; the box has none at all.
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.adjustSize();

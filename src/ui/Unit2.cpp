@@ -57,6 +57,15 @@ void TForm2::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    // The buttons are no default buttons (none is drawn as one), so Qt gives Enter
+    // to none of them; it presses the focused one, as Space does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget());
+            button && button->isEnabled() && button->window() == this) {
+            button->click();
+            return;
+        }
+    }
     QDialog::keyPressEvent(event);
 }
 
@@ -85,6 +94,10 @@ void TForm2::showNoPort()
 void TForm2::FormCreate()
 {
     KeyPath = QStringLiteral("Software\\Morvalin");
+    // The state with no port comes first: when loading the stored settings raises,
+    // the window says to choose a port and OK asks for one.
+    PortName = QStringLiteral("NULL");
+    showNoPort();
     Form1->Port.LoadDcb(KeyPath);
     PortName = Form1->Port.LoadPortName(KeyPath);
     if (PortName == QStringLiteral("NULL")) {

@@ -1,6 +1,8 @@
 #include "ui/Unit3.h"
 #include "ui_Unit3.h"
 
+#include <QKeyEvent>
+
 TForm3 *Form3 = nullptr;
 
 TForm3::TForm3(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TForm3>())
@@ -11,3 +13,13 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TForm
 }
 
 TForm3::~TForm3() = default;
+
+void TForm3::keyPressEvent(QKeyEvent *event)
+{
+    // The box closes only by its close box (or the window manager's close key).
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -16,6 +16,9 @@ class TForm3 : public QDialog
     explicit TForm3(QWidget *parent = nullptr);
     ~TForm3() override;
 
+  protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
   private:
     std::unique_ptr<Ui::TForm3> ui;
 };

@@ -289,6 +289,54 @@ TEST_F(PortDialogTest, SettingsChangedThenCancelAreHeldButStoredOnlyByTheNextOk)
     EXPECT_EQ(caption(), "Morvalin: COM1, 19200");
 }
 
+// The probe behind Settings opens the device too; a normal user's next open of a
+// pseudo-terminal is refused while the probe's exclusive flag stays on it.
+TEST_F(PortDialogTest, SettingsThenCancelThenOkOpensThePortOnFirstUse)
+{
+    createWindows();
+    clickRadio(1);
+    {
+        auto driver = onLineSettingsDialog([](LineSettingsDialog *dialog) { dialog->reject(); });
+        clickSettings();
+    }
+    clickOk();
+
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('|').toStdString();
+    EXPECT_TRUE(Form1->Port.IsOpen());
+    EXPECT_EQ(caption(), "Morvalin: COM1, 9600");
+    EXPECT_EQ(angleThroughForm1(), angleText(kSimAngle));
+}
+
+// Enter on a focused button presses that button, as Space does.
+class EnterOnFocusedButton : public PortDialogTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(EnterOnFocusedButton, PressesIt)
+{
+    createWindows();
+    clickRadio(1);
+    int pressed = 0;
+    QObject::connect(dialogButton(GetParam()), &QPushButton::pressed, [&pressed] { ++pressed; });
+    auto driver =
+        onLineSettingsDialog([](LineSettingsDialog *dialog) { dialog->reject(); }, GetParam() == 1);
+    dialogButton(GetParam())->setFocus();
+    ASSERT_TRUE(dialogButton(GetParam())->hasFocus());
+    QTest::keyClick(dialogButton(GetParam()), Qt::Key_Return);
+
+    EXPECT_EQ(pressed, 1);
+    // Settings leaves the dialog open; OK and Cancel close it.
+    EXPECT_EQ(Form2->isVisible(), GetParam() == 1);
+    if (GetParam() == 2) {
+        EXPECT_TRUE(Form1->Port.IsOpen());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, EnterOnFocusedButton, ::testing::Values(1, 2, 3), [](const auto &info) {
+        return std::string(info.param == 1 ? "Settings" : info.param == 2 ? "Ok" : "Cancel");
+    });
+
 // Settings for a name behind which there is no device: no dialog, no change.
 class SettingsWithoutDevice : public PortDialogTest,
                               public ::testing::WithParamInterface<const char *>

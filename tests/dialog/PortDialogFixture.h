@@ -34,8 +34,7 @@ class PortHolder
     bool holds() const { return fd_ >= 0; }
     void release()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        ClosePortDevice(fd_);
         fd_ = -1;
     }
 

@@ -212,6 +212,20 @@ TEST_P(StoreErrorAtStartUp, IsRaisedWithItsMessageAndOkStillStoresASoundChoice)
     EXPECT_EQ(caption(), "Morvalin: COM1, 9600");
 }
 
+// A load that fails leaves the state with no port, never the design's own caption
+// nor an empty name.
+TEST_P(StoreErrorAtStartUp, LeavesTheNoPortStateSoOkAsksForAPort)
+{
+    writeStore(QByteArray("REGEDIT4\n\n") + GetParam().fileText);
+    startUpCatchingTheStoreError();
+
+    EXPECT_EQ(caption(), kChoosePortCaption);
+    EXPECT_EQ(Form2->PortName, "NULL");
+    clickOk();
+    EXPECT_EQ(recorder.messages, QStringList{Msg::ChoosePort});
+    EXPECT_EQ(caption(), kChoosePortCaption);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, StoreErrorAtStartUp,
     ::testing::Values(
@@ -235,8 +249,13 @@ TEST_F(PortDialogTest, UnparseableStoreIsReportedAndNeverOverwrittenByOk)
 
     createWindows();
     ASSERT_EQ(recorder.messages.size(), 1);
-    EXPECT_TRUE(recorder.messages.takeFirst().contains(config->registryFile()));
+    const QString error = recorder.messages.takeFirst();
+    EXPECT_TRUE(error.contains(config->registryFile()));
+    // The way out: the file stays as it is, and without it the program starts afresh.
+    EXPECT_TRUE(error.contains("left untouched")) << error.toStdString();
+    EXPECT_TRUE(error.contains("renaming or removing it")) << error.toStdString();
     ASSERT_NE(Form3, nullptr);
+    EXPECT_EQ(caption(), kChoosePortCaption);
 
     clickRadio(1);
     const QString captionBefore = caption();

@@ -229,7 +229,15 @@ TEST_F(SerialPortTest, ProbeNamesTheProcessThatHoldsThePort)
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     // The kernel dropped the dead holder's lock.
-    EXPECT_TRUE(port.OpenPort(QStringLiteral("COM1"), kDefinition));
+    QFile locks("/proc/locks");
+    ASSERT_TRUE(locks.open(QIODevice::ReadOnly | QIODevice::Text));
+    EXPECT_FALSE(QString::fromLatin1(locks.readAll()).contains(QStringLiteral(" %1 ").arg(child)));
+    // A pseudo-terminal keeps a dead holder's exclusive flag while its master
+    // lives (a serial device drops it with its last descriptor): only root gets
+    // past it then.
+    if (geteuid() == 0) {
+        EXPECT_TRUE(port.OpenPort(QStringLiteral("COM1"), kDefinition));
+    }
 }
 
 TEST_F(OpenSerialPortTest, SecondOpenerInThisProcessIsRefusedAndHolderStaysExclusive)

@@ -3,6 +3,7 @@
 
 #include "PtyLine.h"
 #include "TestEnv.h"
+#include "platform/PortDevice.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -104,7 +105,7 @@ class SimProgramTest : public MorvalinTest
     QString link(const QString &name) const { return config->morvalinDir() + "/ports/" + name; }
 };
 
-TEST_F(SimProgramTest, LinksCom1ServesAndRemovesItsLinkOnSigterm)
+TEST_F(SimProgramTest, LinksCom1ServesAndLeavesItsLinkLeadingNowhereOnSigterm)
 {
     SimProcess sim({"--link-com1"});
     const std::string path = sim.firstLine(5s);
@@ -119,8 +120,12 @@ TEST_F(SimProgramTest, LinksCom1ServesAndRemovesItsLinkOnSigterm)
 
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.wait(5s), 0);
-    EXPECT_FALSE(QFileInfo(link("COM1")).isSymLink());
+    // Still a link, so the name never falls back onto /dev/ttyS0, and one that
+    // leads nowhere, so it never reaches the next terminal given that number.
+    EXPECT_TRUE(QFileInfo(link("COM1")).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(link("COM1")));
+    EXPECT_EQ(ResolvePortName("COM1"), link("COM1"));
+    EXPECT_EQ(ProbePort("COM1").state, PortState::Missing);
     EXPECT_TRUE(QFileInfo(link("COM2")).isSymLink()) << "other port names stay as they were";
 }
 

@@ -4,6 +4,7 @@
 #include "StoreFiles.h"
 #include "TestEnv.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringEncoder>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sys/stat.h>
 
 namespace
@@ -231,6 +233,19 @@ TEST_P(RegistryTextErrors, NameTheFileAndTheLine)
 
 const QByteArray kKey = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Morvalin]\n";
 
+// A "5.00" file: BOM and UTF-16LE; `units` go in as they are, paired or not.
+QByteArray utf16File(const QString &text)
+{
+    QByteArray bytes("\xFF\xFE");
+    for (const QChar c : text) {
+        bytes += static_cast<char>(c.unicode() & 0xFF);
+        bytes += static_cast<char>(c.unicode() >> 8);
+    }
+    return bytes;
+}
+const QString k500 = QStringLiteral("Windows Registry Editor Version 5.00\n");
+const QString kLoneHigh = QString(QChar(0xDA00));
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryTextErrors,
     ::testing::Values(
@@ -255,7 +270,53 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"continuation past the end", kKey + "\"x\"=hex:00,\\\n", 4},
         BadText{"bad byte on a continuation line", kKey + "\"x\"=hex:00,\\\n  01,xx\n", 4},
         BadText{"invalid UTF-8", kKey + "\"x\"=\"\xC3\x28\"\n", 4},
-        BadText{"odd UTF-16", QByteArray("\xFF\xFE\x41", 3), 0}));
+        BadText{"odd UTF-16", QByteArray("\xFF\xFE\x41", 3), 0},
+        // A character cut by a line break or by the end, and forms that are no
+        // character: refused on their own line.
+        BadText{"UTF-8 cut by a line break", "REGEDIT4\n[K]\n; caf\xC3\n", 3},
+        BadText{"UTF-8 cut by the end", "REGEDIT4\n[K]\n\"x\"=\"y\"\n\xC3", 4},
+        BadText{"UTF-8 cut inside a value", kKey + "\"x\"=\"\xE2\x82\"\n", 4},
+        BadText{"overlong UTF-8", kKey + "\"x\"=\"\xC0\xAF\"\n", 4},
+        BadText{"UTF-8 surrogate", kKey + "\"x\"=\"\xED\xA0\x80\"\n", 4},
+        BadText{"UTF-8 past U+10FFFF", kKey + "\"x\"=\"\xF4\x90\x80\x80\"\n", 4},
+        // Written back as UTF-8 an unpaired surrogate would become "?".
+        BadText{"UTF-16 lone surrogate in a key", utf16File(k500 + "[" + kLoneHigh + "]"), 2},
+        BadText{"UTF-16 lone surrogate in a value name",
+                utf16File(k500 + "[K]\n\"a" + QChar(0xDC00) + "\"=\"y\"\n"), 3},
+        BadText{"UTF-16 lone surrogate at the end", utf16File(k500 + "[K]\n" + kLoneHigh), 3},
+        BadText{"UTF-16 string data with a lone surrogate",
+                utf16File(k500 + "[K]\n\"x\"=hex(1):41,00,00,d8,00,00\n"), 3}),
+    [](const auto &info) {
+        std::string name;
+        for (const char c : std::string(info.param.what))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+TEST(RegistryText, SurrogatePairsOfA500FileAreKept)
+{
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    const RegistryTree tree = parseRegistryText(
+        utf16File(k500 + "[K\\" + clef + "]\n\"" + clef + "\"=hex(1):34,d8,1e,dd,00,00\n"),
+        "exported.reg");
+    const RegValue *value = tree.findValue("K\\" + clef, clef);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->data, regTextData(clef));
+}
+
+// Every message shows the whole text it quotes, also past a NUL.
+TEST(RegistryText, MessagesShowControlCharactersEscaped)
+{
+    EXPECT_EQ(ShownInMessage(QString::fromUtf8("XonLi\0m", 7)), "XonLi\\x00m");
+    EXPECT_EQ(ShownInMessage("a\tb\x7f\u00e9"), "a\\x09b\\x7f\u00e9");
+    try {
+        parseRegistryText(kKey + QByteArray("\"x\"=hex:00,z\0z\n", 16), "/cfg/registry.reg");
+        FAIL();
+    } catch (const RegistryFileError &e) {
+        EXPECT_NE(std::string(e.what()).find("\"z\\x00z\" is not a hex byte"), std::string::npos)
+            << e.what();
+    }
+}
 
 // ---- the tree --------------------------------------------------------------
 
@@ -302,6 +363,54 @@ TEST(RegistryFile, SavingCreatesAPrivateFolderAndFileAndLeavesNoTemporary)
     ASSERT_TRUE(saveRegistryFile(file, tree));
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A writer killed before its rename leaves "registry.reg.XXXXXX"; the next save
+// removes it, but not one that another copy may be writing right now, nor
+// anything else in the folder.
+TEST(RegistryFile, SavingRemovesATemporaryLeftByAKilledWriter)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/registry.reg";
+    const QStringList left = {"registry.reg.aB3xYz", "registry.reg.Q1w2E3"};
+    const QStringList kept = {"registry.reg.fresh1", "registry.reg.bak", "registry.reg~",
+                              "other.reg.aB3xYz"};
+    for (const QString &name : left + kept)
+        writeFileBytes(dir.path() + "/" + name, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Soft");
+    const QDateTime past = QDateTime::currentDateTime().addSecs(-120);
+    for (const QString &name : left + kept.mid(1)) {
+        QFile f(dir.path() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(past, QFileDevice::FileModificationTime));
+    }
+
+    ASSERT_TRUE(saveRegistryFile(file, treeOf({{kComSettingsKey, {text("Port", "COM1")}}})));
+
+    QStringList expected = kept + QStringList{"registry.reg"};
+    expected.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+}
+
+// Every operation reads the whole file: one far larger than a settings file is
+// refused rather than read again and again.
+TEST(RegistryFile, AFileUpToTheSizeLimitReadsAndALargerOneIsRefused)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/registry.reg";
+    const QByteArray head = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Morvalin]\n;";
+    QByteArray text = head + QByteArray(kMaxRegistryFileSize - head.size() - 1, 'x') + '\n';
+    ASSERT_EQ(text.size(), kMaxRegistryFileSize);
+    writeFileBytes(file, text);
+    EXPECT_NE(loadRegistryFile(file).findKey(kMorvalinKey), nullptr);
+
+    text.insert(head.size(), 'x');
+    writeFileBytes(file, text);
+    try {
+        loadRegistryFile(file);
+        FAIL() << "a file past the limit was read";
+    } catch (const RegistryFileError &e) {
+        EXPECT_EQ(e.problem(), "is too large to be a settings file");
+    }
 }
 
 TEST(RegistryFile, AFileThatCannotBeReadIsAnErrorNamingIt)

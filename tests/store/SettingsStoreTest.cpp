@@ -437,6 +437,18 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{kComSettingsKey, "Port", REG_BINARY, QByteArray("COM2\0", 5),
                                "Invalid data type for 'Port'"}));
 
+// A hand-edited name may hold a NUL or a tab; the message shows it whole.
+TEST_F(SettingsStore, ErrorsNameAValueWhollyEvenWithControlCharactersInIt)
+{
+    const QString name = QString::fromUtf8("XonLi\0m\t", 8);
+    putRawValue(file(), kDcbKey, name, REG_BINARY, QByteArray(9, '\0'));
+    TRegistryIniFile ini(kKeyPath);
+    expectRegistryError([&] { ini.ReadInteger("DCB", name, 0); },
+                        "Failed to get data for 'XonLi\\x00m\\x09'");
+    expectRegistryError([&] { ini.ReadString("DCB", name, ""); },
+                        "Invalid data type for 'XonLi\\x00m\\x09'");
+}
+
 TEST_F(SettingsStore, AnErrorInTheMiddleOfLoadDcbLeavesLaterMembersAsTheyWere)
 {
     const DCB stored = patternA();

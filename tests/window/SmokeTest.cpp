@@ -49,7 +49,9 @@ TEST(SmokeTest, TheProgramStartsIntoItsMainWindowAskingForAPort)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("MORVALIN"), QStringLiteral(MORVALIN_BIN));
+    // A copy of the program elsewhere (the unprivileged run cannot reach every build folder).
+    env.insert(QStringLiteral("MORVALIN"),
+               qEnvironmentVariable("MORVALIN_BIN", QStringLiteral(MORVALIN_BIN)));
     env.insert(QStringLiteral("CAPTION"), QStringLiteral("Morvalin: Выберите порт!"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
 

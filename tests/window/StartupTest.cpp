@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -115,6 +116,52 @@ TEST_F(StartupTest, AboutShowsTheAboutBoxModally)
     EXPECT_EQ(closeModalShownBy([this] { action("About1")->trigger(); }, &modal), Form3);
     EXPECT_TRUE(modal);
     EXPECT_FALSE(Form3->isVisible());
+}
+
+// The box closes only by its close box (and the window manager's Alt+F4).
+TEST_F(StartupTest, AboutBoxStaysOpenOnEscapeAndClosesByItsCloseBox)
+{
+    createWindows();
+    bool stayed = false;
+    bool closed = false;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        if (QApplication::activeModalWidget() != Form3)
+            return;
+        QTest::keyClick(Form3, Qt::Key_Escape);
+        stayed = Form3->isVisible();
+        closed = Form3->close();
+    });
+    action("About1")->trigger();
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(Form3->isVisible());
+}
+
+// A real box, not the recorder: a name that looks like markup shows as written.
+TEST_F(StartupTest, MessageBoxesShowTheirTextAsPlainText)
+{
+    MessagePresenter recording = SetMessagePresenter({});
+    struct Restore {
+        MessagePresenter p;
+        ~Restore() { SetMessagePresenter(std::move(p)); }
+    } restore{std::move(recording)};
+
+    for (const auto show : {&ShowMessage, &ShowException}) {
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        QObject context;
+        QTimer::singleShot(0, &context, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                format = box->textFormat();
+                box->accept();
+            }
+        });
+        show("<b>COM1</b> UNABLE!");
+        EXPECT_EQ(shown, "<b>COM1</b> UNABLE!");
+        EXPECT_EQ(format, Qt::PlainText);
+    }
 }
 
 TEST_F(StartupTest, AboutBox)

@@ -1,0 +1,381 @@
+// The port as a technician's account meets it: permission refusals, the advice
+// they get, exclusivity that root would ignore, and who holds a busy port. Run as
+// root, each case drops to "nobody" in a child process; run as a normal user (the
+// test command runs this binary as one too), the cases that need a root-owned
+// device are skipped and the rest run as that user.
+#include "platform/PortDevice.h"
+
+#include "PtyPair.h"
+#include "TestEnv.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+gid_t groupId(const char *name)
+{
+    const group *g = getgrnam(name);
+    return g ? g->gr_gid : static_cast<gid_t>(-1);
+}
+
+// Runs `body` as a user without privileges and returns what it printed. As root,
+// in a child that drops to nobody with exactly `groups`; otherwise in a child as
+// this very user (whose groups are then its own).
+std::string AsUnprivileged(const std::function<std::string()> &body,
+                           const std::vector<gid_t> &groups = {})
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        alarm(20);
+        std::string result;
+        if (geteuid() == 0) {
+            const passwd *nobody = getpwnam("nobody");
+            if (!nobody || setgroups(groups.size(), groups.data()) != 0 ||
+                setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+                result = "cannot drop privileges";
+        }
+        if (result.empty())
+            result = body();
+        (void)!write(out[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string result;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        result.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        result += " [child did not end normally]";
+    return result;
+}
+
+std::string stateName(PortState state)
+{
+    switch (state) {
+    case PortState::NoSuchName:
+        return "NoSuchName";
+    case PortState::Missing:
+        return "Missing";
+    case PortState::NotATerminal:
+        return "NotATerminal";
+    case PortState::Busy:
+        return "Busy";
+    case PortState::PermissionDenied:
+        return "PermissionDenied";
+    case PortState::Available:
+        return "Available";
+    }
+    return "?";
+}
+
+// "State: detail" of a probe.
+std::string probeText(const QString &path)
+{
+    const PortDeviceInfo info = ProbePort(path);
+    return stateName(info.state) + ": " + info.detail.toStdString();
+}
+
+// "opened" or the errno name of a failed open.
+std::string openText(int fd)
+{
+    return fd >= 0 ? "opened" : std::string("refused: ") + strerrorname_np(errno);
+}
+
+class UnprivilegedPortTest : public MorvalinTest
+{
+  protected:
+    // The slave given the owner, group and mode of a device node.
+    void setDevice(uid_t owner, gid_t group, mode_t mode)
+    {
+        const QByteArray path = QFile::encodeName(pty.slavePath());
+        ASSERT_EQ(chown(path.constData(), owner, group), 0) << std::strerror(errno);
+        ASSERT_EQ(chmod(path.constData(), mode), 0) << std::strerror(errno);
+    }
+    // Open for everyone, so that the exclusivity cases see nothing but the flags.
+    void SetUp() override { setDevice(geteuid(), getegid(), 0666); }
+
+    PtyPair pty;
+};
+
+// ---- refused by the device's mode ---------------------------------------------
+
+struct DeviceMode {
+    const char *label;
+    const char *group; // the device's group
+    mode_t mode;
+    bool userInGroup;
+    const char *state;
+    const char *advice; // part of the detail
+};
+
+void PrintTo(const DeviceMode &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class RefusedByMode : public UnprivilegedPortTest, public ::testing::WithParamInterface<DeviceMode>
+{
+};
+
+TEST_P(RefusedByMode, ProbeAndOpenTellWhatWouldHelp)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a root-owned device takes root to make";
+    const DeviceMode &c = GetParam();
+    const gid_t gid = groupId(c.group);
+    ASSERT_NE(gid, static_cast<gid_t>(-1)) << c.group;
+    setDevice(0, gid, c.mode);
+
+    const QString path = pty.slavePath();
+    const std::string seen = AsUnprivileged(
+        [&] {
+            const std::string probe = probeText(path);
+            const int fd = OpenPortDevice(path);
+            const std::string open = openText(fd);
+            ClosePortDevice(fd);
+            return probe + " | " + open;
+        },
+        c.userInGroup ? std::vector<gid_t>{gid} : std::vector<gid_t>{});
+
+    EXPECT_TRUE(seen.starts_with(std::string(c.state) + ":")) << seen;
+    EXPECT_NE(seen.find(c.advice), std::string::npos) << seen;
+    EXPECT_TRUE(seen.ends_with(std::string(c.state) == "Available" ? "opened" : "refused: EACCES"))
+        << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, RefusedByMode,
+    ::testing::Values(
+        DeviceMode{"RootOnly", "root", 0600, false, "PermissionDenied",
+                   "no group would help (root:root, mode 0600); ask the device's owner (root) "
+                   "or add a udev rule"},
+        DeviceMode{"DialoutWithoutTheGroup", "dialout", 0660, false, "PermissionDenied",
+                   "join the group dialout: sudo usermod -aG dialout $USER"},
+        DeviceMode{"DialoutWithTheGroup", "dialout", 0660, true, "Available", ""},
+        // The group may only read: joining it would not help.
+        DeviceMode{"GroupMayOnlyRead", "dialout", 0640, false, "PermissionDenied",
+                   "no group would help"},
+        // Refused although the user's own group is the device's: naming it helps no one.
+        DeviceMode{"OwnGroupMayOnlyRead", "nogroup", 0640, false, "PermissionDenied",
+                   "no group would help"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// The advice on its own, for what a test cannot arrange: a user listed in the
+// group since the running login began.
+struct AdviceCase {
+    const char *label;
+    mode_t mode;
+    std::vector<gid_t> session;
+    std::vector<gid_t> listed;
+    const char *advice;
+};
+
+void PrintTo(const AdviceCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class Advice : public ::testing::TestWithParam<AdviceCase>
+{
+};
+
+TEST_P(Advice, NamesAGroupOnlyWhereJoiningItHelps)
+{
+    const AdviceCase &c = GetParam();
+    const gid_t dialout = 20;
+    const QString advice =
+        PermissionAdvice(PermissionFacts{0, dialout, S_IFCHR | c.mode, 1000, c.session, c.listed});
+    EXPECT_TRUE(advice.contains(QString::fromUtf8(c.advice))) << advice.toStdString();
+    if (!advice.contains("join")) {
+        EXPECT_FALSE(advice.contains("usermod")) << advice.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Advice,
+    ::testing::Values(
+        AdviceCase{"NotAMember", 0660, {1000}, {1000}, "sudo usermod -aG "},
+        AdviceCase{"JoinedSinceLogin", 0660, {1000}, {1000, 20}, "since your last login"},
+        AdviceCase{"AlreadyInTheSession", 0660, {1000, 20}, {1000, 20}, "no group would help"},
+        AdviceCase{"GroupMayOnlyWrite", 0620, {1000}, {1000}, "no group would help"},
+        AdviceCase{"OwnerOnly", 0600, {1000}, {1000, 20}, "ask the device's owner"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// ---- exclusivity that root would not see ----------------------------------------
+
+// The probe opens the device too; its exclusive flag must go with it, or the very
+// next open by a normal user is refused.
+TEST_F(UnprivilegedPortTest, AProbeThenAnOpenSucceed)
+{
+    const QString path = pty.slavePath();
+    const std::string seen = AsUnprivileged([&] {
+        const std::string probe = probeText(path);
+        const int fd = OpenPortDevice(path);
+        const std::string open = openText(fd);
+        ClosePortDevice(fd);
+        return probe + " | " + open;
+    });
+    EXPECT_EQ(seen, "Available:  | opened");
+}
+
+TEST_F(UnprivilegedPortTest, ASecondOpenerIsRefusedUntilTheFirstCloses)
+{
+    const QString path = pty.slavePath();
+    const std::string seen = AsUnprivileged([&] {
+        const int first = OpenPortDevice(path);
+        std::string result = openText(first);
+        const int second = OpenPortDevice(path);
+        result += " | " + openText(second);
+        // A plain open, as another program makes it, meets TIOCEXCL alone.
+        const int plain = open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY);
+        result += " | plain " + openText(plain);
+        if (plain >= 0)
+            close(plain);
+        ClosePortDevice(second);
+        ClosePortDevice(first);
+        const int third = OpenPortDevice(path);
+        result += " | " + openText(third);
+        ClosePortDevice(third);
+        return result;
+    });
+    EXPECT_EQ(seen, "opened | refused: EBUSY | plain refused: EBUSY | opened");
+}
+
+// ---- who holds a busy port ------------------------------------------------------
+
+class Process
+{
+  public:
+    explicit Process(const std::vector<std::string> &args)
+    {
+        std::vector<char *> argv;
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        // A group of its own, so that the end takes its children along.
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        if (posix_spawnp(&pid_, argv[0], nullptr, &attr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawnattr_destroy(&attr);
+        group_ = pid_ > 0;
+    }
+    // A copy of this test program that keeps `path` open, plainly or as the
+    // program opens its port.
+    Process(const QString &path, bool locked)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            alarm(20);
+            const QByteArray native = QFile::encodeName(path);
+            const int fd = locked ? OpenPortDevice(path)
+                                  : open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            (void)!write(ready[1], fd >= 0 ? "1" : "0", 1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char ok = '0';
+        (void)!read(ready[0], &ok, 1);
+        close(ready[0]);
+        if (ok != '1')
+            ADD_FAILURE() << "the holder could not open " << path.toStdString();
+    }
+    ~Process()
+    {
+        if (pid_ > 0) {
+            kill(group_ ? -pid_ : pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Process(const Process &) = delete;
+    Process &operator=(const Process &) = delete;
+    pid_t pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+    bool group_ = false;
+};
+
+// The probe once the port is busy, within a few seconds.
+PortDeviceInfo probeWhenBusy(const QString &path)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    PortDeviceInfo info = ProbePort(path);
+    while (info.state != PortState::Busy && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        info = ProbePort(path);
+    }
+    return info;
+}
+
+TEST_F(UnprivilegedPortTest, APortHeldByAnotherProcessIsRefusedAndProbedBusy)
+{
+    const Process holder(pty.slavePath(), true);
+    const QString path = pty.slavePath();
+    const std::string seen = AsUnprivileged([&] {
+        const int fd = OpenPortDevice(path);
+        const std::string open = openText(fd);
+        ClosePortDevice(fd);
+        return open + " | " + probeText(path).substr(0, 5);
+    });
+    EXPECT_EQ(seen, "refused: EBUSY | Busy:");
+}
+
+// A program that merely has the port open (a terminal, a logger) is not the one
+// that keeps it: the lock's holder is named.
+TEST_F(UnprivilegedPortTest, BusyNamesTheLockHolderNotTheFirstOpener)
+{
+    const Process firstOpener(pty.slavePath(), false);
+    const Process locker({"flock", "--exclusive", pty.slavePath().toStdString(), "sleep", "30"});
+    ASSERT_GT(locker.pid(), 0);
+
+    const PortDeviceInfo info = probeWhenBusy(pty.slavePath());
+    EXPECT_EQ(info.state, PortState::Busy);
+    EXPECT_EQ(info.detail, QStringLiteral("in use by flock (pid %1)").arg(locker.pid()));
+}
+
+TEST_F(UnprivilegedPortTest, BusyByAnotherCopyOfThisProgramSaysSo)
+{
+    const Process firstOpener(pty.slavePath(), false);
+    const Process copy(pty.slavePath(), true);
+
+    const PortDeviceInfo info = probeWhenBusy(pty.slavePath());
+    EXPECT_EQ(info.state, PortState::Busy);
+    EXPECT_EQ(info.detail,
+              QStringLiteral("in use by another copy of this program (pid %1)").arg(copy.pid()));
+}
+
+} // namespace
