@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -42,6 +43,8 @@ ReviewDialog::ReviewDialog(const std::array<QString, kRowCount> &current, const 
     table_->setHorizontalHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Window"),
                                        QStringLiteral("Other"), QString(), QStringLiteral("Note")});
     table_->verticalHeader()->hide();
+    // All nineteen rows fit without scrolling at any scale.
+    table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setSectionResizeMode(ColumnRow, QHeaderView::ResizeToContents);
@@ -78,7 +81,7 @@ ReviewDialog::ReviewDialog(const std::array<QString, kRowCount> &current, const 
     });
 
     fill();
-    resize(720, 560);
+    resize(fontMetrics().averageCharWidth() * 110, fontMetrics().height() * 32);
 }
 
 void ReviewDialog::compareWithStandardValues()
@@ -140,7 +143,9 @@ void ReviewDialog::fill()
     table_->resizeColumnToContents(ColumnWindow);
     table_->resizeColumnToContents(ColumnOther);
     table_->resizeColumnToContents(ColumnMark);
-    table_->horizontalHeaderItem(ColumnOther)->setText(source_.section(QLatin1Char(':'), 0, 0));
+    // "Controller", "File", "Standard", "History": the source's first word.
+    table_->horizontalHeaderItem(ColumnOther)
+        ->setText(source_.section(QRegularExpression(QStringLiteral("[: ]")), 0, 0));
     sourceLabel_->setText(sourceText());
     summary_->setText(summaryText());
     applyFilter();
