@@ -81,7 +81,9 @@ ReviewDialog::ReviewDialog(const std::array<QString, kRowCount> &current, const 
     });
 
     fill();
-    resize(fontMetrics().averageCharWidth() * 110, fontMetrics().height() * 32);
+    // Room for every row and the longest caption with its note.
+    const int rowHeight = table_->verticalHeader()->defaultSectionSize();
+    resize(fontMetrics().averageCharWidth() * 135, rowHeight * (kRowCount + 1) + 5 * rowHeight);
 }
 
 void ReviewDialog::compareWithStandardValues()
@@ -140,12 +142,12 @@ void ReviewDialog::fill()
         }
         table_->setItem(row, ColumnNote, noteItem);
     }
-    table_->resizeColumnToContents(ColumnWindow);
-    table_->resizeColumnToContents(ColumnOther);
-    table_->resizeColumnToContents(ColumnMark);
     // "Controller", "File", "Standard", "History": the source's first word.
     table_->horizontalHeaderItem(ColumnOther)
         ->setText(source_.section(QRegularExpression(QStringLiteral("[: ]")), 0, 0));
+    table_->resizeColumnToContents(ColumnWindow);
+    table_->resizeColumnToContents(ColumnOther);
+    table_->resizeColumnToContents(ColumnMark);
     sourceLabel_->setText(sourceText());
     summary_->setText(summaryText());
     applyFilter();
