@@ -6,6 +6,7 @@
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
 #include "ui/ParameterFiles.h"
+#include "ui/TraceWindow.h"
 #include "ui/TypedLimit.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -32,6 +33,19 @@ constexpr int kClientHeight = 514;
 
 } // namespace
 
+template <class F> auto TForm1::exchange(F &&handler)
+{
+    return [this, h = std::forward<F>(handler)] {
+        // Held until the handler returns, so also while a box it opened is up.
+        ++exchangeDepth_;
+        struct Release {
+            int &depth;
+            ~Release() { --depth; }
+        } release{exchangeDepth_};
+        h();
+    };
+}
+
 QColor GateRowOnColour()
 {
     return QPalette().color(QPalette::Active, QPalette::Base);
@@ -55,7 +69,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->SetEnabled(false);
     Timer1->SetInterval(5000);
-    Timer1->OnTimer = Guarded([this] { Timer1Timer(); });
+    Timer1->OnTimer = Guarded(exchange([this] { Timer1Timer(); }));
 
     TestCycleView view;
     view.showValue = [this](int row, const QString &text) { rowEdit(row)->setText(text); };
@@ -72,7 +86,12 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     files_ = new ParameterFiles(*this, ui->File1, ui->N1);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The views speak through this window's protocol and port: they go first.
+    delete LiveAngle;
+    delete LineTrace;
+}
 
 QPushButton *TForm1::Button(int n) const
 {
@@ -134,7 +153,7 @@ void TForm1::connectHandlers()
 {
     const auto onClick = [this](QPushButton *button, void (TForm1::*handler)()) {
         connect(button, &QPushButton::clicked, this,
-                Guarded([this, handler] { (this->*handler)(); }));
+                Guarded(exchange([this, handler] { (this->*handler)(); })));
     };
     onClick(ui->Button1, &TForm1::Button1Click);
     onClick(ui->Button2, &TForm1::Button2Click);
@@ -150,8 +169,11 @@ void TForm1::connectHandlers()
     onClick(ui->Button12, &TForm1::Button12Click);
     // A change of the check state, by the user or by the program, switches the gate rows.
     connect(ui->CheckBox1, &QCheckBox::toggled, this, Guarded([this] { CheckBox1Click(); }));
+    // The port dialog may close and reopen the port: no poll while it is up.
     connect(ui->ConnectToPort1, &QAction::triggered, this,
-            Guarded([this] { ConnectToPort1Click(); }));
+            Guarded(exchange([this] { ConnectToPort1Click(); })));
+    connect(ui->LineTrace1, &QAction::triggered, this, Guarded([this] { LineTrace1Click(); }));
+    connect(ui->LiveAngle1, &QAction::triggered, this, Guarded([this] { LiveAngle1Click(); }));
     connect(ui->Exit1, &QAction::triggered, this, Guarded([this] { Exit1Click(); }));
     connect(ui->About1, &QAction::triggered, this, Guarded([this] { About1Click(); }));
 }
@@ -165,6 +187,16 @@ void TForm1::FormCreate()
         if (!w->toolTip().isEmpty())
             w->setToolTipDuration(kHintHidePauseMs);
     }
+}
+
+AnglePoll TForm1::PollAngle(std::uint8_t &angle)
+{
+    if (LineBusy())
+        return AnglePoll::Busy;
+    ++exchangeDepth_;
+    const ControllerProtocol::Reply reply = protocol_.CurrentAngle(angle);
+    --exchangeDepth_;
+    return reply == ControllerProtocol::Reply::Received ? AnglePoll::Received : AnglePoll::NoAnswer;
 }
 
 bool TForm1::ReadParameter(std::uint8_t index, QLineEdit *edit, QLabel *caption)
@@ -266,6 +298,33 @@ void TForm1::Button4Click()
         ShowMessage(Msg::CurrentAngle + IntToStr(angle));
     else
         ShowMessage(Msg::NoAnswer);
+}
+
+void TForm1::LineTrace1Click()
+{
+    if (!LineTrace) {
+        LineTrace = new TraceWindow(
+            Port, [this](Line *tap) { route_.Through(tap); },
+            [] { return Form2 ? Form2->PortName : QString(); }, TraceBuffer::kDefaultCapacity,
+            this);
+    }
+    LineTrace->show();
+    LineTrace->raise();
+    LineTrace->activateWindow();
+}
+
+void TForm1::LiveAngle1Click()
+{
+    if (!LiveAngle) {
+        std::array<QLineEdit *, kMarkedRowCount> edits{};
+        for (int n = 0; n < kMarkedRowCount; ++n)
+            edits[n] = rowEdit(n);
+        LiveAngle =
+            new LiveAngleWindow([this](std::uint8_t &a) { return PollAngle(a); }, edits, this);
+    }
+    LiveAngle->show();
+    LiveAngle->raise();
+    LiveAngle->activateWindow();
 }
 
 void TForm1::Button7Click()

@@ -8,6 +8,8 @@
 #include "controller/Serialport.h"
 #include "controller/TestCycle.h"
 #include "controller/Texts.h"
+#include "ui/LineRoute.h"
+#include "ui/LiveAngle.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -24,6 +26,7 @@ class QLineEdit;
 class QPushButton;
 class ParameterFiles;
 class TTimer;
+class TraceWindow;
 
 class TForm1 : public QMainWindow
 {
@@ -45,6 +48,9 @@ class TForm1 : public QMainWindow
     void Button3Click();
     void Button5Click();
     void Button4Click();
+    // The views: line trace and live angle, non-modal windows that stay until closed.
+    void LineTrace1Click();
+    void LiveAngle1Click();
     // Port selection dialog, About box, exit.
     void Button7Click();
     void ConnectToPort1Click();
@@ -57,6 +63,13 @@ class TForm1 : public QMainWindow
     void Button12Click();
     void Timer1Timer();
 
+    // One poll of the bar's angle for the live view. Busy, without sending, while
+    // a command or a tick of this window is running, also while a box it opened is
+    // up: a poll never comes between the exchanges of one command.
+    AnglePoll PollAngle(std::uint8_t &angle);
+    // True while a command or tick of this window runs (its boxes included).
+    bool LineBusy() const { return exchangeDepth_ > 0; }
+
     bool ReadParameter(std::uint8_t index, QLineEdit *edit, QLabel *caption);
     bool WriteParameter(std::uint8_t index, QLineEdit *edit, QLabel *caption);
 
@@ -66,6 +79,9 @@ class TForm1 : public QMainWindow
     QLabel *Label(int n) const;
     QCheckBox *CheckBox1() const;
     TTimer *Timer1 = nullptr;
+    // The views, made when first opened.
+    LiveAngleWindow *LiveAngle = nullptr;
+    TraceWindow *LineTrace = nullptr;
 
     TSerialPort Port;
 
@@ -78,6 +94,8 @@ class TForm1 : public QMainWindow
     ParameterFiles &Files() const { return *files_; }
 
   private:
+    // Runs a command or tick of this window with the line marked busy.
+    template <class F> auto exchange(F &&handler);
     void connectHandlers();
     void applyDesignedLooks();
     // The gate rows enabled and in the window colour, or disabled in the menu
@@ -90,7 +108,11 @@ class TForm1 : public QMainWindow
     QLabel *rowCaption(int n) const { return Label(n + 1); }
 
     std::unique_ptr<Ui::TForm1> ui;
-    ControllerProtocol protocol_{Port};
+    int exchangeDepth_ = 0;
+    // The protocol speaks through this, so that a trace can be put in the way
+    // while it is open and nothing stands between them otherwise.
+    LineRoute route_{Port};
+    ControllerProtocol protocol_{route_};
     std::unique_ptr<TestCycle> cycle_;
     ParameterFiles *files_ = nullptr; // a child of the window
 };

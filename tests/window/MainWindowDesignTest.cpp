@@ -172,12 +172,15 @@ TEST_F(MainWindowDesignTest, MenuItems)
 {
     QMenuBar *bar = Form1->menuBar();
     auto *file = Form1->findChild<QMenu *>("File1");
+    auto *view = Form1->findChild<QMenu *>("View1");
     auto *help = Form1->findChild<QMenu *>("Help1");
-    ASSERT_TRUE(file && help);
-    ASSERT_EQ(bar->actions().size(), 2);
+    ASSERT_TRUE(file && view && help);
+    ASSERT_EQ(bar->actions().size(), 3);
     EXPECT_EQ(bar->actions()[0], file->menuAction());
-    EXPECT_EQ(bar->actions()[1], help->menuAction());
+    EXPECT_EQ(bar->actions()[1], view->menuAction());
+    EXPECT_EQ(bar->actions()[2], help->menuAction());
     EXPECT_EQ(file->title(), "&File");
+    EXPECT_EQ(view->title(), "&View");
     EXPECT_EQ(help->title(), "&Help");
 
     // The designed items, with the parameter set commands between "Connect To
@@ -191,12 +194,19 @@ TEST_F(MainWindowDesignTest, MenuItems)
     EXPECT_EQ(fileItems[7]->objectName(), "Exit1");
     EXPECT_EQ(fileItems[7]->text(), "E&xit");
 
+    const QList<QAction *> viewItems = view->actions();
+    ASSERT_EQ(viewItems.size(), 2);
+    EXPECT_EQ(viewItems[0]->objectName(), "LineTrace1");
+    EXPECT_EQ(viewItems[0]->text(), "Line &Trace...");
+    EXPECT_EQ(viewItems[1]->objectName(), "LiveAngle1");
+    EXPECT_EQ(viewItems[1]->text(), "Live &Angle...");
+
     const QList<QAction *> helpItems = help->actions();
     ASSERT_EQ(helpItems.size(), 1);
     EXPECT_EQ(helpItems[0]->objectName(), "About1");
     EXPECT_EQ(helpItems[0]->text(), "&About...");
 
-    for (QAction *a : fileItems + helpItems)
+    for (QAction *a : fileItems + viewItems + helpItems)
         EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
 }
 

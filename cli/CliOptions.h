@@ -1,0 +1,45 @@
+#pragma once
+// The command line of morvalin-cli, as parsed before anything touches a port.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+enum class CliCommand {
+    None,
+    Read,
+    Write,
+    Verify,
+    SaveEeprom,
+    LoadEeprom,
+    Angle,
+    Ports,
+    Help,
+    Version
+};
+
+struct CliOptions {
+    QStringList ports;            // --port, in the order given; empty: the stored port
+    std::optional<int> baud;      // --baud
+    bool gate = false;            // --gate: rows 16..18 too
+    bool json = false;            // --json
+    std::optional<QString> trace; // --trace FILE ("-": standard error)
+
+    CliCommand command = CliCommand::None;
+    QString outFile;          // read -o FILE
+    bool verifyAfter = false; // write --verify
+    bool save = false;        // write --save
+    bool watch = false;       // angle --watch
+    int intervalMs = 1000;    // angle --interval MS
+    QStringList arguments;    // write/verify: FILE, or NN=VALUE...
+};
+
+// The options, or the reason they are not usable (a usage error, exit status 2).
+struct CliParse {
+    std::optional<CliOptions> options;
+    QString error;
+};
+
+CliParse ParseCliArguments(const QStringList &arguments);
+
+extern const char kCliUsage[];

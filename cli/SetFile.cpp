@@ -1,0 +1,25 @@
+#include "SetFile.h"
+
+#include <QDateTime>
+
+RowSetResult LoadRowSet(const QStringList &arguments)
+{
+    const ParameterSetResult result = arguments.size() == 1 && !arguments[0].contains(u'=')
+                                          ? loadParameterSetFile(arguments[0])
+                                          : parseParameterArguments(arguments);
+    if (!result.ok())
+        return {std::nullopt, result.error.message()};
+    return {result.set, {}};
+}
+
+QString SaveRowSet(const QString &path, RowSet set, const QString &port, const QString &device)
+{
+    set.time = QDateTime::currentDateTimeUtc();
+    set.port = port;
+    set.device = device;
+    set.operation = ParameterOperation::Read;
+    set.program = QStringLiteral("morvalin-cli " MORVALIN_VERSION);
+    if (const std::optional<ParameterSetError> error = saveParameterSetFile(path, set))
+        return error->message();
+    return {};
+}

@@ -1,0 +1,245 @@
+// morvalin-cli: the controller from a shell, on one line or on many at once.
+
+#include "CliOptions.h"
+#include "PortJob.h"
+#include "PortsList.h"
+#include "SetFile.h"
+
+#include "controller/Serialport.h"
+#include "controller/Trace.h"
+#include "platform/ConfigPaths.h"
+#include "platform/PortDevice.h"
+#include "platform/Registry.h"
+#include "platform/RegistryFile.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#ifndef MORVALIN_VERSION
+#define MORVALIN_VERSION "unknown"
+#endif
+
+namespace
+{
+
+const QString kKeyPath = QStringLiteral("Software\\Morvalin");
+
+void usageError(const QString &why)
+{
+    std::fprintf(stderr, "morvalin-cli: %s\nTry 'morvalin-cli --help'.\n",
+                 why.toUtf8().constData());
+}
+
+void error(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+}
+
+// What the window stored: its port and line settings. Read only: the key is
+// looked for in the file first, because the store's own reader creates a
+// missing key.
+struct StoredConnection {
+    QString port; // empty: none stored
+    DCB dcb{};    // BaudRate 0: none stored
+    QString error;
+};
+
+StoredConnection loadStore()
+{
+    StoredConnection stored;
+    const QString file = MorvalinConfigDir() + QStringLiteral("/registry.reg");
+    try {
+        if (!loadRegistryFile(file).keyExists(QStringLiteral("HKEY_CURRENT_USER\\") + kKeyPath))
+            return stored;
+        TSerialPort reader;
+        reader.LoadDcb(kKeyPath);
+        stored.dcb = reader.Dcb();
+        const QString port = reader.LoadPortName(kKeyPath);
+        if (port != QLatin1String("NULL"))
+            stored.port = port;
+    } catch (const std::exception &e) {
+        stored = StoredConnection{};
+        stored.error = QString::fromUtf8(e.what());
+    }
+    return stored;
+}
+
+// With several ports, each saves its own file: the port's name goes in before
+// the suffix ("set.mvp" → "set-COM1.mvp", a device path by its last part).
+QString outFileFor(const QString &outFile, const QString &port, bool several)
+{
+    if (!several || outFile.isEmpty())
+        return outFile;
+    const QFileInfo info(outFile);
+    const QString name = QFileInfo(port).fileName();
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    const QString dir = outFile.contains(u'/') ? info.path() + u'/' : QString();
+    return dir + base + u'-' + name + suffix;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CliParse parse = ParseCliArguments(arguments);
+    if (!parse.options) {
+        usageError(parse.error);
+        return Exit::Usage;
+    }
+    CliOptions options = *parse.options;
+    switch (options.command) {
+    case CliCommand::Help:
+        std::fputs(kCliUsage, stdout);
+        return Exit::Done;
+    case CliCommand::Version:
+        std::printf("morvalin-cli %s\n", MORVALIN_VERSION);
+        return Exit::Done;
+    case CliCommand::Ports:
+        return ListPorts(options.json);
+    default:
+        break;
+    }
+    // A reader of our output that went away must not kill a write half-way.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // Everything is checked before the first byte goes out.
+    RowSet set;
+    if (options.command == CliCommand::Write || options.command == CliCommand::Verify) {
+        const RowSetResult loaded = LoadRowSet(options.arguments);
+        if (!loaded.set) {
+            error(loaded.error);
+            return Exit::Usage;
+        }
+        set = *loaded.set;
+        bool any = false, gate = false;
+        for (int row = 0; row < kRowCount; ++row) {
+            any = any || set.values[row].has_value();
+            gate = gate || (row >= kMainRowCount && set.values[row]);
+        }
+        if (!any) {
+            error(QStringLiteral("Нет ни одного параметра."));
+            return Exit::Usage;
+        }
+        if (gate && !options.gate) {
+            error(QStringLiteral("Параметры 16–18 (для калитки) передаются только с --gate."));
+            return Exit::Usage;
+        }
+    }
+
+    // A file that cannot be placed is known before anything is read.
+    if (!options.outFile.isEmpty()) {
+        const QFileInfo out(options.outFile);
+        if (out.isDir() || !QFileInfo(out.absolutePath()).isDir()) {
+            error(QStringLiteral("%1: файл не записать: %2")
+                      .arg(options.outFile, out.isDir() ? QStringLiteral("это папка")
+                                                        : QStringLiteral("нет такой папки")));
+            return Exit::Usage;
+        }
+    }
+
+    const StoredConnection stored = loadStore();
+    if (options.ports.isEmpty()) {
+        if (!stored.error.isEmpty()) {
+            error(stored.error);
+            return Exit::Usage;
+        }
+        if (stored.port.isEmpty()) {
+            error(QStringLiteral("Порт не выбран: укажите --port или выберите порт в Morvalin."));
+            return Exit::Usage;
+        }
+        options.ports << stored.port;
+    } else if (!stored.error.isEmpty()) {
+        // The line settings fall back to the default definition; say why.
+        error(stored.error);
+    }
+
+    // The same line twice would be refused by our own hold on it, with a
+    // misleading reason; say what is wrong instead.
+    for (qsizetype i = 0; i < options.ports.size(); ++i)
+        for (qsizetype j = 0; j < i; ++j) {
+            const QString a = DeviceOf(options.ports[i]), b = DeviceOf(options.ports[j]);
+            if (options.ports[i].compare(options.ports[j], Qt::CaseInsensitive) == 0 ||
+                (!a.isEmpty() && a == b)) {
+                error(QStringLiteral("%1 и %2: один и тот же порт указан дважды.")
+                          .arg(options.ports[j], options.ports[i]));
+                return Exit::Usage;
+            }
+        }
+
+    std::FILE *traceStream = nullptr;
+    std::unique_ptr<TraceStreamWriter> trace;
+    if (options.trace) {
+        if (*options.trace == u"-") {
+            traceStream = stderr;
+        } else {
+            traceStream =
+                std::fopen(QFileInfo(*options.trace).filePath().toLocal8Bit().constData(), "we");
+            if (!traceStream) {
+                error(QStringLiteral("%1: файл не открыт: %2")
+                          .arg(*options.trace, QString::fromLocal8Bit(std::strerror(errno))));
+                return Exit::Usage;
+            }
+        }
+        trace = std::make_unique<TraceStreamWriter>(traceStream);
+    }
+
+    InstallStopHandlers();
+    const bool several = options.ports.size() > 1;
+    Console console(several);
+    const LineSetup setup{stored.dcb, options.baud};
+    // Every thread gets its own copies: Qt's shared containers must not be
+    // detached by one thread while another reads them.
+    std::vector<CliOptions> own(std::size_t(options.ports.size()), options);
+    for (std::size_t i = 0; i < own.size(); ++i)
+        own[i].outFile = outFileFor(options.outFile, options.ports[qsizetype(i)], several);
+    std::vector<JobResult> results(own.size());
+    const auto run = [&](std::size_t i) {
+        const CliOptions &mine = own[i];
+        results[i] =
+            RunPortJob(mine, set, setup, mine.ports.at(qsizetype(i)), trace.get(), console);
+    };
+    if (!several) {
+        run(0);
+    } else {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < own.size(); ++i)
+            threads.emplace_back(run, i);
+        for (std::thread &t : threads)
+            t.join();
+    }
+
+    int status = Exit::Done;
+    const bool streamed = options.command == CliCommand::Angle && options.watch;
+    for (qsizetype i = 0; i < options.ports.size(); ++i) {
+        const JobResult &r = results[std::size_t(i)];
+        status = WorseStatus(status, r.status);
+        if (streamed)
+            continue;
+        if (options.json) {
+            console.Out(r.json + '\n');
+        } else if (several) {
+            QByteArray block = options.ports[i].toUtf8();
+            if (!r.device.isEmpty())
+                block += " (" + r.device.toUtf8() + ')';
+            block += ":\n" + r.text;
+            if (i + 1 < options.ports.size())
+                block += '\n';
+            console.Out(block);
+        }
+    }
+
+    if (trace && !trace->Good())
+        error(QStringLiteral("%1: трассировка записана не полностью").arg(*options.trace));
+    if (traceStream && traceStream != stderr && std::fclose(traceStream) != 0)
+        error(QStringLiteral("%1: трассировка записана не полностью").arg(*options.trace));
+    return status;
+}

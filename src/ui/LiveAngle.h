@@ -1,0 +1,161 @@
+#pragma once
+// The live angle view: polls the bar's angle at a chosen rate and shows it on a
+// dial and a strip chart of the last 30 s, against marks at the angles the
+// technician has in rows 00..08 (initial angle, end positions, motor and clutch
+// angles, speed change). Polls go through the main window's protocol on the GUI
+// thread, so they take their turn between the buttons' exchanges.
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QChart;
+class QChartView;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QLineSeries;
+class QPushButton;
+class QValueAxis;
+
+// What became of one poll of the angle.
+enum class AnglePoll {
+    Received, // the angle arrived
+    NoAnswer, // nothing in time, or the line failed (no port, hung up)
+    Busy,     // another exchange holds the line; nothing was sent
+};
+using AnglePoller = std::function<AnglePoll(std::uint8_t &angle)>;
+
+// The rows whose values are marked: 00..08.
+inline constexpr int kMarkedRowCount = 9;
+
+struct AngleMark {
+    int row;   // 0..8
+    int value; // 0..255
+    QColor colour;
+};
+
+// The bar's angle on a dial of the controller's unit, 0..255, with the marks.
+class AngleDial : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit AngleDial(QWidget *parent = nullptr);
+    void SetAngle(std::optional<int> angle);
+    void SetMarks(const std::vector<AngleMark> &marks);
+    std::optional<int> Angle() const { return angle_; }
+    QSize sizeHint() const override { return {280, 280}; }
+    QSize minimumSizeHint() const override { return {200, 200}; }
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+
+  private:
+    std::optional<int> angle_;
+    std::vector<AngleMark> marks_;
+};
+
+class LiveAngleWindow : public QWidget
+{
+    Q_OBJECT
+  public:
+    static constexpr std::array<int, 4> kRates = {2, 5, 10, 20};
+    static constexpr int kChartSeconds = 30;
+    static constexpr int kNoAnswerLimit = 3;
+
+    struct Reading {
+        double timeMs; // since the first start of polling in this window
+        int angle;
+    };
+
+    // `rowEdits` are the edits of rows 00..08, whose values become the marks.
+    LiveAngleWindow(AnglePoller poller, const std::array<QLineEdit *, kMarkedRowCount> &rowEdits,
+                    QWidget *parent = nullptr);
+    ~LiveAngleWindow() override;
+
+    // Polling at the chosen rate, against deadlines `1/rate` apart from the start,
+    // so that the rate holds on average whatever each poll costs.
+    void Start();
+    void Stop();
+    bool Polling() const { return polling_; }
+    // One of kRates; takes effect at once while polling.
+    void SetRate(int perSecond);
+    int Rate() const { return rate_; }
+
+    // One poll, as each deadline runs it.
+    void PollOnce();
+
+    const std::vector<Reading> &Readings() const { return readings_; }
+    int NoAnswers() const { return noAnswers_; }
+    // Polls not made because another exchange held the line.
+    int Skipped() const { return skipped_; }
+    // Deadlines passed over because a poll ran past them.
+    int Missed() const { return missed_; }
+    // The marks as they stand, in row order: only rows whose edit holds 0..255.
+    const std::vector<AngleMark> &Marks() const { return marks_; }
+    QString Status() const;
+
+    // Writes the readings ("time_ms,angle" and a line for each) to `path`,
+    // replacing it atomically. False with `error` set when it could not.
+    bool ExportCsv(const QString &path, QString *error) const;
+
+    // The chart's angle series and mark lines, for tests and screenshots.
+    QLineSeries *AngleSeries() const { return angleSeries_; }
+    QLineSeries *MarkLine(int row) const { return markLines_[row]; }
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    void onDeadline();
+    void scheduleNext();
+    void stopWith(const QString &reason);
+    void updateMarks();
+    void showInLegend(QLineSeries *series, bool shown);
+    void updateButtons();
+    void addToChart(const Reading &r);
+    void exportClicked();
+
+    AnglePoller poller_;
+    std::array<QLineEdit *, kMarkedRowCount> rowEdits_;
+
+    QComboBox *rateBox_ = nullptr;
+    QPushButton *startButton_ = nullptr;
+    QPushButton *stopButton_ = nullptr;
+    QPushButton *exportButton_ = nullptr;
+    QLabel *statusLabel_ = nullptr;
+    QLabel *countsLabel_ = nullptr;
+    AngleDial *dial_ = nullptr;
+    QChart *chart_ = nullptr;
+    QChartView *chartView_ = nullptr;
+    QValueAxis *timeAxis_ = nullptr;
+    QLineSeries *angleSeries_ = nullptr;
+    std::array<QLineSeries *, kMarkedRowCount> markLines_{};
+
+    QTimer timer_;
+    QElapsedTimer clock_; // the readings' time base, started at the first Start
+    qint64 periodNs_ = 0;
+    qint64 nextDeadlineNs_ = 0;
+    int rate_ = 5;
+    bool polling_ = false;
+    bool inPoll_ = false;
+
+    std::vector<Reading> readings_;
+    std::vector<AngleMark> marks_;
+    double markEnd_ = 600; // seconds: where the mark lines end
+    int noAnswers_ = 0;
+    int noAnswersInARow_ = 0;
+    int skipped_ = 0;
+    int missed_ = 0;
+    QString status_;
+};
+
+// The colour each marked row wears on the dial and the chart.
+QColor MarkColour(int row);
