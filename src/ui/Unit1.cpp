@@ -5,6 +5,7 @@
 #include "platform/Timer.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
+#include "ui/ParameterFiles.h"
 #include "ui/PortStatus.h"
 #include "ui/TraceWindow.h"
 #include "ui/TypedLimit.h"
@@ -87,6 +88,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 
     applyDesignedLooks();
     connectHandlers();
+    files_ = new ParameterFiles(*this, ui->File1, ui->N1);
 }
 
 TForm1::~TForm1()
@@ -246,7 +248,10 @@ void TForm1::applyBatch(const BatchResult &result, bool write)
 
 void TForm1::Button1Click()
 {
-    applyBatch(ReadAll(protocol_, ui->CheckBox1->isChecked()), false);
+    const BatchResult result = ReadAll(protocol_, ui->CheckBox1->isChecked());
+    applyBatch(result, false);
+    if (result.ok())
+        files_->batchSucceeded(result, ParameterOperation::Read);
 }
 
 void TForm1::Button2Click()
@@ -256,8 +261,10 @@ void TForm1::Button2Click()
         texts[n] = rowEdit(n)->text();
     const BatchResult result = WriteAll(protocol_, texts, ui->CheckBox1->isChecked());
     applyBatch(result, true);
-    if (result.ok())
+    if (result.ok()) {
+        files_->batchSucceeded(result, ParameterOperation::Write);
         ShowMessage(Msg::ParametersWritten);
+    }
 }
 
 void TForm1::Button8Click()

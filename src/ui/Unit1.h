@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class PortStatus;
+class ParameterFiles;
 class TTimer;
 class TraceWindow;
 
@@ -90,6 +91,11 @@ class TForm1 : public QMainWindow
     // The status bar's account of the line.
     PortStatus *LinkStatus() const { return linkStatus_; }
 
+    // The protocol every command of the window talks through.
+    ControllerProtocol &Protocol() { return protocol_; }
+    // Parameter set files, comparisons and the history ("&File" menu).
+    ParameterFiles &Files() const { return *files_; }
+
   private:
     // Runs a command or tick of this window with the line marked busy.
     template <class F> auto exchange(F &&handler);
@@ -112,6 +118,7 @@ class TForm1 : public QMainWindow
     ControllerProtocol protocol_{route_};
     std::unique_ptr<TestCycle> cycle_;
     PortStatus *linkStatus_ = nullptr;
+    ParameterFiles *files_ = nullptr; // a child of the window
 };
 
 extern TForm1 *Form1;

@@ -14,6 +14,9 @@ TestConfigDir::TestConfigDir()
     if (!dir_.isValid())
         throw std::runtime_error("cannot create a temporary config folder");
     qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
+    hadXdgData_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    oldXdgData_ = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataDir().toLocal8Bit());
     QDir().mkpath(morvalinDir() + "/ports");
     for (int n = 1; n <= 9; ++n)
         linkPort(QStringLiteral("COM%1").arg(n), dir_.path() + "/no-such-device");
@@ -25,6 +28,10 @@ TestConfigDir::~TestConfigDir()
         qputenv("XDG_CONFIG_HOME", oldXdg_);
     else
         qunsetenv("XDG_CONFIG_HOME");
+    if (hadXdgData_)
+        qputenv("XDG_DATA_HOME", oldXdgData_);
+    else
+        qunsetenv("XDG_DATA_HOME");
 }
 
 void TestConfigDir::linkPort(const QString &name, const QString &target)

@@ -23,11 +23,15 @@ class TestConfigDir
     void linkPort(const QString &name, const QString &target);
     // The store file's path.
     QString registryFile() const { return morvalinDir() + "/registry.reg"; }
+    // XDG_DATA_HOME points here too, so that no test records into the user's history.
+    QString dataDir() const { return dir_.path() + "/data"; }
 
   private:
     QTemporaryDir dir_;
     QByteArray oldXdg_;
     bool hadXdg_ = false;
+    QByteArray oldXdgData_;
+    bool hadXdgData_ = false;
 };
 
 // Collects what the program would have shown in message boxes.

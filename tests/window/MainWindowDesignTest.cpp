@@ -183,14 +183,16 @@ TEST_F(MainWindowDesignTest, MenuItems)
     EXPECT_EQ(view->title(), "&View");
     EXPECT_EQ(help->title(), "&Help");
 
+    // The designed items, with the parameter set commands between "Connect To
+    // Port" and the separator.
     const QList<QAction *> fileItems = file->actions();
-    ASSERT_EQ(fileItems.size(), 3);
+    ASSERT_EQ(fileItems.size(), 8);
     EXPECT_EQ(fileItems[0]->objectName(), "ConnectToPort1");
     EXPECT_EQ(fileItems[0]->text(), "Connect To Port");
-    EXPECT_EQ(fileItems[1]->objectName(), "N1");
-    EXPECT_TRUE(fileItems[1]->isSeparator());
-    EXPECT_EQ(fileItems[2]->objectName(), "Exit1");
-    EXPECT_EQ(fileItems[2]->text(), "E&xit");
+    EXPECT_EQ(fileItems[6]->objectName(), "N1");
+    EXPECT_TRUE(fileItems[6]->isSeparator());
+    EXPECT_EQ(fileItems[7]->objectName(), "Exit1");
+    EXPECT_EQ(fileItems[7]->text(), "E&xit");
 
     const QList<QAction *> viewItems = view->actions();
     ASSERT_EQ(viewItems.size(), 2);

@@ -1,0 +1,129 @@
+#include "ui/HistoryDialog.h"
+
+#include "ui/Handlers.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+
+QString operationText(ParameterOperation operation)
+{
+    switch (operation) {
+    case ParameterOperation::Read:
+        return QStringLiteral("Read all");
+    case ParameterOperation::Write:
+        return QStringLiteral("Write all");
+    case ParameterOperation::None:
+        break;
+    }
+    return QStringLiteral("?");
+}
+
+} // namespace
+
+HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *parent)
+    : QDialog(parent), history_(std::move(history))
+{
+    setObjectName(QStringLiteral("HistoryDialog"));
+    setWindowTitle(QStringLiteral("History"));
+
+    folder_ = new QLabel(QStringLiteral("Folder: %1").arg(history_.folder()), this);
+    folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    list_ = new QTreeWidget(this);
+    list_->setColumnCount(ColumnCount);
+    list_->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Port"),
+                            QStringLiteral("Operation"), QStringLiteral("Rows")});
+    list_->setRootIsDecorated(false);
+    list_->setAllColumnsShowFocus(true);
+    text_ = new QPlainTextEdit(this);
+    text_->setReadOnly(true);
+    text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("Status"));
+    status_->setWordWrap(true);
+    open_ = new QPushButton(QStringLiteral("&Open..."), this);
+    open_->setToolTip(QStringLiteral("Review the entry against the window's values"));
+    open_->setEnabled(false);
+    auto *close = new QPushButton(QStringLiteral("Close"), this);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(status_, 1);
+    buttons->addWidget(open_);
+    buttons->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(folder_);
+    layout->addWidget(list_, 2);
+    layout->addWidget(text_, 3);
+    layout->addLayout(buttons);
+
+    entries_ = history_.list();
+    for (const HistoryEntry &e : entries_) {
+        auto *item = new QTreeWidgetItem(list_);
+        item->setText(ColumnTime,
+                      e.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        item->setText(ColumnPort, e.port);
+        item->setText(ColumnOperation,
+                      e.problem.isEmpty() ? operationText(e.operation) : QString());
+        item->setText(ColumnRows, e.problem.isEmpty() ? QString::number(e.rowCount) : QString());
+    }
+    for (int c = 0; c < ColumnCount; ++c)
+        list_->resizeColumnToContents(c);
+
+    // A recording problem is the news; otherwise how much the history holds.
+    status_->setText(
+        problem.isEmpty()
+            ? QStringLiteral("%1 of at most %2 entries").arg(entries_.size()).arg(history_.limit())
+            : problem);
+
+    connect(list_, &QTreeWidget::currentItemChanged, this,
+            Guarded([this] { showEntry(list_->indexOfTopLevelItem(list_->currentItem())); }));
+    connect(list_, &QTreeWidget::itemActivated, this, Guarded([this] { openCurrent(); }));
+    connect(open_, &QPushButton::clicked, this, Guarded([this] { openCurrent(); }));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    if (!entries_.empty())
+        showEntry(0);
+    resize(640, 520);
+}
+
+void HistoryDialog::showEntry(int index)
+{
+    if (index < 0 || index >= static_cast<int>(entries_.size())) {
+        text_->clear();
+        open_->setEnabled(false);
+        return;
+    }
+    if (list_->currentItem() != list_->topLevelItem(index))
+        list_->setCurrentItem(list_->topLevelItem(index));
+    QFile file(entries_[index].path);
+    // Entries are small; a larger file is not shown whole.
+    text_->setPlainText(file.open(QIODevice::ReadOnly)
+                            ? QString::fromUtf8(file.read(kParameterSetMaxBytes))
+                            : file.errorString());
+    open_->setEnabled(true);
+}
+
+void HistoryDialog::openCurrent()
+{
+    const int index = list_->indexOfTopLevelItem(list_->currentItem());
+    if (index < 0)
+        return;
+    const ParameterSetResult loaded = history_.load(entries_[index]);
+    if (!loaded.ok()) {
+        status_->setText(loaded.error.message());
+        return;
+    }
+    chosen_ = loaded.set;
+    chosenName_ = QFileInfo(entries_[index].path).fileName();
+    accept();
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The history of reads and writes: its entries newest first, the folder they
+// live in, the text of the entry chosen, and the way to open one for review.
+
+#include "controller/History.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+
+class HistoryDialog : public QDialog
+{
+    Q_OBJECT
+  public:
+    enum Column { ColumnTime, ColumnPort, ColumnOperation, ColumnRows, ColumnCount };
+
+    // `problem`: why the last entry could not be recorded (empty: nothing to say).
+    HistoryDialog(History history, const QString &problem, QWidget *parent = nullptr);
+
+    const std::vector<HistoryEntry> &entries() const { return entries_; }
+    // Makes entry `index` (0: newest) the current one and shows its text.
+    void showEntry(int index);
+    // Loads the current entry for review and closes the dialog accepted; when it
+    // cannot be read the reason goes into the status and the dialog stays.
+    void openCurrent();
+
+    const std::optional<ParameterSet> &chosenSet() const { return chosen_; }
+    const QString &chosenName() const { return chosenName_; }
+
+    QTreeWidget *list() const { return list_; }
+    QPlainTextEdit *entryText() const { return text_; }
+    QLabel *folderLabel() const { return folder_; }
+    QLabel *statusLabel() const { return status_; }
+    QPushButton *openButton() const { return open_; }
+
+  private:
+    History history_;
+    std::vector<HistoryEntry> entries_;
+    std::optional<ParameterSet> chosen_;
+    QString chosenName_;
+
+    QTreeWidget *list_ = nullptr;
+    QPlainTextEdit *text_ = nullptr;
+    QLabel *folder_ = nullptr;
+    QLabel *status_ = nullptr;
+    QPushButton *open_ = nullptr;
+};

@@ -1,0 +1,222 @@
+#include "ui/ParameterFiles.h"
+
+#include "controller/History.h"
+#include "platform/PortDevice.h"
+#include "ui/Handlers.h"
+#include "ui/HistoryDialog.h"
+#include "ui/Messages.h"
+#include "ui/ReviewDialog.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+
+#ifndef MORVALIN_VERSION
+#define MORVALIN_VERSION "?"
+#endif
+
+namespace
+{
+
+QString chooseWithDialog(QWidget *parent, FileChoice choice)
+{
+    const QString filter = QStringLiteral("Morvalin parameters (*.%1);;All files (*)")
+                               .arg(QLatin1String(kParameterSetSuffix));
+    if (choice == FileChoice::Open)
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("Open Parameters"), QString(),
+                                            filter);
+    QFileDialog dialog(parent, QStringLiteral("Save Parameters As"), QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QLatin1String(kParameterSetSuffix));
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().constFirst()
+               : QString();
+}
+
+FileNameChooser &chooser()
+{
+    static FileNameChooser c;
+    return c;
+}
+
+DialogRunner &runner()
+{
+    static DialogRunner r;
+    return r;
+}
+
+QString chooseFileName(QWidget *parent, FileChoice choice)
+{
+    return chooser() ? chooser()(parent, choice) : chooseWithDialog(parent, choice);
+}
+
+int runDialog(QDialog &dialog)
+{
+    return runner() ? runner()(dialog) : dialog.exec();
+}
+
+} // namespace
+
+FileNameChooser SetFileNameChooser(FileNameChooser c)
+{
+    FileNameChooser old = std::move(chooser());
+    chooser() = std::move(c);
+    return old;
+}
+
+DialogRunner SetDialogRunner(DialogRunner r)
+{
+    DialogRunner old = std::move(runner());
+    runner() = std::move(r);
+    return old;
+}
+
+ParameterFiles::ParameterFiles(TForm1 &form, QMenu *menu, QAction *before)
+    : QObject(&form), form_(form)
+{
+    const auto add = [&](const char *name, const QString &text, void (ParameterFiles::*handler)()) {
+        auto *action = new QAction(text, &form);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this,
+                Guarded([this, handler] { (this->*handler)(); }));
+        menu->insertAction(before, action);
+    };
+    add("OpenParameters1", QStringLiteral("&Open Parameters..."),
+        &ParameterFiles::OpenParameters1Click);
+    add("SaveParametersAs1", QStringLiteral("&Save Parameters As..."),
+        &ParameterFiles::SaveParametersAs1Click);
+    add("CompareWithFile1", QStringLiteral("Compare With &File..."),
+        &ParameterFiles::CompareWithFile1Click);
+    add("CompareWithController1", QStringLiteral("Compare With &Controller..."),
+        &ParameterFiles::CompareWithController1Click);
+    add("History1", QStringLiteral("&History..."), &ParameterFiles::History1Click);
+}
+
+std::array<QString, kRowCount> ParameterFiles::windowTexts() const
+{
+    std::array<QString, kRowCount> texts;
+    for (int n = 0; n < kRowCount; ++n)
+        texts[n] = form_.Edit(n + 1)->text();
+    return texts;
+}
+
+void ParameterFiles::describe(ParameterSet &set, ParameterOperation operation) const
+{
+    set.time = QDateTime::currentDateTimeUtc();
+    set.operation = operation;
+    set.program = QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION);
+    if (Form2 && form_.Port.IsOpen()) {
+        set.port = Form2->PortName;
+        // The device itself, not the link a COMn name goes through.
+        const QString path = ResolvePortName(set.port).value_or(QString());
+        const QString device = QFileInfo(path).canonicalFilePath();
+        set.device = device.isEmpty() ? path : device;
+    }
+}
+
+void ParameterFiles::review(const ParameterSet &other, const QString &source, const QString &title)
+{
+    ReviewDialog dialog(windowTexts(), other, source, &form_);
+    dialog.setWindowTitle(title);
+    if (runDialog(dialog) != QDialog::Accepted)
+        return;
+    const auto chosen = dialog.chosenTexts();
+    for (int n = 0; n < kRowCount; ++n) {
+        if (chosen[n])
+            form_.Edit(n + 1)->setText(*chosen[n]);
+    }
+}
+
+void ParameterFiles::openFile(const QString &title)
+{
+    const QString path = chooseFileName(&form_, FileChoice::Open);
+    if (path.isEmpty())
+        return;
+    const QString name = QFileInfo(path).fileName();
+    const ParameterSetResult loaded = loadParameterSetFile(path, name);
+    if (!loaded.ok()) {
+        ShowMessage(loaded.error.message());
+        return;
+    }
+    review(*loaded.set, QStringLiteral("File: %1").arg(name), title);
+}
+
+void ParameterFiles::OpenParameters1Click()
+{
+    openFile(QStringLiteral("Open Parameters"));
+}
+
+void ParameterFiles::CompareWithFile1Click()
+{
+    openFile(QStringLiteral("Compare With File"));
+}
+
+void ParameterFiles::SaveParametersAs1Click()
+{
+    // The edits are checked before a name is asked for: a set that cannot be
+    // saved is refused at once, and nothing is written.
+    ParameterSetResult made = parameterSetFromTexts(windowTexts());
+    if (!made.ok()) {
+        ShowMessage(made.error.message());
+        return;
+    }
+    QString path = chooseFileName(&form_, FileChoice::Save);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + QLatin1String(kParameterSetSuffix);
+    describe(*made.set, ParameterOperation::None);
+    if (const auto error = saveParameterSetFile(path, *made.set))
+        ShowMessage(error->message());
+}
+
+void ParameterFiles::CompareWithController1Click()
+{
+    // The normal read transaction, rows 00..15 and the gate rows while they are
+    // on; the edits stay as they are whatever the outcome.
+    const BatchResult result = ReadAll(form_.Protocol(), form_.CheckBox1()->isChecked());
+    if (!result.ok()) {
+        ShowMessage(ReadFailureText(result.failure, form_.Label(result.stoppedAt + 1)->text()));
+        return;
+    }
+    batchSucceeded(result, ParameterOperation::Read);
+    ParameterSet controller;
+    controller.values = result.values;
+    const QString port = Form2 ? Form2->PortName : QString();
+    review(controller, QStringLiteral("Controller on %1").arg(port),
+           QStringLiteral("Compare With Controller"));
+}
+
+void ParameterFiles::History1Click()
+{
+    HistoryDialog dialog(History(DefaultHistoryFolder()), historyProblem_, &form_);
+    // Reported once: the next look at the history starts with a clean status.
+    historyProblem_.clear();
+    if (runDialog(dialog) != QDialog::Accepted || !dialog.chosenSet())
+        return;
+    review(*dialog.chosenSet(), QStringLiteral("History: %1").arg(dialog.chosenName()),
+           QStringLiteral("Open From History"));
+}
+
+void ParameterFiles::batchSucceeded(const BatchResult &result, ParameterOperation operation)
+{
+    ParameterSet set;
+    set.values = result.values;
+    describe(set, operation);
+    QMetaObject::invokeMethod(
+        this, [this, set] { record(set); }, Qt::QueuedConnection);
+}
+
+void ParameterFiles::record(const ParameterSet &set)
+{
+    History history(DefaultHistoryFolder());
+    const QString problem = history.record(set);
+    if (!problem.isEmpty())
+        historyProblem_ = problem;
+}

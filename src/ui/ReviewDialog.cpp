@@ -1,0 +1,188 @@
+#include "ui/ReviewDialog.h"
+
+#include "ui/Handlers.h"
+
+#include <QBrush>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+
+// Differences stand out in the mark column; values outside their range in the note.
+const QString kDiffersMark = QStringLiteral("\u2260");
+const QColor kWarningColour(0xFF, 0xE0, 0x80);
+
+QTableWidgetItem *readOnlyItem(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+} // namespace
+
+ReviewDialog::ReviewDialog(const std::array<QString, kRowCount> &current, const ParameterSet &other,
+                           const QString &source, QWidget *parent)
+    : QDialog(parent), current_(current), other_(other), source_(source)
+{
+    setObjectName(QStringLiteral("ReviewDialog"));
+    setWindowTitle(QStringLiteral("Review Parameters"));
+
+    sourceLabel_ = new QLabel(this);
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("Summary"));
+
+    table_ = new QTableWidget(kRowCount, ColumnCount, this);
+    table_->setHorizontalHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Window"),
+                                       QStringLiteral("Other"), QString(), QStringLiteral("Note")});
+    table_->verticalHeader()->hide();
+    // All nineteen rows fit without scrolling at any scale.
+    table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->horizontalHeader()->setSectionResizeMode(ColumnRow, QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(ColumnNote, QHeaderView::Stretch);
+
+    differencesOnly_ = new QCheckBox(QStringLiteral("&Differences only"), this);
+    standard_ = new QPushButton(QStringLiteral("&Standard Values"), this);
+    standard_->setToolTip(QStringLiteral("Compare the window with the standard values"));
+    apply_ = new QPushButton(QStringLiteral("&Apply"), this);
+    apply_->setDefault(true);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(differencesOnly_);
+    buttons->addStretch();
+    buttons->addWidget(standard_);
+    buttons->addWidget(apply_);
+    buttons->addWidget(cancel_);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(sourceLabel_);
+    layout->addWidget(table_, 1);
+    layout->addWidget(summary_);
+    layout->addLayout(buttons);
+
+    connect(differencesOnly_, &QCheckBox::toggled, this, Guarded([this] { applyFilter(); }));
+    connect(standard_, &QPushButton::clicked, this,
+            Guarded([this] { compareWithStandardValues(); }));
+    connect(apply_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (item->column() == ColumnRow)
+            summary_->setText(summaryText());
+    });
+
+    fill();
+    // Room for every row and the longest caption with its note.
+    const int rowHeight = table_->verticalHeader()->defaultSectionSize();
+    resize(fontMetrics().averageCharWidth() * 135, rowHeight * (kRowCount + 1) + 5 * rowHeight);
+}
+
+void ReviewDialog::compareWithStandardValues()
+{
+    other_ = standardParameterSet();
+    source_ = QStringLiteral("Standard values");
+    fill();
+}
+
+QString ReviewDialog::sourceText() const
+{
+    return QStringLiteral("Window compared with: %1").arg(source_);
+}
+
+QString ReviewDialog::summaryText() const
+{
+    QString text = comparison_.summary();
+    int ticked = 0;
+    for (int row = 0; row < kRowCount; ++row)
+        ticked += isTicked(row) ? 1 : 0;
+    if (comparison_.differing > 0)
+        text += QStringLiteral(", %1 ticked to apply").arg(ticked);
+    if (comparison_.warnings > 0)
+        text += QStringLiteral("; %1 %2 outside the range")
+                    .arg(comparison_.warnings)
+                    .arg(comparison_.warnings == 1 ? QStringLiteral("value lies")
+                                                   : QStringLiteral("values lie"));
+    return text;
+}
+
+void ReviewDialog::fill()
+{
+    comparison_ = compareParameterTexts(current_, other_);
+    const QSignalBlocker block(table_);
+    for (int row = 0; row < kRowCount; ++row) {
+        const RowComparison &c = comparison_.rows[row];
+        auto *caption = readOnlyItem(QString::fromUtf8(kParameterRows[row].caption));
+        // Only a differing row can be chosen, and it starts chosen.
+        if (c.differs) {
+            caption->setFlags(caption->flags() | Qt::ItemIsUserCheckable);
+            caption->setCheckState(Qt::Checked);
+        }
+        table_->setItem(row, ColumnRow, caption);
+        table_->setItem(row, ColumnWindow, readOnlyItem(c.current));
+        table_->setItem(row, ColumnOther,
+                        readOnlyItem(c.other ? QString::number(*c.other) : QString()));
+        table_->setItem(row, ColumnMark, readOnlyItem(c.differs ? kDiffersMark : QString()));
+        QString note;
+        if (c.outOfRange)
+            note =
+                QStringLiteral("Outside %1").arg(QString::fromUtf8(kParameterRows[row].rangeLabel));
+        auto *noteItem = readOnlyItem(note);
+        if (c.outOfRange) {
+            table_->item(row, ColumnOther)->setBackground(kWarningColour);
+            noteItem->setBackground(kWarningColour);
+        }
+        table_->setItem(row, ColumnNote, noteItem);
+    }
+    // "Controller", "File", "Standard", "History": the source's first word.
+    table_->horizontalHeaderItem(ColumnOther)
+        ->setText(source_.section(QRegularExpression(QStringLiteral("[: ]")), 0, 0));
+    table_->resizeColumnToContents(ColumnWindow);
+    table_->resizeColumnToContents(ColumnOther);
+    table_->resizeColumnToContents(ColumnMark);
+    sourceLabel_->setText(sourceText());
+    summary_->setText(summaryText());
+    applyFilter();
+}
+
+void ReviewDialog::applyFilter()
+{
+    const bool only = differencesOnly_->isChecked();
+    for (int row = 0; row < kRowCount; ++row)
+        table_->setRowHidden(row, only && !comparison_.rows[row].differs);
+}
+
+bool ReviewDialog::isTicked(int row) const
+{
+    const QTableWidgetItem *item = table_->item(row, ColumnRow);
+    return comparison_.rows[row].differs && item && item->checkState() == Qt::Checked;
+}
+
+void ReviewDialog::setTicked(int row, bool ticked)
+{
+    if (comparison_.rows[row].differs)
+        table_->item(row, ColumnRow)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void ReviewDialog::setDifferencesOnly(bool on)
+{
+    differencesOnly_->setChecked(on);
+}
+
+std::array<std::optional<QString>, kRowCount> ReviewDialog::chosenTexts() const
+{
+    std::array<std::optional<QString>, kRowCount> texts{};
+    for (int row = 0; row < kRowCount; ++row) {
+        if (isTicked(row) && comparison_.rows[row].other)
+            texts[row] = QString::number(*comparison_.rows[row].other);
+    }
+    return texts;
+}

@@ -1,0 +1,486 @@
+// Parameter set files, the review of differences and the history, worked from
+// the main window's File menu with the controller simulator behind COM1. File
+// names and the answers to the new dialogs come from the test through the
+// window's seams; everything else is the real thing: files, edits, the line.
+#include "WindowFixture.h"
+
+#include "controller/History.h"
+#include "ui/HistoryDialog.h"
+#include "ui/ParameterFiles.h"
+#include "ui/ReviewDialog.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Commands = std::vector<std::string>;
+constexpr int kDeviceIndex[19] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20};
+const QString kNoAnswer = QStringLiteral("Нет ответа от турникета!");
+
+class ParameterFilesTest : public WindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        ASSERT_TRUE(files.isValid());
+        previousChooser = SetFileNameChooser([this](QWidget *, FileChoice choice) {
+            chooserAsked.push_back(choice);
+            return chosenFile;
+        });
+        previousRunner = SetDialogRunner([this](QDialog &dialog) {
+            if (auto *review = qobject_cast<ReviewDialog *>(&dialog)) {
+                ++reviewsShown;
+                return onReview ? onReview(*review) : int(QDialog::Rejected);
+            }
+            if (auto *history = qobject_cast<HistoryDialog *>(&dialog))
+                return onHistory ? onHistory(*history) : int(QDialog::Rejected);
+            ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
+            return int(QDialog::Rejected);
+        });
+        startConnected();
+        // As if COM1 had been chosen in the port dialog.
+        Form2->PortName = QStringLiteral("COM1");
+    }
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        SetFileNameChooser(previousChooser);
+        SetDialogRunner(previousRunner);
+    }
+
+    void trigger(const char *name)
+    {
+        QAction *action = Form1->findChild<QAction *>(QLatin1String(name));
+        ASSERT_NE(action, nullptr) << name;
+        action->trigger();
+    }
+    QString writeFile(const QString &name, const QByteArray &text)
+    {
+        const QString path = files.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    }
+    void setRows(const QStringList &texts)
+    {
+        for (int n = 0; n < 19; ++n)
+            edit(n + 1)->setText(texts.value(n));
+    }
+    QStringList rowTexts() const
+    {
+        QStringList texts;
+        for (int n = 1; n <= 19; ++n)
+            texts << edit(n)->text();
+        return texts;
+    }
+    QStringList standardTexts() const
+    {
+        QStringList texts;
+        for (int n = 0; n < 16; ++n)
+            texts << QString::number(kParameterRows[n].standardValue);
+        return texts << ""
+                     << ""
+                     << "";
+    }
+    Commands readCommands(int lastRow) const
+    {
+        Commands c;
+        for (int row = 0; row <= lastRow; ++row)
+            c.push_back("R " + std::to_string(kDeviceIndex[row]));
+        return c;
+    }
+    History history() const { return History(config->dataDir() + "/morvalin/history"); }
+    // The queued recording of a finished batch has run once the events posted
+    // so far are delivered.
+    void deliverQueuedCalls() { QCoreApplication::processEvents(); }
+
+    QTemporaryDir files;
+    QString chosenFile;
+    std::vector<FileChoice> chooserAsked;
+    int reviewsShown = 0;
+    std::function<int(ReviewDialog &)> onReview;
+    std::function<int(HistoryDialog &)> onHistory;
+    FileNameChooser previousChooser;
+    DialogRunner previousRunner;
+};
+
+TEST_F(ParameterFilesTest, TheFileMenuHoldsTheNewItemsBetweenConnectToPortAndTheSeparator)
+{
+    QMenu *menu = Form1->menuBar()->actions().constFirst()->menu();
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(texts.join(QLatin1Char('|')).toStdString(),
+              (QStringList{"Connect To Port", "&Open Parameters...", "&Save Parameters As...",
+                           "Compare With &File...", "Compare With &Controller...", "&History...",
+                           "-", "E&xit"})
+                  .join(QLatin1Char('|'))
+                  .toStdString());
+}
+
+// --- the review dialog, from a file --------------------------------------------
+
+// The window holds the standard values; the file agrees on row 00, differs on
+// 05, 06 and 09 (09 outside its range 140..210, 06 inside "253...241" read as
+// given) and fills the empty gate row 17. Rows it lacks are not compared.
+const QByteArray kSiteFile = "MORVALIN-PARAMETERS 1\n"
+                             "# Port: COM4\n"
+                             "00=116\n05=7\n06=250\n09=100\n17=4\n";
+constexpr int kDiffering[] = {5, 6, 9, 17};
+
+struct ReviewCase {
+    const char *name;
+    const char *menuItem;
+    std::vector<int> untick; // rows the technician unticks
+    bool apply;
+    std::map<int, QString> changed; // rows whose edit changes, and to what
+};
+
+class ReviewFromFile : public ParameterFilesTest, public ::testing::WithParamInterface<ReviewCase>
+{
+};
+
+TEST_P(ReviewFromFile, ShowsTheDifferencesFirstAndAppliesOnlyTickedRows)
+{
+    const ReviewCase &c = GetParam();
+    click(button(8));
+    const QStringList before = rowTexts();
+    chosenFile = writeFile("site.mvp", kSiteFile);
+
+    onReview = [&](ReviewDialog &d) {
+        // Nothing has changed while the dialog is up.
+        EXPECT_EQ(rowTexts(), before);
+        EXPECT_EQ(d.comparison().summary(), "4 of 5 rows differ");
+        EXPECT_TRUE(d.summaryText().startsWith("4 of 5 rows differ"))
+            << d.summaryText().toStdString();
+        const std::set<int> differing(std::begin(kDiffering), std::end(kDiffering));
+        for (int row = 0; row < 19; ++row) {
+            const bool differs = differing.count(row) > 0;
+            EXPECT_EQ(!d.table()->item(row, ReviewDialog::ColumnMark)->text().isEmpty(), differs)
+                << "mark, row " << row;
+            EXPECT_EQ(d.isTicked(row), differs) << "ticked by default, row " << row;
+            EXPECT_EQ(!d.table()->item(row, ReviewDialog::ColumnNote)->text().isEmpty(), row == 9)
+                << "range warning, row " << row;
+        }
+        EXPECT_EQ(d.table()->item(9, ReviewDialog::ColumnNote)->text(), "Outside [ 140...210 ]");
+        EXPECT_EQ(d.table()->item(5, ReviewDialog::ColumnWindow)->text(), "6");
+        EXPECT_EQ(d.table()->item(5, ReviewDialog::ColumnOther)->text(), "7");
+        EXPECT_EQ(d.comparison().warnings, 1);
+
+        // The filter hides exactly the rows that agree or are not compared.
+        d.differencesOnlyBox()->click();
+        for (int row = 0; row < 19; ++row)
+            EXPECT_EQ(d.table()->isRowHidden(row), differing.count(row) == 0) << "row " << row;
+        d.setDifferencesOnly(false);
+        for (int row = 0; row < 19; ++row)
+            EXPECT_FALSE(d.table()->isRowHidden(row));
+
+        for (int row : c.untick)
+            d.setTicked(row, false);
+        (c.apply ? d.applyButton() : d.cancelButton())->click();
+        return d.result();
+    };
+    trigger(c.menuItem);
+
+    EXPECT_EQ(reviewsShown, 1);
+    QStringList expected = before;
+    for (const auto &[row, text] : c.changed)
+        expected[row] = text;
+    EXPECT_EQ(rowTexts(), expected);
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('|').toStdString();
+    // Nothing went to the controller.
+    EXPECT_TRUE(sim->commands().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, ReviewFromFile,
+    ::testing::Values(
+        ReviewCase{"OpenApplyAll",
+                   "OpenParameters1",
+                   {},
+                   true,
+                   {{5, "7"}, {6, "250"}, {9, "100"}, {17, "4"}}},
+        ReviewCase{"OpenApplySome", "OpenParameters1", {6, 17}, true, {{5, "7"}, {9, "100"}}},
+        ReviewCase{"OpenUntickAll", "OpenParameters1", {5, 6, 9, 17}, true, {}},
+        ReviewCase{"OpenCancel", "OpenParameters1", {}, false, {}},
+        ReviewCase{
+            "CompareApplySome", "CompareWithFile1", {5}, true, {{6, "250"}, {9, "100"}, {17, "4"}}},
+        ReviewCase{"CompareCancel", "CompareWithFile1", {}, false, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ParameterFilesTest, AFileThatIsRefusedShowsWhyAndNoReview)
+{
+    setRows({"1", "2", "3"});
+    const QStringList before = rowTexts();
+    chosenFile = writeFile("bad.mvp", "MORVALIN-PARAMETERS 1\n00=1\n05=256\n");
+
+    trigger("OpenParameters1");
+
+    EXPECT_EQ(reviewsShown, 0);
+    ASSERT_EQ(recorder.messages.size(), 1);
+    EXPECT_TRUE(recorder.messages[0].startsWith("Файл \"bad.mvp\", строка 3"))
+        << recorder.messages[0].toStdString();
+    EXPECT_EQ(rowTexts(), before);
+}
+
+TEST_F(ParameterFilesTest, CancellingTheFileChoiceDoesNothing)
+{
+    chosenFile.clear();
+    trigger("CompareWithFile1");
+    EXPECT_EQ(reviewsShown, 0);
+    EXPECT_TRUE(recorder.messages.isEmpty());
+}
+
+TEST_F(ParameterFilesTest, TheStandardValuesAreOneMoreSourceForTheSameReview)
+{
+    // An empty window against a file of one row; then the standard values.
+    click(button(6));
+    edit(17)->setText("9");
+    chosenFile = writeFile("one.mvp", "MORVALIN-PARAMETERS 1\n03=117\n");
+    onReview = [&](ReviewDialog &d) {
+        EXPECT_EQ(d.comparison().summary(), "1 of 1 row differs");
+        d.standardValuesButton()->click();
+        EXPECT_EQ(d.comparison().summary(), "16 of 16 rows differ");
+        EXPECT_EQ(d.comparison().warnings, 0);
+        EXPECT_TRUE(d.sourceText().contains("Standard values"));
+        d.applyButton()->click();
+        return d.result();
+    };
+    trigger("CompareWithFile1");
+
+    QStringList expected = standardTexts();
+    expected[16] = "9"; // the gate rows have no standard value and keep their text
+    EXPECT_EQ(rowTexts(), expected);
+}
+
+// --- save ----------------------------------------------------------------------
+
+TEST_F(ParameterFilesTest, SaveWritesTheEditsWithTheSuffixAndLeavesEmptyRowsOut)
+{
+    click(button(8));
+    edit(2)->setText("007"); // the write conversion: 7
+    edit(18)->setText("255");
+    chosenFile = files.filePath("site-a");
+
+    trigger("SaveParametersAs1");
+
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('|').toStdString();
+    const ParameterSetResult saved = loadParameterSetFile(files.filePath("site-a.mvp"));
+    ASSERT_TRUE(saved.ok()) << saved.error.message().toStdString();
+    EXPECT_EQ(saved.set->count(), 17);
+    EXPECT_EQ(saved.set->values[1], 7);
+    EXPECT_EQ(saved.set->values[17], 255);
+    EXPECT_FALSE(saved.set->values[16]);
+    EXPECT_EQ(saved.set->values[0], 116);
+    EXPECT_EQ(saved.set->port, "COM1");
+
+    // Opened again it agrees with the window in every row.
+    chosenFile = files.filePath("site-a.mvp");
+    onReview = [](ReviewDialog &d) {
+        EXPECT_EQ(d.comparison().summary(), "0 of 17 rows differ");
+        return int(QDialog::Rejected);
+    };
+    trigger("OpenParameters1");
+    EXPECT_EQ(reviewsShown, 1);
+}
+
+TEST_F(ParameterFilesTest, SaveRefusesABadEditByNameAndWritesNothing)
+{
+    click(button(8));
+    edit(5)->setText("256");
+    edit(10)->setText("x");
+    chosenFile = files.filePath("never.mvp");
+
+    trigger("SaveParametersAs1");
+
+    EXPECT_EQ(recorder.messages,
+              QStringList{"Недопустимое значение параметра '04  Угол включения двигателя для "
+                          "возврата в исх. положение (-)'!"});
+    EXPECT_TRUE(chooserAsked.empty());
+    EXPECT_FALSE(QFile::exists(chosenFile));
+}
+
+// --- compare with the controller -------------------------------------------------
+
+TEST_F(ParameterFilesTest, CompareWithControllerOnlyReadsAndLeavesTheEdits)
+{
+    click(Form1->CheckBox1());
+    for (int i = 0; i <= 20; ++i)
+        sim->setRam(i, static_cast<std::uint8_t>(100 + i));
+    setRows({"100", "7", "7", "7", "7", "7", "7", "7", "7", "7", "7", "7", "7", "7", "7", "7", "7",
+             "7", "7"});
+    const QStringList before = rowTexts();
+    onReview = [&](ReviewDialog &d) {
+        EXPECT_EQ(d.comparison().summary(), "18 of 19 rows differ");
+        EXPECT_EQ(d.table()->item(18, ReviewDialog::ColumnOther)->text(), "120");
+        EXPECT_TRUE(d.sourceText().contains("COM1"));
+        EXPECT_EQ(rowTexts(), before);
+        d.cancelButton()->click();
+        return d.result();
+    };
+
+    trigger("CompareWithController1");
+
+    EXPECT_EQ(reviewsShown, 1);
+    EXPECT_EQ(sim->commands(), readCommands(18));
+    EXPECT_EQ(rowTexts(), before);
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('|').toStdString();
+}
+
+TEST_F(ParameterFilesTest, AFailedCompareReadShowsTheUsualMessageAndNoReview)
+{
+    setRows(QStringList(19, QStringLiteral("7")));
+    const QStringList before = rowTexts();
+    sim->setReadFault(5, sim::Fault{.silent = true});
+
+    trigger("CompareWithController1");
+
+    EXPECT_EQ(reviewsShown, 0);
+    EXPECT_EQ(recorder.messages, QStringList{kNoAnswer});
+    EXPECT_EQ(sim->commands(), readCommands(5));
+    EXPECT_EQ(rowTexts(), before);
+}
+
+// --- history ---------------------------------------------------------------------
+
+TEST_F(ParameterFilesTest, ReadAllAndWriteAllAreRecordedWithTheirValues)
+{
+    for (int i = 0; i <= 20; ++i)
+        sim->setRam(i, static_cast<std::uint8_t>(30 + i));
+    click(button(1));
+    deliverQueuedCalls();
+    setRows(standardTexts());
+    click(button(2));
+    deliverQueuedCalls();
+
+    const auto entries = history().list();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].operation, ParameterOperation::Write);
+    EXPECT_EQ(entries[1].operation, ParameterOperation::Read);
+    for (const HistoryEntry &e : entries) {
+        EXPECT_EQ(e.port, "COM1");
+        EXPECT_EQ(e.device, QString::fromStdString(sim->slavePath()));
+        EXPECT_EQ(e.rowCount, 16);
+    }
+    const auto written = history().load(entries[0]);
+    const auto read = history().load(entries[1]);
+    ASSERT_TRUE(written.ok() && read.ok());
+    for (int row = 0; row < 16; ++row) {
+        EXPECT_EQ(read.set->values[row], 30 + row) << "row " << row;
+        EXPECT_EQ(written.set->values[row], kParameterRows[row].standardValue) << "row " << row;
+    }
+    EXPECT_EQ(recorder.messages, QStringList{"Параметры загружены успешно!"});
+}
+
+struct FailingBatch {
+    const char *name;
+    int button;
+    bool writeFault;
+};
+
+class FailingBatchRecordsNothing : public ParameterFilesTest,
+                                   public ::testing::WithParamInterface<FailingBatch>
+{
+};
+
+TEST_P(FailingBatchRecordsNothing, NoEntry)
+{
+    setRows(standardTexts());
+    if (GetParam().writeFault)
+        sim->setWriteFault(5, sim::Fault{.silent = true});
+    else
+        sim->setReadFault(5, sim::Fault{.silent = true});
+
+    click(button(GetParam().button));
+    deliverQueuedCalls();
+
+    EXPECT_EQ(recorder.messages.size(), 1);
+    EXPECT_TRUE(history().list().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, FailingBatchRecordsNothing,
+                         ::testing::Values(FailingBatch{"ReadAll", 1, false},
+                                           FailingBatch{"WriteAll", 2, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ParameterFilesTest, AnUnwritableHistoryDisturbsNoBatchAndIsToldOnceInTheHistory)
+{
+    // The data folder is a plain file: no history folder can be made under it,
+    // for root too.
+    writeFile("not-a-folder", "x");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(files.filePath("not-a-folder")));
+    for (int i = 0; i <= 20; ++i)
+        sim->setRam(i, static_cast<std::uint8_t>(60 + i));
+
+    click(button(1));
+    deliverQueuedCalls();
+
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('|').toStdString();
+    EXPECT_EQ(edit(16)->text(), "75");
+    EXPECT_EQ(sim->commands(), readCommands(15));
+
+    QStringList statuses;
+    onHistory = [&](HistoryDialog &d) {
+        statuses << d.statusLabel()->text();
+        EXPECT_TRUE(d.folderLabel()->text().contains(files.filePath("not-a-folder")));
+        return int(QDialog::Rejected);
+    };
+    trigger("History1");
+    trigger("History1");
+    ASSERT_EQ(statuses.size(), 2);
+    EXPECT_TRUE(statuses[0].startsWith("История не записана: ")) << statuses[0].toStdString();
+    EXPECT_FALSE(statuses[1].contains("История")) << statuses[1].toStdString();
+}
+
+TEST_F(ParameterFilesTest, AnEntryIsListedShownAndOpenedForReviewAgainstTheWindow)
+{
+    for (int i = 0; i <= 20; ++i)
+        sim->setRam(i, static_cast<std::uint8_t>(140 + i));
+    click(button(1));
+    deliverQueuedCalls();
+    click(button(6));
+
+    onHistory = [&](HistoryDialog &d) {
+        EXPECT_EQ(d.list()->topLevelItemCount(), 1);
+        const QTreeWidgetItem *item = d.list()->topLevelItem(0);
+        EXPECT_EQ(item->text(HistoryDialog::ColumnPort), "COM1");
+        EXPECT_EQ(item->text(HistoryDialog::ColumnOperation), "Read all");
+        EXPECT_EQ(item->text(HistoryDialog::ColumnRows), "16");
+        EXPECT_TRUE(d.entryText()->toPlainText().contains("\n15=155\n"));
+        d.openButton()->click();
+        return d.result();
+    };
+    onReview = [&](ReviewDialog &d) {
+        EXPECT_EQ(d.comparison().summary(), "16 of 16 rows differ");
+        d.applyButton()->click();
+        return d.result();
+    };
+    trigger("History1");
+
+    EXPECT_EQ(reviewsShown, 1);
+    for (int row = 0; row < 16; ++row)
+        EXPECT_EQ(edit(row + 1)->text(), QString::number(140 + row)) << "row " << row;
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('|').toStdString();
+}
+
+} // namespace
