@@ -5,6 +5,7 @@
 #include "ui/Messages.h"
 
 #include "platform/NetAddress.h"
+#include "platform/NetPort.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -128,10 +129,22 @@ LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &dev
         refresh_ = new QPushButton(QStringLiteral("&Refresh"), deviceGroup_);
         refresh_->setAutoDefault(false);
         connect(refresh_, &QPushButton::clicked, this, &LineSettingsDialog::refreshDevices);
+        // A line that ends at a serial device server on the network is given by
+        // its address instead of a device; while it holds text, it wins.
+        address_ = new QLineEdit(deviceGroup_);
+        address_->setPlaceholderText(QStringLiteral("tcp://host:port or rfc2217://host:port"));
+        if (const std::optional<QString> link = PortLinkTarget(portName_);
+            link && LooksLikeNetAddress(link->toStdString()))
+            address_->setText(*link);
+        auto *addressRow = new QFormLayout;
+        addressRow->addRow(QStringLiteral("&Network address:"), address_);
         auto *deviceLayout = new QVBoxLayout(deviceGroup_);
         deviceLayout->addWidget(devices_);
+        deviceLayout->addLayout(addressRow);
         deviceLayout->addWidget(refresh_, 0, Qt::AlignRight);
         refreshDevices();
+        // Choosing a device from the list is choosing it over an address.
+        connect(devices_, &QTreeWidget::itemClicked, address_, &QLineEdit::clear);
         initialTarget_ = chosenTarget();
     }
 
@@ -249,6 +262,8 @@ void LineSettingsDialog::selectTarget(const QString &target)
 
 QString LineSettingsDialog::chosenTarget() const
 {
+    if (address_ && !address_->text().trimmed().isEmpty())
+        return address_->text().trimmed();
     if (!devices_ || !devices_->currentItem())
         return {};
     return devices_->currentItem()->data(KernelColumn, kTargetRole).toString();
@@ -261,6 +276,14 @@ void LineSettingsDialog::accept()
         return;
     // The link first: the settings are for the device the name leads to.
     const QString target = chosenTarget();
+    if (address_ && target == address_->text().trimmed()) {
+        const NetAddressParse parsed = ParseNetAddress(target.toStdString());
+        if (!parsed.address) {
+            ShowMessage(QStringLiteral("Неверный сетевой адрес %1: %2")
+                            .arg(target, NetAddressErrorText(parsed.error)));
+            return;
+        }
+    }
     if (!target.isEmpty() && target != initialTarget_) {
         const QString failure = AssignPortLink(portName_, target);
         if (!failure.isEmpty()) {

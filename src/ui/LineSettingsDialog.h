@@ -14,6 +14,7 @@
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 
@@ -58,6 +59,8 @@ class LineSettingsDialog : public QDialog
     QGroupBox *deviceGroup() const { return deviceGroup_; }
     QTreeWidget *deviceList() const { return devices_; }
     QPushButton *refreshButton() const { return refresh_; }
+    // A network address to link the name to instead of a listed device.
+    QLineEdit *addressEdit() const { return address_; }
 
   private:
     void showChoices(const LineChoices &choices);
@@ -72,6 +75,7 @@ class LineSettingsDialog : public QDialog
     QGroupBox *deviceGroup_ = nullptr;
     QTreeWidget *devices_ = nullptr;
     QPushButton *refresh_ = nullptr;
+    QLineEdit *address_ = nullptr;
     QComboBox *baudRate_ = nullptr;
     QComboBox *dataBits_ = nullptr;
     QComboBox *parity_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QTreeWidget>
 
 #include <memory>
@@ -227,6 +228,47 @@ TEST_F(DeviceAssignment, RefreshShowsANewAdapterAndKeepsTheChoice)
     EXPECT_EQ(seen, (QStringList{"no-such-device | (linked now, missing) | " + lost,
                                  "ttyACM0 | FTDI FT232R USB UART | /dev/ttyACM0",
                                  "* ttyUSB1 | FTDI FT232R USB UART | /dev/ttyUSB1"}));
+}
+
+} // namespace
+
+namespace
+{
+
+// A line that ends at a device server is given by its address: OK links the name
+// to that text (no connection is made for it), a text that is no address keeps
+// the dialog open with the reason, and the next showing offers the address again.
+TEST_F(DeviceAssignment, ANetworkAddressTypedOnOkBecomesTheLinkTarget)
+{
+    createWindows();
+    clickRadio(3);
+    bool stayedOpen = false;
+    {
+        auto driver = onLineSettingsDialog([&](LineSettingsDialog *dialog) {
+            ASSERT_NE(dialog->addressEdit(), nullptr);
+            EXPECT_TRUE(dialog->addressEdit()->text().isEmpty());
+            dialog->addressEdit()->setText("tcp://gate-7.site");
+            dialog->okButton()->click();
+            stayedOpen = dialog->isVisible();
+            dialog->addressEdit()->setText(" rfc2217://127.0.0.1:4001 ");
+            dialog->okButton()->click();
+        });
+        clickSettings();
+    }
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(recorder.messages.size(), 1);
+    EXPECT_TRUE(recorder.messages[0].startsWith("Неверный сетевой адрес tcp://gate-7.site"))
+        << recorder.messages[0].toStdString();
+    EXPECT_EQ(PortLinkTarget("COM3"), QStringLiteral("rfc2217://127.0.0.1:4001"));
+
+    QString offered;
+    auto driver = onLineSettingsDialog([&](LineSettingsDialog *dialog) {
+        offered = dialog->addressEdit()->text();
+        dialog->reject();
+    });
+    clickSettings();
+    EXPECT_EQ(offered, "rfc2217://127.0.0.1:4001");
+    EXPECT_EQ(PortLinkTarget("COM3"), QStringLiteral("rfc2217://127.0.0.1:4001"));
 }
 
 } // namespace
