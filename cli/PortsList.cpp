@@ -2,7 +2,10 @@
 
 #include "OrderedJson.h"
 #include "platform/ConfigPaths.h"
+#include "platform/NetPort.h"
 #include "platform/PortDevice.h"
+#include "platform/PortLinks.h"
+#include "platform/SerialDevices.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,21 +51,13 @@ QStringList naturalOrder(QStringList names)
     return names;
 }
 
-// Terminal devices with hardware behind them; a serial-core port whose "type" is
-// 0 has no UART and is left out, so the 32 ttyS of every PC do not show.
+// The serial devices the line settings dialog offers, found the same way
+// (without opening any of them).
 QStringList serialDevices()
 {
-    const QDir sys(QStringLiteral("/sys/class/tty"));
     QStringList found;
-    for (const QString &name : sys.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
-        const QString dir = sys.filePath(name);
-        if (!QFileInfo::exists(dir + QStringLiteral("/device")))
-            continue;
-        QFile type(dir + QStringLiteral("/type"));
-        if (type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0")
-            continue;
-        found << QStringLiteral("/dev/") + name;
-    }
+    for (const SerialDevice &device : ListSerialDevices())
+        found << device.devicePath;
     return naturalOrder(found);
 }
 
@@ -81,8 +76,12 @@ int ListPorts(bool json)
     std::vector<OrderedJson> linkDocs;
     QByteArray text;
     for (const QString &name : names) {
-        const QString target = QFile::symLinkTarget(links.filePath(name));
-        const PortDeviceInfo info = ProbePort(name);
+        // The link's own text: a device server's address is no path to resolve.
+        const QString target = PortLinkTarget(name).value_or(QString());
+        // A device server is not connected to for a listing: one that takes a
+        // single connection would drop the program that holds it.
+        const std::optional<NetPortName> net = NetPortOf(name);
+        const PortDeviceInfo info = net ? ProbeNetPort(name, *net, false) : ProbePort(name);
         OrderedJson doc;
         doc.Set(QStringLiteral("name"), name)
             .Set(QStringLiteral("target"), target)
