@@ -5,6 +5,7 @@
 #include "controller/Serialport.h"
 #include "controller/Texts.h"
 #include "controller/Trace.h"
+#include "platform/NetPort.h"
 #include "platform/PortDevice.h"
 
 #include <QFileInfo>
@@ -472,7 +473,12 @@ JobResult RunPortJob(const CliOptions &options, const RowSet &set, const LineSet
         opened = serial.OpenPort(port, definition);
     }
     if (!opened) {
-        report.Fail(Exit::PortClosed, openFailureText(port));
+        // A device server's reason is the one this attempt met: probing again
+        // would connect once more and could wait out another connect bound.
+        report.Fail(Exit::PortClosed,
+                    NetPortOf(port)
+                        ? QStringLiteral("Порт %1 не открыт: %2").arg(port, serial.LastFailure())
+                        : openFailureText(port));
         return report.Finish(withRows);
     }
 

@@ -85,11 +85,15 @@ int ListPorts(bool json)
         OrderedJson doc;
         doc.Set(QStringLiteral("name"), name)
             .Set(QStringLiteral("target"), target)
-            .Set(QStringLiteral("state"), stateName(info.state));
+            .Set(QStringLiteral("state"),
+                 net ? QStringLiteral("device server, not checked") : stateName(info.state));
         if (!info.detail.isEmpty())
             doc.Set(QStringLiteral("detail"), info.detail);
         linkDocs.push_back(doc);
-        text += QStringLiteral("%1 -> %2  %3").arg(name, target, stateName(info.state)).toUtf8();
+        text += QStringLiteral("%1 -> %2  %3")
+                    .arg(name, target,
+                         net ? QStringLiteral("device server, not checked") : stateName(info.state))
+                    .toUtf8();
         if (!info.detail.isEmpty())
             text += " (" + info.detail.toUtf8() + ')';
         text += '\n';
