@@ -116,6 +116,18 @@ void TSerialPort::netLost()
     // The first attempt to reconnect is the next command itself.
     NetRetryAt = Clock::now();
     NetBackOff = std::chrono::milliseconds{0};
+    notify(LinkEvent::ConnectionLost);
+}
+
+int TSerialPort::ConnectionHandle() const
+{
+    return NetHeld && Net->IsOpen() && !Net->Failed() ? Net->Handle() : -1;
+}
+
+void TSerialPort::CheckConnection()
+{
+    if (NetHeld && Net->IsOpen() && !Net->Poll())
+        netLost();
 }
 
 bool TSerialPort::netReady()
@@ -131,9 +143,14 @@ bool TSerialPort::netReady()
     if (opened) {
         NetBackOff = std::chrono::milliseconds{0};
         Failure.clear();
+        notify(LinkEvent::Reconnected);
         return true;
     }
-    Failure = NetOpenFailureText(address, opened);
+    const QString why = NetOpenFailureText(address, opened);
+    const bool news = why != Failure;
+    Failure = why;
+    if (news)
+        notify(LinkEvent::ConnectionLost);
     // A refusal costs nothing, so the next command tries again and finds a
     // restarted server at once; an attempt that ran into the bound is spaced out.
     if (opened.failure == NetOpenFailure::Timeout ||

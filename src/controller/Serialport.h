@@ -25,8 +25,10 @@ using LineSettingsRunner =
 LineSettingsRunner SetLineSettingsRunner(LineSettingsRunner runner);
 
 // What became of the line, for whoever shows its state: a port opened, an open
-// refused, a port closed, or an open port whose device hung up (unplugged).
-enum class LinkEvent { Opened, OpenFailed, Closed, HungUp };
+// refused, a port closed, or an open port whose device hung up (unplugged). For
+// a network port also: its connection dropped, or an attempt to connect again
+// failed (LastFailure says why), and it connected again.
+enum class LinkEvent { Opened, OpenFailed, Closed, HungUp, ConnectionLost, Reconnected };
 using LinkObserver = std::function<void(LinkEvent)>;
 
 class TSerialPort : public Line
@@ -101,6 +103,13 @@ class TSerialPort : public Line
     // Why the last open failed: the system's error, or 0 when no line
     // configuration was held and no device was touched.
     int LastOpenError() const { return lastOpenError_; }
+    // A network port's connection while it is up, for an event loop to watch so
+    // that a drop is seen while the line is idle; -1 otherwise.
+    int ConnectionHandle() const;
+    // Takes in what the connection has for us, without waiting; a connection
+    // found closed is let go at once (ConnectionLost) and connected again on the
+    // next command. Nothing for a device.
+    void CheckConnection();
     // Opens the held name again with the held settings (after a hang-up, when the
     // device has come back); sends nothing. False leaves no port open.
     bool ReopenHeld();

@@ -521,6 +521,15 @@ void NetLine::DiscardInput()
     }
 }
 
+bool NetLine::Poll()
+{
+    if (fd_ < 0 || failed_)
+        return false;
+    while (pump(Clock::now()) == Pump::Progress) {
+    }
+    return !failed_;
+}
+
 bool NetLine::ApplySettings(const DCB &settings)
 {
     if (fd_ < 0 || failed_)

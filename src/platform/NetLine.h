@@ -93,6 +93,14 @@ class NetLine
     // raw TCP, where the line settings belong to the device server.
     bool ApplySettings(const DCB &settings);
 
+    // Takes in what has arrived, without waiting, and answers the server's requests
+    // in it; the data stays to be read. This is how an idle line finds that the
+    // server closed it. False when the line is not open or has failed.
+    bool Poll();
+    // The connection's socket, for an event loop to watch for input; -1 while
+    // closed. Only to be watched: reading it is Poll's job.
+    int Handle() const { return fd_; }
+
     // RFC 2217 only (nothing on raw TCP): whether the server took the option.
     std::optional<ComPortControl> LineControl() const;
     // RFC 2217 only: the values the server reported in use, and its notifications.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSocketNotifier>
 #include <QStatusBar>
 
 #include <sys/stat.h>
@@ -48,6 +49,9 @@ QString stopBitsText(BYTE stopBits)
 // the last link's target when that is gone.
 QString deviceOf(const QString &name)
 {
+    // A device server's address is no file: shown as the link holds it.
+    if (const std::optional<NetPortName> net = NetPortOf(name))
+        return net->text;
     const std::optional<QString> path = ResolvePortName(name);
     if (!path)
         return {};
@@ -123,6 +127,11 @@ QString PortStatusText(const PortStatusFacts &f)
             text += QStringLiteral(" (back, but ") + f.reason + QLatin1Char(')');
         return text;
     }
+    case State::Lost:
+        return head + QStringLiteral("connection lost (") + f.reason +
+               QStringLiteral("); the next command connects again");
+    case State::Reconnected:
+        return head + QStringLiteral("open again: connected anew");
     }
     return head;
 }
@@ -169,12 +178,23 @@ void PortStatus::onLinkEvent(LinkEvent event)
     case LinkEvent::Opened:
         disarmWatch();
         show(State::Open);
+        watchConnection();
+        break;
+    case LinkEvent::Reconnected:
+        show(State::Reconnected);
+        watchConnection();
+        break;
+    case LinkEvent::ConnectionLost:
+        unwatchConnection();
+        show(State::Lost, port_.LastFailure());
         break;
     case LinkEvent::Closed:
+        unwatchConnection();
         disarmWatch();
         show(State::Closed);
         break;
     case LinkEvent::OpenFailed: {
+        unwatchConnection();
         disarmWatch();
         if (port_.LastOpenError() == 0) {
             show(State::NotOpen, QStringLiteral("no line settings held"));
@@ -222,6 +242,29 @@ void PortStatus::armWatch()
         if (!old.contains(folder))
             watch_.addPath(folder);
     }
+}
+
+void PortStatus::watchConnection()
+{
+    unwatchConnection();
+    const int handle = port_.ConnectionHandle();
+    if (handle < 0)
+        return;
+    connection_ = std::make_unique<QSocketNotifier>(handle, QSocketNotifier::Read);
+    // What arrives is only taken in (a late reply is dropped by the next command);
+    // a connection found closed is let go, and that comes back as ConnectionLost.
+    connect(connection_.get(), &QSocketNotifier::activated, this,
+            [this] { port_.CheckConnection(); });
+}
+
+void PortStatus::unwatchConnection()
+{
+    if (!connection_)
+        return;
+    // Often told from the notifier's own signal (CheckConnection found the
+    // connection closed): it must outlive that emission.
+    connection_->setEnabled(false);
+    connection_.release()->deleteLater();
 }
 
 void PortStatus::disarmWatch()

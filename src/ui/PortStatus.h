@@ -1,9 +1,9 @@
 #pragma once
 // The status bar line under the main window's designed area: which port, the
 // device it leads to, the line settings in short, and the truth about the line
-// (open; not open and why; device gone). It changes only when the port opens,
-// closes, fails to open or hangs up, and when a gone device comes back: nothing
-// polls. It never sends a byte.
+// (open; not open and why; device gone; connection lost). It changes only when
+// the port opens, closes, fails to open or hangs up, and when a gone device
+// comes back: nothing polls. It never sends a byte.
 
 #include "controller/Serialport.h"
 #include "platform/Dcb.h"
@@ -12,7 +12,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QLabel;
+class QSocketNotifier;
 class QStatusBar;
 
 // "9600 8N1", "19200 7E2", "1200 8N1.5".
@@ -20,12 +23,15 @@ QString ShortLineSettings(const DCB &dcb);
 
 struct PortStatusFacts {
     enum class State {
-        NoPort,   // nothing chosen yet
-        Open,     // open
-        Reopened, // open again after its device came back
-        Closed,   // closed by the program
-        NotOpen,  // an open failed; `reason` says why
-        Gone,     // the open port's device hung up; `reason` may say why it is not back
+        NoPort,      // nothing chosen yet
+        Open,        // open
+        Reopened,    // open again after its device came back
+        Closed,      // closed by the program
+        NotOpen,     // an open failed; `reason` says why
+        Gone,        // the open port's device hung up; `reason` may say why it is not back
+        Lost,        // a network port's connection dropped; `reason` says how, or why
+                     // the last attempt to connect again failed
+        Reconnected, // a network port connected again after a drop
     };
     State state = State::NoPort;
     QString name;   // "COM1"
@@ -58,6 +64,10 @@ class PortStatus : public QObject
     void armWatch();
     void disarmWatch();
     void onFolderChanged();
+    // Watches an open network port's connection, so that a server that closes it
+    // while the line is idle is shown at once, not at the next command.
+    void watchConnection();
+    void unwatchConnection();
 
     TSerialPort &port_;
     QLabel *label_ = nullptr;
@@ -67,4 +77,5 @@ class PortStatus : public QObject
     bool reopening_ = false;
     PortStatusFacts facts_;
     QFileSystemWatcher watch_;
+    std::unique_ptr<QSocketNotifier> connection_;
 };

@@ -8,8 +8,11 @@
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
 #include "ui/LineSettingsDialog.h"
+#include "ui/PortStatus.h"
 
 #include <QElapsedTimer>
+#include <QTest>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -198,6 +201,8 @@ class NetWindowBase : public WindowTest
         tcgetattr(slave, &t);
         return t;
     }
+    std::string status() const { return Form1->LinkStatus()->text().toStdString(); }
+    std::string statusHead() const { return "COM1 → " + address.toStdString() + " · 9600 8N1 · "; }
     QStringList rowTexts(int first, int last) const
     {
         QStringList texts;
@@ -310,8 +315,11 @@ TEST_P(NetWindowTest, ServerStoppedMidReadAllThenStartedAgain)
     EXPECT_EQ(edit(1)->text(), "40");
     EXPECT_TRUE(Form1->Port.IsOpen());
     EXPECT_FALSE(Form1->Port.LastFailure().isEmpty());
+    const std::string endpoint = "127.0.0.1:" + std::to_string(server->port());
+    EXPECT_EQ(status(), statusHead() + "connection lost (соединение с " + endpoint +
+                            " разорвано); the next command connects again");
 
-    // Away: refused at once, one message each time.
+    // Away: refused at once, one message each time, and the status bar says why.
     recorder.clear();
     clock.restart();
     click(button(1));
@@ -319,6 +327,8 @@ TEST_P(NetWindowTest, ServerStoppedMidReadAllThenStartedAgain)
     EXPECT_EQ(recorder.messages, QStringList{kNoAnswer});
     EXPECT_TRUE(Form1->Port.LastFailure().contains(QStringLiteral("отказал")))
         << Form1->Port.LastFailure().toStdString();
+    EXPECT_EQ(status(), statusHead() + "connection lost (" + endpoint +
+                            " отказал в соединении); the next command connects again");
 
     // The reply under way when the server went is still in the device's input;
     // a raw TCP server that reopens the device passes it to the new connection
@@ -344,6 +354,29 @@ TEST_P(NetWindowTest, ServerStoppedMidReadAllThenStartedAgain)
     EXPECT_EQ(edit(1)->text(), "40");
     EXPECT_EQ(edit(16)->text(), "255");
     EXPECT_TRUE(Form1->Port.LastFailure().isEmpty());
+    EXPECT_EQ(status(), statusHead() + "open again: connected anew");
+}
+
+// A server that goes while nobody is talking to it is seen by the idle window at
+// once, without a command; the port is let go, so the server's single connection
+// and our hold on the address are free for whoever comes first.
+TEST_P(NetWindowTest, ServerStoppedWhileIdleIsShownWithoutACommand)
+{
+    ASSERT_EQ(status(), statusHead() + "open");
+    const std::size_t sent = sim->commands().size();
+    server->stop();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return status().find("connection lost") != std::string::npos; }, 5000))
+        << status();
+    EXPECT_THAT(status(), ::testing::HasSubstr("разорвано"));
+    EXPECT_EQ(recorder.messages, QStringList{});
+    EXPECT_EQ(sim->commands().size(), sent);
+    EXPECT_LT(Form1->Port.ConnectionHandle(), 0);
+    // Refused by the absent server, not held here.
+    TSerialPort other;
+    EXPECT_FALSE(other.OpenPort(address, TForm2::kModeDefinition));
+    EXPECT_TRUE(other.LastFailure().contains(QStringLiteral("отказал")))
+        << other.LastFailure().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ser2net, NetWindowTest, ::testing::ValuesIn(kFlavours),
