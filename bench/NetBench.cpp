@@ -14,12 +14,16 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -108,6 +112,36 @@ void directPty(sim::TurnstileSim &controller)
     close(fd);
 }
 
+// The least any client can take through the same server: a plain socket with
+// Nagle off, poll then recv, nothing discarded. What the server and the two
+// extra hops cost on this machine, against which the port object is judged.
+void bareClient(sim::TurnstileSim &controller, int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
+        std::printf("minimal client: cannot connect\n");
+        close(fd);
+        return;
+    }
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    const WriteFn write = [fd](const std::uint8_t *b, int n) { return ::write(fd, b, n) == n; };
+    const ReadByteFn readByte = [fd](std::uint8_t *b, int ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0)
+            return 2;
+        return recv(fd, b, 1, 0) == 1 ? 0 : 1;
+    };
+    // As with the port object: the server opens its device with the connection.
+    readAll(controller, write, readByte, [] {});
+    measure("ser2net, raw TCP, minimal client", controller, write, readByte, [] {});
+    close(fd);
+}
+
 void throughSer2net(sim::TurnstileSim &controller, bool rfc2217, bool lowLatency)
 {
     Ser2net server(controller.slavePath(), rfc2217, 0, lowLatency);
@@ -132,6 +166,9 @@ void throughSer2net(sim::TurnstileSim &controller, bool rfc2217, bool lowLatency
         [&](const std::uint8_t *b, int n) { return line.WriteData(b, n); },
         [&](std::uint8_t *b, int ms) { return line.ReadByte(b, ms); },
         [&] { line.DiscardInput(); });
+    line.ClosePort();
+    if (!rfc2217 && lowLatency)
+        bareClient(controller, server.port());
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -124,6 +125,14 @@ int main(int argc, char **argv)
     }
     Form1->show();
     app.processEvents();
+    // A platform bridge switches accessibility on once it has reached the
+    // accessibility bus, which takes a moment after start-up.
+    if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!QAccessible::isActive() && waited.elapsed() < 5000)
+            app.processEvents(QEventLoop::AllEvents, 50);
+    }
     ControllerProtocol protocol(port);
     NoDiscardLine noDiscard(port);
     ControllerProtocol protocolNoDiscard(noDiscard);
