@@ -2,9 +2,7 @@
 
 #include "ui/Messages.h"
 
-#include <QDir>
 #include <QFont>
-#include <QFontDatabase>
 #include <exception>
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
@@ -21,15 +19,8 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 
 void InstallFontSubstitutes()
 {
-    // The installed program brings its faces along (share/morvalin/fonts beside
-    // bin/); where the system has them already, fontconfig finds them anyway.
-    const QDir fonts(QCoreApplication::applicationDirPath() +
-                     QStringLiteral("/../share/morvalin/fonts"));
-    const auto files =
-        fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
-    for (const QString &file : files)
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
-
+    // The faces come from the system's font packages (the package depends on
+    // them); the designed ones are asked for by name and found through these.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("Arial"),

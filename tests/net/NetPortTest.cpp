@@ -3,6 +3,7 @@
 // 127.0.0.1 in front of the simulated controller's pseudo-terminal (raw TCP and
 // RFC 2217). Nothing here connects anywhere but the loopback.
 #include "LoopbackPeers.h"
+#include "TurnstileSim.h"
 #include "WindowFixture.h"
 
 #include "platform/NetPort.h"
@@ -125,6 +126,42 @@ TEST_F(MorvalinTest, ASecondOpenerOfAHeldNetworkPortIsRefusedAsBusy)
     EXPECT_FALSE(second.OpenPort(name, QStringLiteral("baud=9600")));
     EXPECT_EQ(second.LastFailure(), info.detail);
     holder.ClosePort();
+}
+
+// Whoever shows the line's state is told of a drop once, of each new reason why
+// connecting again failed once (not of every command that meets the same one),
+// and of the connection made again.
+TEST_F(MorvalinTest, ADropAndTheReconnectionAreToldOnceEach)
+{
+    RuntimeDir runtime;
+    sim::TurnstileSim controller;
+    Ser2net server(controller.slavePath(), false);
+    const QString name = QStringLiteral("tcp://127.0.0.1:%1").arg(server.port());
+    const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    TSerialPort port;
+    std::vector<std::pair<LinkEvent, QString>> told;
+    port.SetLinkObserver([&](LinkEvent e) { told.emplace_back(e, port.LastFailure()); });
+    ASSERT_TRUE(port.OpenPort(name, QStringLiteral("baud=9600 parity=N data=8 stop=1")));
+    ASSERT_GE(port.ConnectionHandle(), 0);
+
+    server.stop();
+    for (int command = 0; command < 3; ++command)
+        port.DiscardInput(); // as every command begins
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_LT(port.ConnectionHandle(), 0);
+    server.start();
+    port.DiscardInput();
+    EXPECT_GE(port.ConnectionHandle(), 0);
+
+    const std::vector<std::pair<LinkEvent, QString>> expected = {
+        {LinkEvent::Opened, QString()},
+        {LinkEvent::ConnectionLost, QStringLiteral("соединение с %1 разорвано").arg(endpoint)},
+        {LinkEvent::ConnectionLost, QStringLiteral("%1 отказал в соединении").arg(endpoint)},
+        {LinkEvent::Reconnected, QString()},
+    };
+    EXPECT_EQ(told, expected);
+    port.ClosePort();
+    EXPECT_EQ(told.back().first, LinkEvent::Closed);
 }
 
 // The port dialog keeps its designed message; the reason is the port's to tell.
