@@ -134,7 +134,7 @@ class Report
         : options_(options), console_(console), port_(port)
     {
         json_.Set(QStringLiteral("port"), port);
-        device_ = DeviceOf(port);
+        device_ = PortTargetOf(port);
         json_.Set(QStringLiteral("device"),
                   device_.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(device_));
         // In the documented place, known only at the end.
@@ -384,18 +384,6 @@ void angle(ControllerProtocol &protocol, const CliOptions &options, Report &repo
 }
 
 } // namespace
-
-QString DeviceOf(const QString &port)
-{
-    const std::optional<QString> path = ResolvePortName(port);
-    if (!path)
-        return {};
-    const QFileInfo info(*path);
-    if (!info.isSymLink())
-        return *path;
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
-}
 
 int WorseStatus(int a, int b)
 {

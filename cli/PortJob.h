@@ -63,9 +63,6 @@ struct JobResult {
     QString device;  // where the port name leads; empty for no port name
 };
 
-// Where a port name leads: the device a COMn link points at, or the path itself.
-QString DeviceOf(const QString &port);
-
 // Runs the command on `port`. Lines of a single port (and the readings of a
 // watch) go out as they come; several ports' text output is collected in the
 // result and printed in the order of the ports.

@@ -8,6 +8,7 @@
 #include "controller/Serialport.h"
 #include "controller/Trace.h"
 #include "platform/ConfigPaths.h"
+#include "platform/NetPort.h"
 #include "platform/PortDevice.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
@@ -166,7 +167,7 @@ int main(int argc, char **argv)
     // misleading reason; say what is wrong instead.
     for (qsizetype i = 0; i < options.ports.size(); ++i)
         for (qsizetype j = 0; j < i; ++j) {
-            const QString a = DeviceOf(options.ports[i]), b = DeviceOf(options.ports[j]);
+            const QString a = PortTargetOf(options.ports[i]), b = PortTargetOf(options.ports[j]);
             if (options.ports[i].compare(options.ports[j], Qt::CaseInsensitive) == 0 ||
                 (!a.isEmpty() && a == b)) {
                 error(QStringLiteral("%1 и %2: один и тот же порт указан дважды.")

@@ -86,6 +86,21 @@ QString NetOpenFailureText(const NetAddress &address, const NetOpenResult &resul
     return QStringLiteral("%1: %2").arg(endpoint, system);
 }
 
+QString PortTargetOf(const QString &name)
+{
+    // An address is no file: the path functions would make one of it.
+    if (const std::optional<NetPortName> net = NetPortOf(name))
+        return net->text;
+    const std::optional<QString> path = ResolvePortName(name);
+    if (!path)
+        return {};
+    const QFileInfo info(*path);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    return info.isSymLink() ? info.symLinkTarget() : *path;
+}
+
 QString NetConnectionLostText(const NetAddress &address)
 {
     return QStringLiteral("соединение с %1 разорвано")

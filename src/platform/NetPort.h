@@ -21,6 +21,12 @@ struct NetPortName {
 // device (or no port at all).
 std::optional<NetPortName> NetPortOf(const QString &name);
 
+// Where a port name leads, for showing it without opening anything: a device
+// server's address as the name or its COMn link holds it; else the device at the
+// end of the links, or the last link's target when that is gone; empty for no
+// port name.
+QString PortTargetOf(const QString &name);
+
 // Texts for the technician: why an address cannot be used, why a connection did
 // not open, and that an open one was lost.
 QString NetAddressErrorText(NetAddressError error);

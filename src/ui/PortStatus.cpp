@@ -45,23 +45,6 @@ QString stopBitsText(BYTE stopBits)
     }
 }
 
-// The device a name leads to, without opening anything: where its links end, or
-// the last link's target when that is gone.
-QString deviceOf(const QString &name)
-{
-    // A device server's address is no file: shown as the link holds it.
-    if (const std::optional<NetPortName> net = NetPortOf(name))
-        return net->text;
-    const std::optional<QString> path = ResolvePortName(name);
-    if (!path)
-        return {};
-    const QFileInfo info(*path);
-    const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    return info.isSymLink() ? info.symLinkTarget() : *path;
-}
-
 // Whether a character device is there at `path` now (links followed).
 bool deviceThere(const QString &path)
 {
@@ -162,7 +145,7 @@ void PortStatus::show(PortStatusFacts::State state, const QString &reason)
 {
     facts_.state = state;
     facts_.name = port_.HeldName();
-    facts_.device = deviceOf(facts_.name);
+    facts_.device = PortTargetOf(facts_.name);
     facts_.line = ShortLineSettings(port_.Dcb());
     facts_.reason = reason;
     label_->setText(PortStatusText(facts_));
@@ -229,7 +212,7 @@ void PortStatus::armWatch()
         const QFileInfo info(*path);
         if (info.isSymLink())
             addFoldersOn(info.symLinkTarget(), folders);
-        const QString device = deviceOf(port_.HeldName());
+        const QString device = PortTargetOf(port_.HeldName());
         if (!device.isEmpty())
             addFoldersOn(device, folders);
     }

@@ -1,0 +1,113 @@
+// morvalin-cli as a child process on network ports: device servers (ser2net on
+// the loopback, raw TCP and RFC 2217) in front of simulated controllers, several
+// at once, beside an address where nothing listens.
+
+#include "LoopbackPeers.h"
+#include "TestEnv.h"
+#include "TurnstileSim.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+struct ToolRun {
+    int status = -1;
+    QString out, err;
+};
+
+ToolRun runTool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(MORVALIN_CLI_BIN), args);
+    ToolRun r;
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished(2000);
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+class NetCliTest : public MorvalinTest
+{
+  protected:
+    void SetUp() override
+    {
+        MorvalinTest::SetUp();
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        qunsetenv("XDG_RUNTIME_DIR");
+        MorvalinTest::TearDown();
+    }
+    QTemporaryDir runtime;
+};
+
+// Two device servers and a dead address in one run: each line on its own, the
+// controllers behind the servers read in full, the dead one said why.
+TEST_F(NetCliTest, ReadsThroughBothKindsOfServerAtOnce)
+{
+    sim::TurnstileSim raw, telnet;
+    for (int i = 0; i < 16; ++i) {
+        raw.setRam(i, std::uint8_t(i == 15 ? 255 : i + 1));
+        telnet.setRam(i, std::uint8_t(i == 15 ? 255 : 100 + i));
+    }
+    Ser2net rawServer(raw.slavePath(), false);
+    Ser2net telnetServer(telnet.slavePath(), true);
+    const QString rawAddress = QStringLiteral("tcp://127.0.0.1:%1").arg(rawServer.port());
+    const QString telnetAddress = QStringLiteral("rfc2217://127.0.0.1:%1").arg(telnetServer.port());
+    const int nobody = FreeLoopbackPort();
+    config->linkPort(QStringLiteral("COM1"), rawAddress);
+    config->linkPort(QStringLiteral("COM2"), telnetAddress);
+
+    const QStringList args = {"--json",
+                              "--port",
+                              "COM1",
+                              "--port",
+                              "COM2",
+                              "--port",
+                              QStringLiteral("tcp://127.0.0.1:%1").arg(nobody),
+                              "read"};
+    ToolRun r = runTool(args);
+    // A server sets its device up as a connection comes; on a loaded machine that
+    // can take a first reply's 100 ms. What is checked is what each line carries,
+    // so such a run is given once more.
+    if (r.out.count(QStringLiteral("\"ok\":true")) != 2) {
+        raw.clearReceived();
+        telnet.clearReceived();
+        r = runTool(args);
+    }
+    const QStringList docs = r.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(docs.size(), 3) << r.out.toStdString() << r.err.toStdString();
+    const auto rowsOf = [](int first, int last) {
+        QString rows;
+        for (int i = 0; i < 16; ++i)
+            rows += QStringLiteral("%1{\"row\":%2,\"index\":%2,\"value\":%3}")
+                        .arg(i ? "," : "")
+                        .arg(i)
+                        .arg(i == 15 ? last : first + i);
+        return rows;
+    };
+    EXPECT_EQ(docs[0], QStringLiteral("{\"port\":\"COM1\",\"device\":\"%1\",\"ok\":true,"
+                                      "\"rows\":[%2]}")
+                           .arg(rawAddress, rowsOf(1, 255)));
+    EXPECT_EQ(docs[1], QStringLiteral("{\"port\":\"COM2\",\"device\":\"%1\",\"ok\":true,"
+                                      "\"rows\":[%2]}")
+                           .arg(telnetAddress, rowsOf(100, 255)));
+    EXPECT_TRUE(docs[2].contains(QStringLiteral("\"ok\":false"))) << docs[2].toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("127.0.0.1:%1 отказал в соединении").arg(nobody)))
+        << r.err.toStdString();
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(raw.commands().size(), 16u);
+    EXPECT_EQ(telnet.commands().size(), 16u);
+}
+
+} // namespace
