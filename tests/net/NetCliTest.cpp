@@ -23,7 +23,8 @@ struct ToolRun {
 ToolRun runTool(const QStringList &args)
 {
     QProcess p;
-    p.start(QStringLiteral(MORVALIN_CLI_BIN), args);
+    // The unprivileged run hands over a copy the test user can reach.
+    p.start(qEnvironmentVariable("MORVALIN_CLI_BIN", QStringLiteral(MORVALIN_CLI_BIN)), args);
     ToolRun r;
     if (!p.waitForFinished(20000)) {
         p.kill();

@@ -76,7 +76,9 @@ class NetPortReasonTest : public MorvalinTest, public ::testing::WithParamInterf
 TEST_P(NetPortReasonTest, ProbeSaysWhyAndOpenFailsWithTheSameReason)
 {
     const ReasonCase &c = GetParam();
-    const QString target = QString::fromLatin1(c.target).arg(FreeLoopbackPort());
+    QString target = QString::fromLatin1(c.target);
+    if (target.contains(QStringLiteral("%1")))
+        target = target.arg(FreeLoopbackPort());
     QString name = target;
     if (c.throughLink) {
         config->linkPort(QStringLiteral("COM3"), target);
