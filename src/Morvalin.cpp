@@ -3,10 +3,13 @@
 
 #include "ui/Application.h"
 #include "ui/Messages.h"
+#include "ui/ParameterFiles.h"
 #include "ui/Startup.h"
 #include "ui/Unit1.h"
 
 #include <QIcon>
+#include <QStringList>
+#include <QTimer>
 #include <exception>
 
 int main(int argc, char **argv)
@@ -26,6 +29,13 @@ int main(int argc, char **argv)
         WindowSet windows;
         windows.Create();
         Form1->show();
+        // A parameter set file named on the command line (the file manager's
+        // "open with") is offered for review once the window is up.
+        const QStringList arguments = TApplication::arguments().mid(1);
+        if (!arguments.isEmpty()) {
+            const QString path = arguments.first();
+            QTimer::singleShot(0, Form1, [path] { Form1->Files().OpenParametersFile(path); });
+        }
         TApplication::exec();
         // The open port, if any, is released with the process.
     } catch (const std::exception &e) {

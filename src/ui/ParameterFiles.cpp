@@ -136,8 +136,17 @@ void ParameterFiles::review(const ParameterSet &other, const QString &source, co
 void ParameterFiles::openFile(const QString &title)
 {
     const QString path = chooseFileName(&form_, FileChoice::Open);
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        openPath(path, title);
+}
+
+void ParameterFiles::OpenParametersFile(const QString &path)
+{
+    openPath(path, QStringLiteral("Open Parameters"));
+}
+
+void ParameterFiles::openPath(const QString &path, const QString &title)
+{
     const QString name = QFileInfo(path).fileName();
     const ParameterSetResult loaded = loadParameterSetFile(path, name);
     if (!loaded.ok()) {

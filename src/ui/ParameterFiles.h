@@ -43,6 +43,10 @@ class ParameterFiles : public QObject
     void CompareWithController1Click();
     void History1Click();
 
+    // As "Open Parameters" with the file already chosen: a set named on the
+    // command line (a file manager opening an .mvp file with the program).
+    void OpenParametersFile(const QString &path);
+
     // A read-all or write-all that finished successfully: its values go into the
     // history once the window is idle again, so recording never holds up or
     // fails the batch.
@@ -59,6 +63,7 @@ class ParameterFiles : public QObject
     // into the edits. Nothing else changes.
     void review(const ParameterSet &other, const QString &source, const QString &title);
     void openFile(const QString &title);
+    void openPath(const QString &path, const QString &title);
     void record(const ParameterSet &set);
 
     TForm1 &form_;

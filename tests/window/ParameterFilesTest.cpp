@@ -243,6 +243,32 @@ TEST_F(ParameterFilesTest, AFileThatIsRefusedShowsWhyAndNoReview)
     EXPECT_EQ(rowTexts(), before);
 }
 
+// The program started with a set file (a file manager's "open with"): the same
+// review as Open Parameters, with no file dialog; a refused file says why.
+TEST_F(ParameterFilesTest, AFileNamedOnTheCommandLineIsOfferedForReviewWithoutAsking)
+{
+    setRows({"116", "0", "240"});
+    const QString path = writeFile("site.mvp", "MORVALIN-PARAMETERS 1\n00=120\n02=240\n");
+    QString title;
+    onReview = [&](ReviewDialog &d) {
+        title = d.windowTitle();
+        d.applyButton()->click();
+        return d.result();
+    };
+    Form1->Files().OpenParametersFile(path);
+    EXPECT_TRUE(chooserAsked.empty());
+    EXPECT_EQ(reviewsShown, 1);
+    EXPECT_TRUE(title.startsWith(QStringLiteral("Open Parameters"))) << title.toStdString();
+    EXPECT_EQ(rowTexts().mid(0, 3), (QStringList{"120", "0", "240"}));
+    EXPECT_TRUE(recorder.messages.isEmpty());
+
+    Form1->Files().OpenParametersFile(files.filePath("missing.mvp"));
+    EXPECT_EQ(reviewsShown, 1);
+    ASSERT_EQ(recorder.messages.size(), 1);
+    EXPECT_TRUE(recorder.messages[0].contains(QStringLiteral("missing.mvp")))
+        << recorder.messages[0].toStdString();
+}
+
 TEST_F(ParameterFilesTest, CancellingTheFileChoiceDoesNothing)
 {
     chosenFile.clear();
