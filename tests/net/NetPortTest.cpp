@@ -429,6 +429,11 @@ struct FailureCase {
     QString message;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class NetFailureTest : public NetWindowBase,
                        public ::testing::WithParamInterface<std::tuple<Flavour, FailureCase>>
 {
