@@ -527,6 +527,13 @@ bool NetLine::Poll()
         return false;
     while (pump(Clock::now()) == Pump::Progress) {
     }
+    // Nobody asked for what arrives between commands, and the next command drops
+    // it; a device that chatters for hours must not grow it without end.
+    constexpr std::size_t kKeptUnread = 64 * 1024;
+    if (in_.size() - head_ > kKeptUnread) {
+        in_.erase(in_.begin(), in_.end() - static_cast<std::ptrdiff_t>(kKeptUnread));
+        head_ = 0;
+    }
     return !failed_;
 }
 

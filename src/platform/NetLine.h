@@ -94,8 +94,9 @@ class NetLine
     bool ApplySettings(const DCB &settings);
 
     // Takes in what has arrived, without waiting, and answers the server's requests
-    // in it; the data stays to be read. This is how an idle line finds that the
-    // server closed it. False when the line is not open or has failed.
+    // in it; the data stays to be read (the newest 64 KiB of it). This is how an
+    // idle line finds that the server closed it. False when the line is not open
+    // or has failed.
     bool Poll();
     // The connection's socket, for an event loop to watch for input; -1 while
     // closed. Only to be watched: reading it is Poll's job.

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <netinet/in.h>
 #include <sched.h>
@@ -240,6 +242,43 @@ TEST_F(NetLineTest, BytesBeforeTheServerClosesAreReadThenOneAtOnce)
     EXPECT_TRUE(line.IsOpen());
     EXPECT_TRUE(line.Close());
     EXPECT_FALSE(line.IsOpen());
+}
+
+// Between commands the line takes in what arrives with nobody reading, keeps the
+// newest 64 KiB of it for a reader, and finds a server that closed.
+TEST_F(NetLineTest, PollTakesInWhatArrivesKeepsTheNewestAndFindsTheClose)
+{
+    Bytes chatter(100 * 1024);
+    for (std::size_t i = 0; i < chatter.size(); ++i)
+        chatter[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    std::atomic<bool> sent{false};
+    ScriptedServer server([&](int fd) {
+        SendAll(fd, chatter);
+        sent = true;
+        ReceiveCount(fd, 1, 5s); // then closes
+    });
+    ASSERT_TRUE(line.Open(address(tcp(server.port())), kDefault));
+    // More than the socket buffers hold: the server's send ends only as polls take
+    // it in; once it has, the loopback has handed over the rest.
+    bool open = true;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            open = open && line.Poll();
+            return sent.load();
+        },
+        5s));
+    ASSERT_TRUE(open && line.Poll());
+    Bytes kept;
+    std::uint8_t b = 0;
+    while (line.ReadByte(&b, 0) == 0)
+        kept.push_back(b);
+    EXPECT_EQ(kept.size(), 64u * 1024);
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), chatter.end() - 64 * 1024));
+
+    ASSERT_TRUE(line.WriteData("!", 1));
+    EXPECT_TRUE(WaitFor([&] { return !line.Poll(); }, 5s));
+    EXPECT_TRUE(line.Failed());
+    EXPECT_FALSE(line.Poll());
 }
 
 TEST_F(NetLineTest, ClosedLineFailsEverythingAtOnce)
