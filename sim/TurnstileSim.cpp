@@ -377,8 +377,16 @@ void TurnstileSim::serve()
     }
 }
 
+void TurnstileSim::forgetPartialCommand()
+{
+    // The serving thread owns what is pending: it lets go before the next byte.
+    forgetPending_ = true;
+}
+
 bool TurnstileSim::accept(std::uint8_t byte)
 {
+    if (forgetPending_.exchange(false))
+        pending_.clear();
     if (pending_.empty() && commandLength(byte) == 0) {
         handleCommand({byte});
         return master_ >= 0;

@@ -102,6 +102,9 @@ class TurnstileSim
     // The command is carried out; the line closes instead of the answer.
     void hangUpAtCommand(int n);
     void clearFaults();
+    // Forgets a command whose first bytes came and the rest did not (a line that
+    // went away in the middle of one), as a controller that was restarted would.
+    void forgetPartialCommand();
 
     // --- what the controller received ---
     std::vector<std::uint8_t> received() const;
@@ -151,6 +154,7 @@ class TurnstileSim
     Clock::time_point receiveFree_{}; // when the last received byte has fully arrived
     std::atomic<bool> stop_{false};
     std::atomic<bool> hungUp_{false};
+    std::atomic<bool> forgetPending_{false};
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

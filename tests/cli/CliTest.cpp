@@ -88,6 +88,16 @@ class CliTest : public MorvalinTest
 
     static ToolRun run(const QStringList &args) { return finish(start(args)); }
 
+    // Ctrl+C to the tool alone. A process that has already ended has no id, and
+    // kill(0, ...) would interrupt this test's whole process group, and with it
+    // every test that CTest runs beside it.
+    static void interrupt(QProcess *p)
+    {
+        const qint64 pid = p->processId();
+        ASSERT_GT(pid, 0) << "the tool is not running";
+        ::kill(pid_t(pid), SIGINT);
+    }
+
     std::array<std::unique_ptr<sim::TurnstileSim>, 8> sims_;
 };
 
@@ -409,7 +419,7 @@ TEST_F(CliTest, PortHeldByAnotherProcessIsBusyWithItsHolder)
     EXPECT_THAT(r.err.toStdString(), HasSubstr("Порт COM1 не открыт: порт занят (in use by"));
     // Who is named depends on who else has the terminal open: here the simulator
     // itself keeps its end's slave open, and may be found first.
-    ::kill(pid_t(holder->processId()), SIGINT);
+    interrupt(holder);
     const ToolRun h = finish(holder);
     EXPECT_EQ(h.status, 0);
     EXPECT_THAT(h.out.toStdString(), HasSubstr("Текущий угол: 9"));
@@ -569,7 +579,7 @@ TEST_F(CliTest, InterruptFinishesTheTransactionInProgress)
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (sim.received().size() < 7 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms); // a polling step
-    ::kill(pid_t(p->processId()), SIGINT);
+    interrupt(p);
     const ToolRun r = finish(p);
     EXPECT_EQ(r.status, 1);
 

@@ -354,9 +354,14 @@ TEST_P(NetWindowTest, ServerStoppedMidReadAllThenStartedAgain)
     EXPECT_EQ(edit(1)->text(), "40");
     EXPECT_TRUE(Form1->Port.IsOpen());
     EXPECT_FALSE(Form1->Port.LastFailure().isEmpty());
+    // Found by a read (lost), or by the next command's start, which has then tried
+    // to connect again at once (refused).
     const std::string endpoint = "127.0.0.1:" + std::to_string(server->port());
-    EXPECT_EQ(status(), statusHead() + "connection lost (соединение с " + endpoint +
-                            " разорвано); the next command connects again");
+    const std::string lost = statusHead() + "connection lost (соединение с " + endpoint +
+                             " разорвано); the next command connects again";
+    const std::string refused = statusHead() + "connection lost (" + endpoint +
+                                " отказал в соединении); the next command connects again";
+    EXPECT_TRUE(status() == lost || status() == refused) << status();
 
     // Away: refused at once, one message each time, and the status bar says why.
     recorder.clear();
@@ -366,14 +371,16 @@ TEST_P(NetWindowTest, ServerStoppedMidReadAllThenStartedAgain)
     EXPECT_EQ(recorder.messages, QStringList{kNoAnswer});
     EXPECT_TRUE(Form1->Port.LastFailure().contains(QStringLiteral("отказал")))
         << Form1->Port.LastFailure().toStdString();
-    EXPECT_EQ(status(), statusHead() + "connection lost (" + endpoint +
-                            " отказал в соединении); the next command connects again");
+    EXPECT_EQ(status(), refused);
 
     // The reply under way when the server went is still in the device's input;
     // a raw TCP server that reopens the device passes it to the new connection
     // after our discard, where the protocol would take it for the next reply.
-    // Only the turnstile's side can drop it, as a power cycle would.
+    // Only the turnstile's side can drop it, as a power cycle would; so too a
+    // command whose index byte went down with the server ("R" alone would take
+    // the next command's "R" for its index).
     tcflush(slave, TCIFLUSH);
+    sim->forgetPartialCommand();
     server->start();
     recorder.clear();
     for (int n = 1; n <= 16; ++n)

@@ -94,7 +94,12 @@ class SimProcess
         return std::nullopt;
     }
 
-    void signal(int sig) { ::kill(pid_, sig); }
+    // Only while it runs: kill(-1, ...) would signal every process we may signal.
+    void signal(int sig)
+    {
+        if (pid_ > 0)
+            ::kill(pid_, sig);
+    }
 
   private:
     pid_t pid_ = -1;

@@ -13,7 +13,8 @@ namespace
 {
 
 // Runs on the private X server: starts the program, polls the window tree for the
-// caption, then ends the program by its own pid. Prints FOUND, DIED or TIMEOUT.
+// caption, then ends the program by its own pid. Prints FOUND, DIED (with the
+// program's exit status) or TIMEOUT.
 const char *const kWatcher = R"sh(
 "$MORVALIN" &
 pid=$!
@@ -26,7 +27,8 @@ while [ $i -lt 200 ]; do
     exit 0
   fi
   if ! kill -0 "$pid" 2>/dev/null; then
-    echo DIED
+    wait "$pid"
+    echo "DIED (exit status $?)"
     exit 1
   fi
   sleep 0.1
