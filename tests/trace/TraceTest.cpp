@@ -12,8 +12,11 @@
 #include <QBuffer>
 #include <chrono>
 #include <deque>
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/ioctl.h>
 #include <thread>
+#include <unistd.h>
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -364,21 +367,30 @@ TEST_F(TraceOnSimulator, SilentControllerIsNoAnswerAfterTheWait)
 
 TEST_F(TraceOnSimulator, LateReplyIsShownAsStaleBytesBeforeTheNextCommand)
 {
+    // A second descriptor on the terminal, taken before the port holds it
+    // exclusively: it tells when the late reply can be read, without reading it.
+    port.ClosePort();
+    const int watch = ::open(sim.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_TRUE(
+        port.OpenPort(QStringLiteral("COM1"), QStringLiteral("baud=9600 parity=N data=8 stop=1")));
     sim.setReadFault(0, sim::Fault{.lateMs = 150});
     EXPECT_EQ(protocol.ReadParameter(0).outcome, TransactionOutcome::NoAnswer);
-    // The late reply arrives after the wait; discards take it as it comes.
+    // The late reply arrives after the wait. Once it is all in, the discard before
+    // the next command shows it. (A discard while it is still arriving shows what
+    // is there and flushes the rest: a byte that lands between the two goes
+    // unseen.)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    auto stale = [&] {
-        int n = 0;
-        for (const TraceEvent &e : buffer.Events())
-            n += e.kind == TraceEvent::Kind::Stale;
-        return n;
-    };
-    while (stale() < 3 && std::chrono::steady_clock::now() < deadline) {
-        tap.DiscardInput();
+    int readable = 0;
+    while ((::ioctl(watch, FIONREAD, &readable) != 0 || readable < 3) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a polling step
-    }
-    ASSERT_EQ(stale(), 3);
+    ::close(watch);
+    tap.DiscardInput();
+    int stale = 0;
+    for (const TraceEvent &e : buffer.Events())
+        stale += e.kind == TraceEvent::Kind::Stale;
+    ASSERT_EQ(stale, 3);
     sim.setRam(1, 77);
     EXPECT_EQ(protocol.ReadParameter(1).value, 77);
     EXPECT_THAT(exchanges(buffer.Events()),
