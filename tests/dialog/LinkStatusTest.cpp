@@ -11,11 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-
-extern char **environ;
 
 namespace
 {
@@ -29,20 +26,7 @@ const QString kNoAnswer = QStringLiteral("Нет ответа от турник�
 class OtherProgram
 {
   public:
-    explicit OtherProgram(std::vector<std::string> args)
-    {
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attr, 0);
-        if (posix_spawnp(&pid_, argv[0], nullptr, &attr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawnattr_destroy(&attr);
-    }
+    explicit OtherProgram(const std::vector<std::string> &args) : pid_(SpawnInOwnGroup(args)) {}
     ~OtherProgram()
     {
         if (pid_ > 0) {

@@ -18,13 +18,10 @@
 #include <functional>
 #include <grp.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace
 {
@@ -274,20 +271,8 @@ class Process
 {
   public:
     explicit Process(const std::vector<std::string> &args)
+        : pid_(SpawnInOwnGroup(args)), group_(pid_ > 0)
     {
-        std::vector<char *> argv;
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        // A group of its own, so that the end takes its children along.
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attr, 0);
-        if (posix_spawnp(&pid_, argv[0], nullptr, &attr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawnattr_destroy(&attr);
-        group_ = pid_ > 0;
     }
     // A copy of this test program that keeps `path` open, plainly or as the
     // program opens its port.

@@ -4,6 +4,9 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <spawn.h>
+
+extern char **environ;
 
 TestConfigDir::TestConfigDir()
 {
@@ -50,4 +53,21 @@ MessageRecorder::MessageRecorder()
 MessageRecorder::~MessageRecorder()
 {
     SetMessagePresenter(previous_);
+}
+
+pid_t SpawnInOwnGroup(const std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawnattr_destroy(&attr);
+    return pid;
 }

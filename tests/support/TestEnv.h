@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
 
 #include "ui/Messages.h"
 
@@ -54,3 +57,7 @@ class MorvalinTest : public ::testing::Test
     std::unique_ptr<TestConfigDir> config = std::make_unique<TestConfigDir>();
     MessageRecorder recorder;
 };
+
+// Starts `args` (the program looked up on PATH) in a process group of its own,
+// so that killing the group ends its children too; -1 when it did not start.
+pid_t SpawnInOwnGroup(const std::vector<std::string> &args);
