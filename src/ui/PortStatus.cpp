@@ -111,8 +111,10 @@ QString PortStatusText(const PortStatusFacts &f)
         return text;
     }
     case State::Lost:
-        return head + QStringLiteral("connection lost (") + f.reason +
-               QStringLiteral("); the next command connects again");
+        // What to do comes before why: the window is narrow, and the reason,
+        // which may be cut at its edge, is in the tooltip in full.
+        return head + QStringLiteral("connection lost; the next command reconnects (") + f.reason +
+               QLatin1Char(')');
     case State::Reconnected:
         return head + QStringLiteral("open again: connected anew");
     }
@@ -149,6 +151,7 @@ void PortStatus::show(PortStatusFacts::State state, const QString &reason)
     facts_.line = ShortLineSettings(port_.Dcb());
     facts_.reason = reason;
     label_->setText(PortStatusText(facts_));
+    label_->setToolTip(label_->text());
 }
 
 void PortStatus::onLinkEvent(LinkEvent event)

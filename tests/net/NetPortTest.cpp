@@ -357,10 +357,11 @@ TEST_P(NetWindowTest, ServerStoppedMidReadAllThenStartedAgain)
     // Found by a read (lost), or by the next command's start, which has then tried
     // to connect again at once (refused).
     const std::string endpoint = "127.0.0.1:" + std::to_string(server->port());
-    const std::string lost = statusHead() + "connection lost (соединение с " + endpoint +
-                             " разорвано); the next command connects again";
-    const std::string refused = statusHead() + "connection lost (" + endpoint +
-                                " отказал в соединении); the next command connects again";
+    const std::string lost = statusHead() +
+                             "connection lost; the next command reconnects (соединение с " +
+                             endpoint + " разорвано)";
+    const std::string refused = statusHead() + "connection lost; the next command reconnects (" +
+                                endpoint + " отказал в соединении)";
     EXPECT_TRUE(status() == lost || status() == refused) << status();
 
     // Away: refused at once, one message each time, and the status bar says why.
