@@ -47,10 +47,10 @@ TEST_P(ReadParameterTest, SendsRIndexAndJudgesTheReply)
 
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(r.value, c.value);
-    // Stale input goes first, then "R" and the index as two single bytes.
+    // Stale input goes first, then "R" and the index in one write.
     EXPECT_EQ(line.discardsAt, (std::vector<std::size_t>{0}));
     EXPECT_EQ(line.written, (Bytes{'R', 19}));
-    EXPECT_EQ(line.writeSizes, (std::vector<int>{1, 1}));
+    EXPECT_EQ(line.writeSizes, (std::vector<int>{2}));
     EXPECT_EQ(line.waits, std::vector<int>(c.reads, kReplyWaitMs));
 }
 
@@ -101,7 +101,7 @@ TEST_P(WriteParameterTest, SendsSIndexValueAndJudgesTheReply)
         EXPECT_TRUE(line.discardsAt.empty());
     } else {
         EXPECT_EQ(line.discardsAt, (std::vector<std::size_t>{0}));
-        EXPECT_EQ(line.writeSizes, (std::vector<int>{1, 1, 1}));
+        EXPECT_EQ(line.writeSizes, (std::vector<int>{3}));
         if (r.ok()) {
             EXPECT_EQ(r.value, c.sent[2]);
         }
@@ -171,7 +171,7 @@ TEST(ProtocolLineTest, CommandsWithoutReplyAreFramedAsTheControllerTakesThem)
     protocol.EntryPermission();
     protocol.ExitPermission();
     EXPECT_EQ(line.written, (Bytes{'M', 'L', 'C', '1', 'C', '2'}));
-    // The permissions go as one write of two bytes each.
+    // Every command is one write: the permissions of two bytes each.
     EXPECT_EQ(line.writeSizes, (std::vector<int>{1, 1, 2, 2}));
     EXPECT_TRUE(line.discardsAt.empty());
     EXPECT_TRUE(line.waits.empty());
