@@ -1,9 +1,12 @@
 // morvalin-cli: the controller from a shell, on one line or on many at once.
 
 #include "CliOptions.h"
+#include "Console.h"
+#include "JobReport.h"
 #include "PortJob.h"
 #include "PortsList.h"
 #include "SetFile.h"
+#include "StopSignal.h"
 
 #include "controller/Serialport.h"
 #include "controller/Trace.h"

@@ -50,11 +50,13 @@ TransactionResult WriteValueOf(const QString &text)
     return {TransactionOutcome::Ok, static_cast<std::uint8_t>(value)};
 }
 
-void ControllerProtocol::send(std::uint8_t byte)
+void ControllerProtocol::send(std::initializer_list<std::uint8_t> command)
 {
-    // The result of a send is never consulted: a lost byte shows up as a missing
-    // or wrong reply, and commands without a reply cannot tell anyway.
-    line_.WriteData(&byte, 1);
+    // A command's bytes leave in one write: a network line then carries them in
+    // one segment, and no other write can come between them. The result of a send
+    // is never consulted: a lost byte shows up as a missing or wrong reply, and
+    // commands without a reply cannot tell anyway.
+    line_.WriteData(command.begin(), static_cast<int>(command.size()));
 }
 
 ControllerProtocol::Reply ControllerProtocol::await(std::uint8_t &byte)
@@ -88,8 +90,7 @@ TransactionOutcome ControllerProtocol::awaitEchoAndStatus(std::uint8_t letter)
 TransactionResult ControllerProtocol::ReadParameter(std::uint8_t index)
 {
     line_.DiscardInput();
-    send(Cmd::ReadParameter);
-    send(index);
+    send({Cmd::ReadParameter, index});
 
     if (const TransactionOutcome o = awaitEchoAndStatus(Cmd::ReadParameter);
         o != TransactionOutcome::Ok)
@@ -111,9 +112,7 @@ TransactionResult ControllerProtocol::WriteParameter(std::uint8_t index, const Q
 TransactionResult ControllerProtocol::WriteParameter(std::uint8_t index, std::uint8_t value)
 {
     line_.DiscardInput();
-    send(Cmd::WriteParameter);
-    send(index);
-    send(value);
+    send({Cmd::WriteParameter, index, value});
 
     const TransactionOutcome o = awaitEchoAndStatus(Cmd::WriteParameter);
     return {o, o == TransactionOutcome::Ok ? value : std::uint8_t{0}};
@@ -121,38 +120,35 @@ TransactionResult ControllerProtocol::WriteParameter(std::uint8_t index, std::ui
 
 void ControllerProtocol::SaveToEeprom()
 {
-    send(Cmd::SaveToEeprom);
+    send({Cmd::SaveToEeprom});
 }
 
 void ControllerProtocol::LoadFromEeprom()
 {
-    send(Cmd::LoadFromEeprom);
+    send({Cmd::LoadFromEeprom});
 }
 
 void ControllerProtocol::EntryPermission()
 {
-    // Both bytes in one write, as the controller has always received them.
-    const std::uint8_t bytes[2] = {Cmd::Permission, Cmd::Entry};
-    line_.WriteData(bytes, 2);
+    send({Cmd::Permission, Cmd::Entry});
 }
 
 void ControllerProtocol::ExitPermission()
 {
-    const std::uint8_t bytes[2] = {Cmd::Permission, Cmd::Exit};
-    line_.WriteData(bytes, 2);
+    send({Cmd::Permission, Cmd::Exit});
 }
 
 ControllerProtocol::Reply ControllerProtocol::CurrentAngle(std::uint8_t &angle)
 {
     line_.DiscardInput();
-    send(Cmd::CurrentAngle);
+    send({Cmd::CurrentAngle});
     return await(angle);
 }
 
 ControllerProtocol::Reply ControllerProtocol::ReadinessPoll(std::uint8_t &answer)
 {
     line_.DiscardInput();
-    send(Cmd::ReadinessPoll);
+    send({Cmd::ReadinessPoll});
     QThread::msleep(kReadyPauseMs);
     return await(answer);
 }

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 
 namespace Cmd
 {
@@ -64,6 +65,8 @@ class ControllerProtocol
 
     explicit ControllerProtocol(Line &line) : line_(line) {}
 
+    // Every command goes out in one write of all its bytes.
+
     // Discards stale input, sends "R" index; awaits "R", status 0, the value.
     TransactionResult ReadParameter(std::uint8_t index);
 
@@ -86,7 +89,8 @@ class ControllerProtocol
     Reply ReadinessPoll(std::uint8_t &answer);
 
   private:
-    void send(std::uint8_t byte);
+    // Hands the whole command to the line in one write.
+    void send(std::initializer_list<std::uint8_t> command);
     Reply await(std::uint8_t &byte);
     // The echo `letter` and a status of 0.
     TransactionOutcome awaitEchoAndStatus(std::uint8_t letter);

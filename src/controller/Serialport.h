@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class LineTransport;
 class NetLine;
 class QWidget;
 
@@ -120,8 +121,13 @@ class TSerialPort : public Line
   private:
     bool openDevice(const QString &name);
     bool openNetwork(const QString &name, const DCB &settings, bool &handled);
+    // The line is there for a command: open, and a dropped network connection
+    // connected again (within its back-off).
+    bool ready();
     bool netReady();
     void netLost();
+    // The line reported a failure: a device hung up, a connection to let go.
+    void lineFailed();
     void applyDcb();
     void notify(LinkEvent event);
     // Marks the line hung up and tells the observer, the first time only.
@@ -129,14 +135,15 @@ class TSerialPort : public Line
 
     COMMCONFIG Config{};
     COMMTIMEOUTS Timeouts{};
-    int PortHandle = -1; // file descriptor of the open device, -1 while closed
+    // What the Win32 handle stood for: the open line, the device or a network
+    // connection (held also after the connection dropped); null while closed.
+    std::unique_ptr<LineTransport> PortHandle;
     DCB *DcbPtr = nullptr;
     COMMTIMEOUTS *TimeoutsPtr = nullptr;
 
-    // A network port: the connection, and while one is held (also after it
-    // dropped) the address it is to be reopened on.
-    std::unique_ptr<NetLine> Net;
-    bool NetHeld = false;
+    // PortHandle when it is a network line: its address, reconnection and
+    // back-off.
+    NetLine *Net = nullptr;
     std::chrono::steady_clock::time_point NetRetryAt{};
     std::chrono::milliseconds NetBackOff{0};
     QString Failure;

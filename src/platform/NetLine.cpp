@@ -1,5 +1,7 @@
 #include "platform/NetLine.h"
 
+#include "platform/Deadline.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -23,21 +25,11 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kWriteBound{1000};
-constexpr int kReadLimitMs = 100;
 // Unacknowledged data for this long means the connection is gone (a cable pulled
 // at the device server), rather than the kernel's retries for a quarter of an hour;
 // keep-alive finds the same on an idle line.
 constexpr unsigned kUserTimeoutMs = 5000;
 constexpr int kKeepIdleS = 10, kKeepIntervalS = 2, kKeepCount = 3;
-
-int msUntil(Clock::time_point deadline)
-{
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero())
-        return 0;
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
 
 NetOpenResult failure(NetOpenFailure kind, int error = 0)
 {
@@ -182,7 +174,7 @@ int connectWithin(const addrinfo *list, Clock::time_point deadline, NetOpenResul
             if (error == EINPROGRESS) {
                 for (;;) {
                     pollfd p{fd, POLLOUT, 0};
-                    const int r = poll(&p, 1, msUntil(deadline));
+                    const int r = poll(&p, 1, MsUntil(deadline));
                     if (r < 0 && errno == EINTR)
                         continue;
                     if (r < 0) {
@@ -384,7 +376,7 @@ NetLine::Flush NetLine::flush(Clock::time_point deadline)
             outcome = Flush::Failed;
             break;
         }
-        const int wait = msUntil(deadline);
+        const int wait = MsUntil(deadline);
         if (wait == 0) {
             outcome = Flush::Stalled;
             break;
@@ -418,7 +410,7 @@ NetLine::Pump NetLine::pump(Clock::time_point deadline)
 {
     for (;;) {
         pollfd p{fd_, POLLIN, 0};
-        const int r = poll(&p, 1, msUntil(deadline));
+        const int r = poll(&p, 1, MsUntil(deadline));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -435,7 +427,7 @@ NetLine::Pump NetLine::pump(Clock::time_point deadline)
             return failed_ ? Pump::Failed : Pump::Progress;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            if (msUntil(deadline) == 0)
+            if (MsUntil(deadline) == 0)
                 return Pump::Timeout;
             continue;
         }
@@ -448,7 +440,7 @@ bool NetLine::WriteData(const void *buffer, int count)
 {
     if (fd_ < 0 || failed_ || count < 0 || (count > 0 && buffer == nullptr))
         return false;
-    const Clock::time_point deadline = Clock::now() + kWriteBound;
+    const Clock::time_point deadline = Clock::now() + kLineWriteBound;
     // The server's flow-control suspend holds the line as CTS would: wait within
     // the bound, taking in what arrives meanwhile.
     while (telnet_ && telnet_->Suspended()) {
@@ -473,7 +465,8 @@ int NetLine::ReadByte(std::uint8_t *buffer, int milliseconds)
 {
     if (fd_ < 0 || buffer == nullptr)
         return 1;
-    const int limit = milliseconds < 0 ? kReadLimitMs : std::min(milliseconds, kReadLimitMs);
+    const int limit =
+        milliseconds < 0 ? kLineReadLimitMs : std::min(milliseconds, kLineReadLimitMs);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit);
     for (;;) {
         if (head_ < in_.size()) {
@@ -544,7 +537,7 @@ bool NetLine::ApplySettings(const DCB &settings)
     if (!telnet_)
         return true;
     telnet_->SetSettings(ComPortSettingsFromDcb(settings), out_);
-    if (flush(Clock::now() + kWriteBound) != Flush::Done) {
+    if (flush(Clock::now() + kLineWriteBound) != Flush::Done) {
         fail();
         return false;
     }
