@@ -52,10 +52,16 @@ TransactionResult WriteValueOf(const QString &text)
 
 void ControllerProtocol::send(std::initializer_list<std::uint8_t> command)
 {
-    // A command's bytes leave in one write: a network line then carries them in
-    // one segment, and no other write can come between them. The result of a send
-    // is never consulted: a lost byte shows up as a missing or wrong reply, and
-    // commands without a reply cannot tell anyway.
+    // Every byte of a command leaves in a write of its own, as the controller has
+    // always received them (only the permissions go as one write of two bytes). The
+    // result of a send is never consulted: a lost byte shows up as a missing or
+    // wrong reply, and commands without a reply cannot tell anyway.
+    for (const std::uint8_t byte : command)
+        line_.WriteData(&byte, 1);
+}
+
+void ControllerProtocol::sendWhole(std::initializer_list<std::uint8_t> command)
+{
     line_.WriteData(command.begin(), static_cast<int>(command.size()));
 }
 
@@ -130,12 +136,13 @@ void ControllerProtocol::LoadFromEeprom()
 
 void ControllerProtocol::EntryPermission()
 {
-    send({Cmd::Permission, Cmd::Entry});
+    // Both bytes in one write, as the controller has always received them.
+    sendWhole({Cmd::Permission, Cmd::Entry});
 }
 
 void ControllerProtocol::ExitPermission()
 {
-    send({Cmd::Permission, Cmd::Exit});
+    sendWhole({Cmd::Permission, Cmd::Exit});
 }
 
 ControllerProtocol::Reply ControllerProtocol::CurrentAngle(std::uint8_t &angle)

@@ -89,8 +89,8 @@ class ControllerProtocol
     Reply ReadinessPoll(std::uint8_t &answer);
 
   private:
-    // Hands the whole command to the line in one write.
-    void send(std::initializer_list<std::uint8_t> command);
+    void send(std::initializer_list<std::uint8_t> command);      // a write per byte
+    void sendWhole(std::initializer_list<std::uint8_t> command); // one write
     Reply await(std::uint8_t &byte);
     // The echo `letter` and a status of 0.
     TransactionOutcome awaitEchoAndStatus(std::uint8_t letter);

@@ -47,10 +47,10 @@ TEST_P(ReadParameterTest, SendsRIndexAndJudgesTheReply)
 
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(r.value, c.value);
-    // Stale input goes first, then "R" and the index in one write.
+    // Stale input goes first, then "R" and the index, each in a write of its own.
     EXPECT_EQ(line.discardsAt, (std::vector<std::size_t>{0}));
     EXPECT_EQ(line.written, (Bytes{'R', 19}));
-    EXPECT_EQ(line.writeSizes, (std::vector<int>{2}));
+    EXPECT_EQ(line.writeSizes, (std::vector<int>{1, 1}));
     EXPECT_EQ(line.waits, std::vector<int>(c.reads, kReplyWaitMs));
 }
 
@@ -101,7 +101,7 @@ TEST_P(WriteParameterTest, SendsSIndexValueAndJudgesTheReply)
         EXPECT_TRUE(line.discardsAt.empty());
     } else {
         EXPECT_EQ(line.discardsAt, (std::vector<std::size_t>{0}));
-        EXPECT_EQ(line.writeSizes, (std::vector<int>{3}));
+        EXPECT_EQ(line.writeSizes, (std::vector<int>{1, 1, 1}));
         if (r.ok()) {
             EXPECT_EQ(r.value, c.sent[2]);
         }

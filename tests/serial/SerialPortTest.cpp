@@ -396,34 +396,6 @@ TEST_F(OpenSerialPortTest, SuccessiveWritesArriveInOrder)
 
 // A command leaves in one write, so the far end takes it in one read: a reader
 // that wakes at the first byte finds the whole command there, never a part.
-TEST_F(OpenSerialPortTest, EachCommandArrivesWholeInOneRead)
-{
-    const std::vector<QByteArray> commands = {QByteArray("R\x05", 2), QByteArray("S\x05\x07", 3),
-                                              QByteArray("C1")};
-    std::vector<QByteArray> reads;
-    std::thread reader([&] {
-        qsizetype total = 0;
-        while (total < 7) {
-            pollfd p{pty.master(), POLLIN, 0};
-            if (::poll(&p, 1, 5000) <= 0)
-                return;
-            char buf[16];
-            const ssize_t n = ::read(pty.master(), buf, sizeof buf);
-            if (n <= 0)
-                return;
-            reads.emplace_back(buf, n);
-            total += n;
-        }
-    });
-    ControllerProtocol protocol(port);
-    // No answers: each exchange then waits 100 ms, which keeps the commands apart.
-    EXPECT_EQ(protocol.ReadParameter(5).outcome, TransactionOutcome::NoAnswer);
-    EXPECT_EQ(protocol.WriteParameter(5, std::uint8_t{7}).outcome, TransactionOutcome::NoAnswer);
-    protocol.EntryPermission();
-    reader.join();
-    EXPECT_EQ(reads, commands);
-}
-
 TEST_F(OpenSerialPortTest, BackToBackBytesComeOutOneByOneWithoutWaiting)
 {
     pty.send(QByteArray("R\x00\x2a", 3));
