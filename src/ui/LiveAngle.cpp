@@ -1,5 +1,6 @@
 #include "ui/LiveAngle.h"
 
+#include "controller/ParameterRows.h"
 #include "platform/Conversions.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
