@@ -323,8 +323,9 @@ TEST_F(TestCycleTest, TicksGoOnWhileAMessageBoxIsOpen)
         ++shown;
         ++depth;
         maxDepth = std::max(maxDepth, depth);
+        // The wait outside judges whether the second box came.
         if (depth == 1)
-            QTest::qWaitFor([&] { return shown >= 2; }, 4000);
+            static_cast<void>(QTest::qWaitFor([&] { return shown >= 2; }, 4000));
         --depth;
     });
     sim->clearReceived();
