@@ -1,6 +1,7 @@
 #include "PortsList.h"
 
 #include "OrderedJson.h"
+#include "controller/Texts.h"
 #include "platform/ConfigPaths.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
@@ -19,21 +20,7 @@ namespace
 
 QString stateName(PortState state)
 {
-    switch (state) {
-    case PortState::NoSuchName:
-        return QStringLiteral("no such port");
-    case PortState::Missing:
-        return QStringLiteral("missing");
-    case PortState::NotATerminal:
-        return QStringLiteral("not a terminal");
-    case PortState::Busy:
-        return QStringLiteral("busy");
-    case PortState::PermissionDenied:
-        return QStringLiteral("permission denied");
-    case PortState::Available:
-        return QStringLiteral("available");
-    }
-    return {};
+    return Msg::PortStateName(state).toLower();
 }
 
 // COM2 before COM12, ttyS1 before ttyUSB0: the text before the trailing number,

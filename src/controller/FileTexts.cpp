@@ -4,6 +4,7 @@
 #include "controller/FileTexts.h"
 
 #include "controller/ParameterSet.h"
+#include "controller/Texts.h"
 
 namespace
 {
@@ -44,7 +45,7 @@ QString problem(const ParameterSetError &e)
         return (e.source == ParameterSetError::Source::Arguments
                     ? QStringLiteral("параметр %1 уже задан в аргументе %2")
                     : QStringLiteral("параметр %1 уже задан в строке %2"))
-            .arg(e.row, 2, 10, QLatin1Char('0'))
+            .arg(RowNumberText(e.row))
             .arg(e.firstLine);
     case K::BadValue:
         return QStringLiteral("значение \"%1\" не целое число от 0 до 255").arg(e.detail);
@@ -57,8 +58,7 @@ QString problem(const ParameterSetError &e)
 // the same way.
 QString invalidEdit(int row)
 {
-    return QStringLiteral("Недопустимое значение параметра '%1'!")
-        .arg(QString::fromUtf8(kParameterRows[row].caption));
+    return Msg::InvalidValue(QString::fromUtf8(kParameterRows[row].caption));
 }
 
 } // namespace

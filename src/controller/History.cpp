@@ -1,6 +1,7 @@
 #include "controller/History.h"
 
 #include "controller/FileTexts.h"
+#include "platform/ConfigPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <sys/stat.h>
 
 namespace
 {
@@ -29,12 +29,7 @@ const QRegularExpression &entryPattern()
 // Creates the folder and its missing parents 0700: the history is the user's own.
 bool ensureFolder(const QString &dir, QString &reason)
 {
-    if (QFileInfo(dir).isDir())
-        return true;
-    const QString parent = QFileInfo(dir).dir().absolutePath();
-    if (parent != dir && !ensureFolder(parent, reason))
-        return false;
-    if (::mkdir(QFile::encodeName(dir).constData(), 0700) == 0 || errno == EEXIST)
+    if (MakePrivateFolder(dir))
         return true;
     reason = FileText::cannotMakeFolder(QDir::toNativeSeparators(dir),
                                         QString::fromLocal8Bit(std::strerror(errno)));
@@ -45,11 +40,7 @@ bool ensureFolder(const QString &dir, QString &reason)
 
 QString DefaultHistoryFolder()
 {
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    // The XDG rules ignore a relative path.
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return base + QStringLiteral("/morvalin/history");
+    return MorvalinDataDir() + QStringLiteral("/history");
 }
 
 History::History(QString folder, int limit) : folder_(std::move(folder)), limit_(std::max(1, limit))

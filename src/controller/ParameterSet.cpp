@@ -280,7 +280,7 @@ QByteArray formatParameterSet(const ParameterSet &set)
         out += QStringLiteral("# ") + QString::fromUtf8(def.caption);
         if (def.rangeLabel)
             out += QStringLiteral("  ") + QString::fromUtf8(def.rangeLabel);
-        out += QStringLiteral("\n%1=%2\n").arg(row, 2, 10, QLatin1Char('0')).arg(*set.values[row]);
+        out += QStringLiteral("\n%1=%2\n").arg(RowNumberText(row)).arg(*set.values[row]);
     }
     return out.toUtf8();
 }

@@ -25,7 +25,7 @@ QString failureText(const TransactionResult &result, const QString &caption, con
     case TransactionOutcome::Refused:
         return refusal + caption;
     case TransactionOutcome::InvalidValue:
-        return Msg::InvalidValueHead + caption + Msg::InvalidValueTail;
+        return Msg::InvalidValue(caption);
     }
     return {};
 }

@@ -32,6 +32,9 @@ LineSettingsRunner SetLineSettingsRunner(LineSettingsRunner runner);
 enum class LinkEvent { Opened, OpenFailed, Closed, HungUp, ConnectionLost, Reconnected };
 using LinkObserver = std::function<void(LinkEvent)>;
 
+// Where the window keeps its port and line settings, and the tool finds them.
+inline const QString kStoreKeyPath = QStringLiteral("Software\\Morvalin");
+
 class TSerialPort : public Line
 {
   public:
@@ -79,7 +82,8 @@ class TSerialPort : public Line
     DWORD GetBaudRate() const;
 
     // Settings store: the port name under <key>\ComSettings and the 28 DCB
-    // members under <key>\DCB of the per-user registry file.
+    // members under <key>\DCB of the per-user registry file; the program's key
+    // is kStoreKeyPath.
     void SavePortName(const QString &name, const QString &keyPath);
     QString LoadPortName(const QString &keyPath);
     void SaveDcb(const QString &keyPath);

@@ -4,6 +4,8 @@
 // Mind the Latin letters inside some Russian words and the double spaces: they
 // are what the controller's technicians have always seen.
 
+#include "platform/PortDevice.h"
+
 #include <QString>
 
 namespace Msg
@@ -15,8 +17,12 @@ inline const QString Title = QStringLiteral("Morvalin");
 inline const QString NoAnswer = QStringLiteral("Нет ответа от турникета!");
 inline const QString ReadError = QStringLiteral("Ошибка чтения параметра: ");
 inline const QString WriteError = QStringLiteral("Ошибка записи параметра: ");
-inline const QString InvalidValueHead = QStringLiteral("Недопустимое значение параметра '");
-inline const QString InvalidValueTail = QStringLiteral("'!");
+// A value the write transaction refuses (and a set file will not hold), named
+// by its row's caption.
+inline QString InvalidValue(const QString &caption)
+{
+    return QStringLiteral("Недопустимое значение параметра '") + caption + QStringLiteral("'!");
+}
 inline const QString ParametersWritten = QStringLiteral("Параметры загружены успешно!");
 
 // Commands of the main window. The "a" of "зaписаны" and of "зaгружены" is the
@@ -31,4 +37,25 @@ inline const QString RestoreGivenUp =
 inline const QString ChoosePort = QStringLiteral("Выберите порт!");
 inline const QString Unable = QStringLiteral(" UNABLE!");
 inline const QString CaptionPrefix = QStringLiteral("Morvalin: ");
+
+// What a probe found at a port name, in a word or two ("Missing"): the line
+// settings dialog shows it as it is, the tool's port list in lower case.
+inline QString PortStateName(PortState state)
+{
+    switch (state) {
+    case PortState::NoSuchName:
+        return QStringLiteral("No such port");
+    case PortState::Missing:
+        return QStringLiteral("Missing");
+    case PortState::NotATerminal:
+        return QStringLiteral("Not a terminal");
+    case PortState::Busy:
+        return QStringLiteral("Busy");
+    case PortState::PermissionDenied:
+        return QStringLiteral("Permission denied");
+    case PortState::Available:
+        return QStringLiteral("Available");
+    }
+    return QStringLiteral("Unknown");
+}
 } // namespace Msg

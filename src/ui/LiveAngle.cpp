@@ -1,5 +1,6 @@
 #include "ui/LiveAngle.h"
 
+#include "controller/ParameterRows.h"
 #include "platform/Conversions.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
@@ -45,11 +46,6 @@ double dialRadians(double angle)
 QPointF onCircle(QPointF centre, double radius, double radians)
 {
     return {centre.x() + radius * std::cos(radians), centre.y() - radius * std::sin(radians)};
-}
-
-QString rowNumber(int row)
-{
-    return QStringLiteral("%1").arg(row, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -140,7 +136,7 @@ void AngleDial::paintEvent(QPaintEvent *)
                 break;
         }
         placed.push_back(box);
-        p.drawText(box, Qt::AlignCenter, rowNumber(m.row));
+        p.drawText(box, Qt::AlignCenter, RowNumberText(m.row));
     }
 
     const QRectF readout(centre.x() - radius * 0.6, centre.y() + radius * 0.25, radius * 1.2,
@@ -224,7 +220,7 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
 
     for (int row = 0; row < kMarkedRowCount; ++row) {
         auto *line = new QLineSeries(chart_);
-        line->setName(rowNumber(row));
+        line->setName(RowNumberText(row));
         QPen pen(MarkColour(row), 1, Qt::DashLine);
         line->setPen(pen);
         chart_->addSeries(line);

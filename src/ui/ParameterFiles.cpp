@@ -6,15 +6,10 @@
 #include "ui/HistoryDialog.h"
 #include "ui/Messages.h"
 #include "ui/ReviewDialog.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 
 #ifndef MORVALIN_VERSION
@@ -77,11 +72,11 @@ DialogRunner SetDialogRunner(DialogRunner r)
     return old;
 }
 
-ParameterFiles::ParameterFiles(TForm1 &form, QMenu *menu, QAction *before)
-    : QObject(&form), form_(form)
+ParameterFiles::ParameterFiles(ParameterRowsAccess rows, QMenu *menu, QAction *before)
+    : QObject(rows.window), rows_(std::move(rows))
 {
     const auto add = [&](const char *name, const QString &text, void (ParameterFiles::*handler)()) {
-        auto *action = new QAction(text, &form);
+        auto *action = new QAction(text, rows_.window);
         action->setObjectName(QLatin1String(name));
         connect(action, &QAction::triggered, this,
                 Guarded([this, handler] { (this->*handler)(); }));
@@ -98,21 +93,13 @@ ParameterFiles::ParameterFiles(TForm1 &form, QMenu *menu, QAction *before)
     add("History1", QStringLiteral("&History..."), &ParameterFiles::History1Click);
 }
 
-std::array<QString, kRowCount> ParameterFiles::windowTexts() const
-{
-    std::array<QString, kRowCount> texts;
-    for (int n = 0; n < kRowCount; ++n)
-        texts[n] = form_.Edit(n + 1)->text();
-    return texts;
-}
-
 void ParameterFiles::describe(ParameterSet &set, ParameterOperation operation) const
 {
     set.time = QDateTime::currentDateTimeUtc();
     set.operation = operation;
     set.program = QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION);
-    if (Form2 && form_.Port.IsOpen()) {
-        set.port = Form2->PortName;
+    set.port = rows_.openPortName();
+    if (!set.port.isEmpty()) {
         // The device itself, not the link a COMn name goes through.
         const QString path = ResolvePortName(set.port).value_or(QString());
         const QString device = QFileInfo(path).canonicalFilePath();
@@ -122,20 +109,20 @@ void ParameterFiles::describe(ParameterSet &set, ParameterOperation operation) c
 
 void ParameterFiles::review(const ParameterSet &other, const QString &source, const QString &title)
 {
-    ReviewDialog dialog(windowTexts(), other, source, &form_);
+    ReviewDialog dialog(rows_.texts(), other, source, rows_.window);
     dialog.setWindowTitle(title);
     if (runDialog(dialog) != QDialog::Accepted)
         return;
     const auto chosen = dialog.chosenTexts();
     for (int n = 0; n < kRowCount; ++n) {
         if (chosen[n])
-            form_.Edit(n + 1)->setText(*chosen[n]);
+            rows_.setText(n, *chosen[n]);
     }
 }
 
 void ParameterFiles::openFile(const QString &title)
 {
-    const QString path = chooseFileName(&form_, FileChoice::Open);
+    const QString path = chooseFileName(rows_.window, FileChoice::Open);
     if (!path.isEmpty())
         openPath(path, title);
 }
@@ -170,12 +157,12 @@ void ParameterFiles::SaveParametersAs1Click()
 {
     // The edits are checked before a name is asked for: a set that cannot be
     // saved is refused at once, and nothing is written.
-    ParameterSetResult made = parameterSetFromTexts(windowTexts());
+    ParameterSetResult made = parameterSetFromTexts(rows_.texts());
     if (!made.ok()) {
         ShowMessage(made.error.message());
         return;
     }
-    QString path = chooseFileName(&form_, FileChoice::Save);
+    QString path = chooseFileName(rows_.window, FileChoice::Save);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
@@ -189,22 +176,21 @@ void ParameterFiles::CompareWithController1Click()
 {
     // The normal read transaction, rows 00..15 and the gate rows while they are
     // on; the edits stay as they are whatever the outcome.
-    const BatchResult result = ReadAll(form_.Protocol(), form_.CheckBox1()->isChecked());
+    const BatchResult result = rows_.readAll();
     if (!result.ok()) {
-        ShowMessage(ReadFailureText(result.failure, form_.Label(result.stoppedAt + 1)->text()));
+        ShowMessage(ReadFailureText(result.failure, rows_.caption(result.stoppedAt)));
         return;
     }
     batchSucceeded(result, ParameterOperation::Read);
     ParameterSet controller;
     controller.values = result.values;
-    const QString port = Form2 ? Form2->PortName : QString();
-    review(controller, QStringLiteral("Controller on %1").arg(port),
+    review(controller, QStringLiteral("Controller on %1").arg(rows_.openPortName()),
            QStringLiteral("Compare With Controller"));
 }
 
 void ParameterFiles::History1Click()
 {
-    HistoryDialog dialog(History(DefaultHistoryFolder()), historyProblem_, &form_);
+    HistoryDialog dialog(History(DefaultHistoryFolder()), historyProblem_, rows_.window);
     // Reported once: the next look at the history starts with a clean status.
     historyProblem_.clear();
     if (runDialog(dialog) != QDialog::Accepted || !dialog.chosenSet())

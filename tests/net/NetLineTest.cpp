@@ -261,7 +261,7 @@ TEST_F(NetLineTest, PollTakesInWhatArrivesKeepsTheNewestAndFindsTheClose)
     // More than the socket buffers hold: the server's send ends only as polls take
     // it in; once it has, the loopback has handed over the rest.
     bool open = true;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             open = open && line.Poll();
             return sent.load();
@@ -276,7 +276,7 @@ TEST_F(NetLineTest, PollTakesInWhatArrivesKeepsTheNewestAndFindsTheClose)
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), chatter.end() - 64 * 1024));
 
     ASSERT_TRUE(line.WriteData("!", 1));
-    EXPECT_TRUE(WaitFor([&] { return !line.Poll(); }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return !line.Poll(); }, 5s));
     EXPECT_TRUE(line.Failed());
     EXPECT_FALSE(line.Poll());
 }

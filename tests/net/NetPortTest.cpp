@@ -219,7 +219,7 @@ class NetWindowBase : public WindowTest
     // designed 100 ms of a reply must not be spent on that.
     void waitUntilServerHasTheDevice()
     {
-        ASSERT_TRUE(WaitFor([&] { return speed() == B9600; }, 3s));
+        ASSERT_TRUE(WaitUntil([&] { return speed() == B9600; }, 3s));
     }
     void TearDown() override
     {
@@ -311,7 +311,7 @@ TEST_P(NetWindowTest, LineSettingsReachTheTerminalOnlyThroughRfc2217)
     if (GetParam().rfc2217) {
         EXPECT_TRUE(note.contains(QStringLiteral("sent to the device server")))
             << note.toStdString();
-        EXPECT_TRUE(WaitFor(
+        EXPECT_TRUE(WaitUntil(
             [&] {
                 const termios t = attributes();
                 return cfgetospeed(&t) == B19200 && (t.c_cflag & CSTOPB);
@@ -338,7 +338,7 @@ TEST_P(NetWindowTest, ServerStoppedMidReadAllThenStartedAgain)
         sim->setRam(i, static_cast<std::uint8_t>(40 + i));
     std::atomic<bool> stopped{false};
     std::thread killer([&] {
-        WaitFor([&] { return sim->commands().size() >= 6; }, 5s);
+        WaitUntil([&] { return sim->commands().size() >= 6; }, 5s);
         server->stop();
         stopped = true;
     });

@@ -8,6 +8,7 @@
 
 #include "PtyPair.h"
 #include "TestEnv.h"
+#include "Waiting.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -65,21 +66,7 @@ class OpenSerialPortTest : public SerialPortTest
     }
 
     // Waits until `n` bytes sent from the master side wait unread at the port.
-    bool waitForInput(int n)
-    {
-        const int fd = FindOwnDescriptor(pty.slavePath());
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            int waiting = 0;
-            if (fd < 0 || ::ioctl(fd, FIONREAD, &waiting) != 0)
-                return false;
-            if (waiting >= n)
-                return true;
-            if (Clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    bool waitForInput(int n) { return WaitForUnread(FindOwnDescriptor(pty.slavePath()), n); }
 };
 
 // Waits until thread `tid` of this process sleeps (in the port's wait, for the
@@ -87,19 +74,15 @@ class OpenSerialPortTest : public SerialPortTest
 bool waitUntilAsleep(pid_t tid)
 {
     const QString stat = QStringLiteral("/proc/self/task/%1/stat").arg(tid);
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < deadline) {
+    return WaitUntil([&] {
         QFile file(stat);
-        if (file.open(QIODevice::ReadOnly)) {
-            // "tid (name) S ...": the state follows the closing parenthesis.
-            const QByteArray line = file.readAll();
-            const int close = line.lastIndexOf(')');
-            if (close >= 0 && line.size() > close + 2 && line[close + 2] == 'S')
-                return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        // "tid (name) S ...": the state follows the closing parenthesis.
+        const QByteArray line = file.readAll();
+        const int close = line.lastIndexOf(')');
+        return close >= 0 && line.size() > close + 2 && line[close + 2] == 'S';
+    });
 }
 
 TEST_F(SerialPortTest, ConstructedClosedWithTheFixedTimeouts)
@@ -230,7 +213,8 @@ TEST_F(SerialPortTest, ProbeTellsTheStateOfEachName)
     }
     EXPECT_EQ(ProbePort(QStringLiteral("COM1")).devicePath, pty.slavePath());
 
-    // Held by another opener in this process (the probe does not know it is ours).
+    // Held by another opener in this process: the probe knows the holder is this
+    // program and calls the port available, without opening it a second time.
     const int holder = OpenPortDevice(pty.slavePath());
     ASSERT_GE(holder, 0);
     EXPECT_EQ(ProbePort(QStringLiteral("COM1")).state, PortState::Available)
@@ -253,6 +237,7 @@ TEST_F(SerialPortTest, ProbeNamesTheProcessThatHoldsThePort)
         pause(); // hold it until killed
         _exit(0);
     }
+    ChildGuard holder(child);
     close(ready[1]);
     char ok = 0;
     ASSERT_EQ(read(ready[0], &ok, 1), 1);
@@ -265,8 +250,7 @@ TEST_F(SerialPortTest, ProbeNamesTheProcessThatHoldsThePort)
     std::printf("probe of a held port: %s\n", qPrintable(info.detail));
     EXPECT_FALSE(port.OpenPort(QStringLiteral("COM1"), kDefinition));
 
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    holder.stop();
     // The kernel dropped the dead holder's lock.
     QFile locks("/proc/locks");
     ASSERT_TRUE(locks.open(QIODevice::ReadOnly | QIODevice::Text));

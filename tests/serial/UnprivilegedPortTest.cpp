@@ -7,6 +7,7 @@
 
 #include "PtyPair.h"
 #include "TestEnv.h"
+#include "Waiting.h"
 
 #include <QFile>
 #include <QStringList>
@@ -270,10 +271,7 @@ TEST_F(UnprivilegedPortTest, ASecondOpenerIsRefusedUntilTheFirstCloses)
 class Process
 {
   public:
-    explicit Process(const std::vector<std::string> &args)
-        : pid_(SpawnInOwnGroup(args)), group_(pid_ > 0)
-    {
-    }
+    explicit Process(const std::vector<std::string> &args) : child_(SpawnInOwnGroup(args), true) {}
     // A copy of this test program that keeps `path` open, plainly or as the
     // program opens its port.
     Process(const QString &path, bool locked)
@@ -281,8 +279,8 @@ class Process
         int ready[2];
         if (pipe(ready) != 0)
             return;
-        pid_ = fork();
-        if (pid_ == 0) {
+        const pid_t pid = fork();
+        if (pid == 0) {
             alarm(20);
             const QByteArray native = QFile::encodeName(path);
             const int fd = locked ? OpenPortDevice(path)
@@ -291,6 +289,7 @@ class Process
             pause();
             _exit(0);
         }
+        child_ = ChildGuard(pid);
         close(ready[1]);
         char ok = '0';
         (void)!read(ready[0], &ok, 1);
@@ -298,31 +297,20 @@ class Process
         if (ok != '1')
             ADD_FAILURE() << "the holder could not open " << path.toStdString();
     }
-    ~Process()
-    {
-        if (pid_ > 0) {
-            kill(group_ ? -pid_ : pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Process(const Process &) = delete;
-    Process &operator=(const Process &) = delete;
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return child_.pid(); }
 
   private:
-    pid_t pid_ = -1;
-    bool group_ = false;
+    ChildGuard child_;
 };
 
 // The probe once the port is busy, within a few seconds.
 PortDeviceInfo probeWhenBusy(const QString &path)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    PortDeviceInfo info = ProbePort(path);
-    while (info.state != PortState::Busy && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
+    PortDeviceInfo info;
+    WaitUntil([&] {
         info = ProbePort(path);
-    }
+        return info.state == PortState::Busy;
+    });
     return info;
 }
 
