@@ -20,11 +20,6 @@ namespace
 
 constexpr DWORD kDefaultBaud = 9600;
 
-QString rowNumber(int row)
-{
-    return QStringLiteral("%1").arg(row, 2, 10, QLatin1Char('0'));
-}
-
 // The caption without the row number it starts with.
 QString captionText(int row)
 {
@@ -44,14 +39,14 @@ QString fullCaption(int row)
 
 QString rowLine(int row, int value)
 {
-    return QStringLiteral("%1  %2  %3").arg(rowNumber(row)).arg(value).arg(captionText(row));
+    return QStringLiteral("%1  %2  %3").arg(RowNumberText(row)).arg(value).arg(captionText(row));
 }
 
 QString rowList(const std::vector<int> &rows)
 {
     QStringList numbers;
     for (int row : rows)
-        numbers << rowNumber(row);
+        numbers << RowNumberText(row);
     return numbers.join(QStringLiteral(", "));
 }
 
@@ -146,7 +141,7 @@ void writeRows(ControllerProtocol &protocol, const CliOptions &options, const Ro
         const auto tellDifference = [&](const BatchStep &step, const TransactionResult &r) {
             if (r.ok() && r.value != step.value)
                 report.Error(QStringLiteral("%1: записано %2, прочитано %3")
-                                 .arg(rowNumber(step.row))
+                                 .arg(RowNumberText(step.row))
                                  .arg(step.value)
                                  .arg(r.value));
         };
