@@ -81,7 +81,7 @@ class Runner:
 
     def fail(self, msg, **extra):
         extra.setdefault('cmd', self.commands)
-        extra.setdefault('rc', self.rc)
+        extra.setdefault('cli_rc', self.rc)
         extra.setdefault('stderr', '\n'.join(self.stderr))
         self.module.fail_json(msg=msg, **extra)
 
@@ -214,7 +214,7 @@ def run_parameters(module):
         failed_turnstiles=[t.name for t in turnstiles if t.failure],
         summary=_summary(turnstiles),
         cmd=runner.commands,
-        rc=runner.rc,
+        cli_rc=runner.rc,
         stderr='\n'.join(runner.stderr),
     )
     if module._diff:
@@ -252,7 +252,7 @@ def run_info(module):
         compared=compares,
         summary=dict((k, v) for k, v in _summary(turnstiles).items() if k not in ('written', 'saved')),
         cmd=runner.commands,
-        rc=runner.rc,
+        cli_rc=runner.rc,
         stderr='\n'.join(runner.stderr),
     )
 

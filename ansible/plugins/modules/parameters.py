@@ -25,7 +25,7 @@ description:
   - A turnstile that does not answer, or whose port fails, fails the task for this host after every other
     turnstile was done; the message names each failing turnstile and why.
 author:
-  - Morvalin team
+  - Morvalin team (@morvalin-team)
 extends_documentation_fragment:
   - morvalin.turnstile.turnstiles
 options:
@@ -154,8 +154,10 @@ cmd:
   type: list
   elements: list
   sample: [["/usr/bin/morvalin-cli", "--json", "--site", "/srv/morvalin/stadium-north.mvsite", "apply", "--save"]]
-rc:
-  description: The worst exit status of those runs (0 done, 1 no answer, 2 usage, 3 port, 4 differences).
+cli_rc:
+  description:
+    - The worst exit status of those runs (0 done, 1 no answer, 2 usage, 3 port, 4 differences).
+    - Not called C(rc), since Ansible takes a result with a non-zero C(rc) for a failed task.
   returned: always
   type: int
   sample: 0

@@ -21,7 +21,7 @@ description:
   - A turnstile that does not answer is data here, not a failure (see C(link) and C(error) in
     C(turnstiles)); the task fails only when C(morvalin-cli) cannot run or refuses the request.
 author:
-  - Morvalin team
+  - Morvalin team (@morvalin-team)
 extends_documentation_fragment:
   - morvalin.turnstile.turnstiles
 attributes:
@@ -114,8 +114,10 @@ cmd:
   returned: always
   type: list
   elements: list
-rc:
-  description: Its exit status (0 done, 1 no answer, 3 port, 4 differences).
+cli_rc:
+  description:
+    - Its exit status (0 done, 1 no answer, 3 port, 4 differences).
+    - Not called C(rc), since Ansible takes a result with a non-zero C(rc) for a failed task.
   returned: always
   type: int
 stderr:

@@ -186,10 +186,10 @@ class StatusTest(unittest.TestCase):
 
     def test_worst_status_order(self):
         table = [((0, 4), 4), ((4, 1), 1), ((1, 3), 3), ((3, 2), 2), ((2, 0), 2), ((0, 0), 0), ((4, 3), 3)]
-        for (a, b), worst in table:
-            with self.subTest(a=a, b=b):
-                self.assertEqual(worse_status(a, b), worst)
-                self.assertEqual(worse_status(b, a), worst)
+        for pair, worst in table:
+            with self.subTest(pair=pair):
+                self.assertEqual(worse_status(*pair), worst)
+                self.assertEqual(worse_status(*reversed(pair)), worst)
 
 
 class ArgvTest(unittest.TestCase):
