@@ -70,6 +70,9 @@ if(ANSIBLE_GALAXY_PROGRAM)
                     DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/doc-ansible/changelog.gz)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc-ansible/changelog.gz cmake/copyright
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/morvalin-ansible COMPONENT ansible)
+  install(FILES cmake/morvalin-ansible.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME morvalin-ansible
+          COMPONENT ansible)
 
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL Unspecified ansible)
@@ -81,7 +84,7 @@ if(ANSIBLE_GALAXY_PROGRAM)
   set(CPACK_DEBIAN_ANSIBLE_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_ANSIBLE_PACKAGE_DEPENDS "ansible-core (>= 2.14) | ansible (>= 7)")
   set(CPACK_DEBIAN_ANSIBLE_PACKAGE_SUGGESTS "morvalin")
-  set(CPACK_COMPONENT_ANSIBLE_DESCRIPTION
+  set(CPACK_DEBIAN_ANSIBLE_DESCRIPTION
       "Ansible collection for fleets of turnstile controllers
 The morvalin.turnstile collection lets an office check the operating
 parameters of every turnstile controller of many sites against the approved
@@ -95,7 +98,6 @@ set(CPACK_PACKAGE_NAME morvalin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Morvalin team")
 set(CPACK_PACKAGE_CONTACT "Morvalin team <maintainers@morvalin.example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "service tool for turnstile controllers on RS-232")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -107,9 +109,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # packages, where fontconfig finds them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2 | fonts-liberation, fonts-lobster")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The extended description; the synopsis line is the summary above.
+# The synopsis is the first line of each package's description, not a shared
+# summary, which CPack would put at the head of every package's.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Morvalin reads the nineteen operating parameters of a motorised turnstile's
+    "service tool for turnstile controllers on RS-232
+Morvalin reads the nineteen operating parameters of a motorised turnstile's
 controller over a serial line into one window, lets the technician edit them
 or fill in standard values, and writes them back into the controller's RAM.
 It copies the parameters between RAM and EEPROM and reads the current angle of
