@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
@@ -87,7 +86,7 @@ bool TSerialPort::openNetwork(const QString &name, const DCB &settings, bool &ha
         return false;
     heldName_ = name;
     if (!net->address) {
-        Failure = NetAddressErrorText(net->error);
+        Failure = PortFailure::OfAddress(net->error);
         lastOpenError_ = EINVAL;
         notify(LinkEvent::OpenFailed);
         return false;
@@ -96,14 +95,14 @@ bool TSerialPort::openNetwork(const QString &name, const DCB &settings, bool &ha
         Net = std::make_unique<NetLine>();
     const NetOpenResult opened = Net->Open(*net->address, settings);
     if (!opened) {
-        Failure = NetOpenFailureText(*net->address, opened);
+        Failure = PortFailure::OfNetOpen(*net->address, opened);
         lastOpenError_ = opened.error != 0 ? opened.error : EIO;
         notify(LinkEvent::OpenFailed);
         return false;
     }
     NetHeld = true;
     NetBackOff = std::chrono::milliseconds{0};
-    Failure.clear();
+    Failure = {};
     hungUp_ = false;
     notify(LinkEvent::Opened);
     return true;
@@ -112,7 +111,7 @@ bool TSerialPort::openNetwork(const QString &name, const DCB &settings, bool &ha
 void TSerialPort::netLost()
 {
     Net->Close();
-    Failure = NetConnectionLostText(Net->Address());
+    Failure = PortFailure::OfNetLost(Net->Address());
     // The first attempt to reconnect is the next command itself.
     NetRetryAt = Clock::now();
     NetBackOff = std::chrono::milliseconds{0};
@@ -142,11 +141,11 @@ bool TSerialPort::netReady()
     const NetOpenResult opened = Net->Open(address, *DcbPtr);
     if (opened) {
         NetBackOff = std::chrono::milliseconds{0};
-        Failure.clear();
+        Failure = {};
         notify(LinkEvent::Reconnected);
         return true;
     }
-    const QString why = NetOpenFailureText(address, opened);
+    const PortFailure why = PortFailure::OfNetOpen(address, opened);
     const bool news = why != Failure;
     Failure = why;
     if (news)
@@ -171,13 +170,13 @@ bool TSerialPort::openDevice(const QString &name)
     heldName_ = name;
     const int fd = OpenPortDevice(name);
     if (fd < 0) {
-        Failure = QString::fromLocal8Bit(std::strerror(errno));
         lastOpenError_ = errno;
+        Failure = PortFailure::OfSystem(lastOpenError_);
         notify(LinkEvent::OpenFailed);
         return false;
     }
     PortHandle = fd;
-    Failure.clear();
+    Failure = {};
     hungUp_ = false;
     return true;
 }
@@ -269,7 +268,7 @@ bool TSerialPort::ClosePort()
     if (NetHeld) {
         Net->Close();
         NetHeld = false;
-        Failure.clear();
+        Failure = {};
         notify(LinkEvent::Closed);
         return true;
     }

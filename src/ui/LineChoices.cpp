@@ -1,6 +1,7 @@
 #include "ui/LineChoices.h"
 
 #include "platform/Bytes.h"
+#include "texts/PortTexts.h"
 
 namespace
 {
@@ -65,5 +66,6 @@ std::optional<DWORD> ParseBaudRate(const QString &text)
 QString PortStateText(const PortDeviceInfo &info)
 {
     const QString name = stateName(info.state);
-    return info.detail.isEmpty() ? name : name + QStringLiteral(": ") + info.detail;
+    const QString detail = PortDetailText(info);
+    return detail.isEmpty() ? name : name + QStringLiteral(": ") + detail;
 }
