@@ -6,11 +6,12 @@
 #include "controller/ParameterRows.h"
 #include "controller/Protocol.h"
 #include "controller/Serialport.h"
-#include "controller/Texts.h"
 #include "controller/Trace.h"
 #include "platform/ModeText.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
+#include "texts/PortTexts.h"
+#include "texts/Texts.h"
 
 #include <QJsonArray>
 #include <memory>
@@ -76,8 +77,8 @@ QString openFailureText(const QString &port)
         reason = QStringLiteral("порт не принял настройки линии");
         break;
     }
-    if (!info.detail.isEmpty())
-        reason += QStringLiteral(" (") + info.detail + u')';
+    if (const QString detail = PortDetailText(info); !detail.isEmpty())
+        reason += QStringLiteral(" (") + detail + u')';
     return QStringLiteral("Порт %1 не открыт: %2").arg(port, reason);
 }
 
@@ -265,10 +266,10 @@ JobResult RunPortJob(const CliOptions &options, const RowSet &set, const LineSet
     if (!opened) {
         // A device server's reason is the one this attempt met: probing again
         // would connect once more and could wait out another connect bound.
-        report.Fail(Exit::PortClosed,
-                    NetPortOf(port)
-                        ? QStringLiteral("Порт %1 не открыт: %2").arg(port, serial.LastFailure())
-                        : openFailureText(port));
+        report.Fail(Exit::PortClosed, NetPortOf(port)
+                                          ? QStringLiteral("Порт %1 не открыт: %2")
+                                                .arg(port, PortFailureText(serial.LastFailure()))
+                                          : openFailureText(port));
         return report.Finish(withRows);
     }
 

@@ -1,12 +1,13 @@
 #include "PortsList.h"
 
 #include "OrderedJson.h"
-#include "controller/Texts.h"
 #include "platform/ConfigPaths.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
 #include "platform/PortLinks.h"
 #include "platform/SerialDevices.h"
+#include "texts/PortTexts.h"
+#include "texts/Texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,15 +75,16 @@ int ListPorts(bool json)
             .Set(QStringLiteral("target"), target)
             .Set(QStringLiteral("state"),
                  net ? QStringLiteral("device server, not checked") : stateName(info.state));
-        if (!info.detail.isEmpty())
-            doc.Set(QStringLiteral("detail"), info.detail);
+        const QString detail = PortDetailText(info);
+        if (!detail.isEmpty())
+            doc.Set(QStringLiteral("detail"), detail);
         linkDocs.push_back(doc);
         text += QStringLiteral("%1 -> %2  %3")
                     .arg(name, target,
                          net ? QStringLiteral("device server, not checked") : stateName(info.state))
                     .toUtf8();
-        if (!info.detail.isEmpty())
-            text += " (" + info.detail.toUtf8() + ')';
+        if (!detail.isEmpty())
+            text += " (" + detail.toUtf8() + ')';
         text += '\n';
     }
     if (names.isEmpty())
