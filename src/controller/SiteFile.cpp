@@ -25,7 +25,7 @@ using Kind = SiteFileError::Kind;
 // Offending text quoted in an error is cut short: a line may be 256 KiB long.
 QString shortened(const QString &s)
 {
-    constexpr int kMax = 40;
+    constexpr int kMax = kSiteNameMaxLength; // a whole name, at least
     return s.size() <= kMax ? s : s.left(kMax) + QStringLiteral("…");
 }
 

@@ -56,11 +56,16 @@ QString rowList(const std::vector<int> &rows)
     return parts.join(QStringLiteral(", "));
 }
 
+std::optional<int> valueAt(const ParameterSet &set, int row)
+{
+    if (!set.values[row])
+        return std::nullopt;
+    return *set.values[row];
+}
+
 std::optional<int> valueAt(const std::optional<ParameterSet> &set, int row)
 {
-    if (!set || !set->values[row])
-        return std::nullopt;
-    return *set->values[row];
+    return set ? valueAt(*set, row) : std::nullopt;
 }
 
 // Rows where `values` holds something other than the template; a row not read
@@ -494,8 +499,7 @@ QByteArray visitReportCsv(const VisitReportData &report)
                 number(valueAt(t.templateSet, row)),
                 number(valueAt(t.before, row)),
                 number(valueAt(t.after, row)),
-                number(t.written.values[row] ? std::optional<int>(*t.written.values[row])
-                                             : std::nullopt),
+                number(valueAt(t.written, row)),
                 t.saved ? QStringLiteral("yes") : QStringLiteral("no"),
                 visitOutcomeCode(t.outcome),
             };
