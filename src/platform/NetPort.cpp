@@ -2,6 +2,7 @@
 
 #include "platform/PortDevice.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -80,10 +81,53 @@ QString NetOpenFailureText(const NetAddress &address, const NetOpenResult &resul
         return QStringLiteral("%1 закрыл соединение").arg(endpoint);
     case NetOpenFailure::Busy:
         return QStringLiteral("%1 уже занят этой или другой программой").arg(endpoint);
+    case NetOpenFailure::NotReading:
+        //: %1 is the device server's host:port
+        return QCoreApplication::translate("NetPort",
+                                           "%1 does not read what it is sent (a faulty or "
+                                           "hostile device server)")
+            .arg(endpoint);
     case NetOpenFailure::System:
+        if (result.lock.fault != NetLockFault::None)
+            return QStringLiteral("%1: %2").arg(endpoint, NetLockProblemText(result));
         break;
     }
     return QStringLiteral("%1: %2").arg(endpoint, system);
+}
+
+QString NetLockProblemText(const NetOpenResult &result)
+{
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(result.lock.folder));
+    const QString system = QString::fromStdString(result.systemMessage);
+    const char *context = "NetPort";
+    switch (result.lock.fault) {
+    case NetLockFault::None:
+        return {};
+    case NetLockFault::RuntimeFolderMissing:
+        //: %1 is the folder XDG_RUNTIME_DIR names
+        return QCoreApplication::translate(context, "the runtime folder %1 (XDG_RUNTIME_DIR) "
+                                                    "does not exist, so no lock can be taken")
+            .arg(folder);
+    case NetLockFault::SymbolicLink:
+        return QCoreApplication::translate(context, "the lock folder %1 is a symbolic link; it "
+                                                    "must be a folder of your own")
+            .arg(folder);
+    case NetLockFault::NotAFolder:
+        return QCoreApplication::translate(context, "the lock folder %1 is not a folder")
+            .arg(folder);
+    case NetLockFault::NotOurs:
+        return QCoreApplication::translate(context, "the lock folder %1 belongs to another user")
+            .arg(folder);
+    case NetLockFault::OpenToOthers:
+        //: %1 is the folder, %2 its mode in octal, e.g. 0777
+        return QCoreApplication::translate(context, "others may enter the lock folder %1 (mode "
+                                                    "%2); it must be 0700")
+            .arg(folder, QStringLiteral("0%1").arg(result.lock.mode, 3, 8, QLatin1Char('0')));
+    case NetLockFault::System:
+        break;
+    }
+    //: %1 is the lock folder, %2 the system's reason
+    return QCoreApplication::translate(context, "the lock folder %1: %2").arg(folder, system);
 }
 
 QString PortTargetOf(const QString &name)

@@ -32,6 +32,8 @@ QString PortTargetOf(const QString &name);
 QString NetAddressErrorText(NetAddressError error);
 QString NetOpenFailureText(const NetAddress &address, const NetOpenResult &result);
 QString NetConnectionLostText(const NetAddress &address);
+// A System failure of the lock files: the folder and what is wrong with it.
+QString NetLockProblemText(const NetOpenResult &result);
 
 // The probe of a network port name: the address as the device path. With
 // `connect` it says whether a connection opens now (and lets it go at once), as
