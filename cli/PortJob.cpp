@@ -8,6 +8,7 @@
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -97,6 +98,14 @@ QString rowList(const std::vector<int> &rows)
 
 // Why a port did not open, in the technician's words, with the advice the line
 // settings dialog gives.
+// A command without a reply whose byte did not leave: nothing was done.
+QString notSent(std::uint8_t command)
+{
+    //: %1 is the command's letter, M or L
+    return QCoreApplication::translate("PortJob", "\"%1\" was not sent: the line failed")
+        .arg(QChar(command));
+}
+
 QString openFailureText(const QString &port)
 {
     const PortDeviceInfo info = ProbePort(port);
@@ -300,7 +309,10 @@ void writeRows(ControllerProtocol &protocol, const CliOptions &options, const Ro
     if (options.save) {
         if (interrupted(report))
             return;
-        protocol.SaveToEeprom();
+        if (!protocol.SaveToEeprom()) {
+            report.Fail(Exit::Controller, notSent(Cmd::SaveToEeprom));
+            return;
+        }
         report.Extra(QStringLiteral("saved"), true);
         report.Out(Msg::SavedToEeprom);
     }
@@ -487,12 +499,16 @@ JobResult RunPortJob(const CliOptions &options, const RowSet &set, const LineSet
         verifyRows(protocol, set, report);
         break;
     case CliCommand::SaveEeprom:
-        protocol.SaveToEeprom();
-        report.Out(Msg::SavedToEeprom);
+        if (protocol.SaveToEeprom())
+            report.Out(Msg::SavedToEeprom);
+        else
+            report.Fail(Exit::Controller, notSent(Cmd::SaveToEeprom));
         break;
     case CliCommand::LoadEeprom:
-        protocol.LoadFromEeprom();
-        report.Out(Msg::LoadedFromEeprom);
+        if (protocol.LoadFromEeprom())
+            report.Out(Msg::LoadedFromEeprom);
+        else
+            report.Fail(Exit::Controller, notSent(Cmd::LoadFromEeprom));
         break;
     case CliCommand::Angle:
         angle(protocol, options, report);

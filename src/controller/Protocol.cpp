@@ -50,11 +50,12 @@ TransactionResult WriteValueOf(const QString &text)
     return {TransactionOutcome::Ok, static_cast<std::uint8_t>(value)};
 }
 
-void ControllerProtocol::send(std::uint8_t byte)
+bool ControllerProtocol::send(std::uint8_t byte)
 {
-    // The result of a send is never consulted: a lost byte shows up as a missing
-    // or wrong reply, and commands without a reply cannot tell anyway.
-    line_.WriteData(&byte, 1);
+    // A command whose bytes did not leave has failed, whatever would follow: a
+    // command without a reply could not tell otherwise, and the rest of a command
+    // must not go out without its start.
+    return line_.WriteData(&byte, 1);
 }
 
 ControllerProtocol::Reply ControllerProtocol::await(std::uint8_t &byte)
@@ -88,8 +89,8 @@ TransactionOutcome ControllerProtocol::awaitEchoAndStatus(std::uint8_t letter)
 TransactionResult ControllerProtocol::ReadParameter(std::uint8_t index)
 {
     line_.DiscardInput();
-    send(Cmd::ReadParameter);
-    send(index);
+    if (!send(Cmd::ReadParameter) || !send(index))
+        return {TransactionOutcome::LineFailed, 0};
 
     if (const TransactionOutcome o = awaitEchoAndStatus(Cmd::ReadParameter);
         o != TransactionOutcome::Ok)
@@ -111,48 +112,49 @@ TransactionResult ControllerProtocol::WriteParameter(std::uint8_t index, const Q
 TransactionResult ControllerProtocol::WriteParameter(std::uint8_t index, std::uint8_t value)
 {
     line_.DiscardInput();
-    send(Cmd::WriteParameter);
-    send(index);
-    send(value);
+    if (!send(Cmd::WriteParameter) || !send(index) || !send(value))
+        return {TransactionOutcome::LineFailed, 0};
 
     const TransactionOutcome o = awaitEchoAndStatus(Cmd::WriteParameter);
     return {o, o == TransactionOutcome::Ok ? value : std::uint8_t{0}};
 }
 
-void ControllerProtocol::SaveToEeprom()
+bool ControllerProtocol::SaveToEeprom()
 {
-    send(Cmd::SaveToEeprom);
+    return send(Cmd::SaveToEeprom);
 }
 
-void ControllerProtocol::LoadFromEeprom()
+bool ControllerProtocol::LoadFromEeprom()
 {
-    send(Cmd::LoadFromEeprom);
+    return send(Cmd::LoadFromEeprom);
 }
 
-void ControllerProtocol::EntryPermission()
+bool ControllerProtocol::EntryPermission()
 {
     // Both bytes in one write, as the controller has always received them.
     const std::uint8_t bytes[2] = {Cmd::Permission, Cmd::Entry};
-    line_.WriteData(bytes, 2);
+    return line_.WriteData(bytes, 2);
 }
 
-void ControllerProtocol::ExitPermission()
+bool ControllerProtocol::ExitPermission()
 {
     const std::uint8_t bytes[2] = {Cmd::Permission, Cmd::Exit};
-    line_.WriteData(bytes, 2);
+    return line_.WriteData(bytes, 2);
 }
 
 ControllerProtocol::Reply ControllerProtocol::CurrentAngle(std::uint8_t &angle)
 {
     line_.DiscardInput();
-    send(Cmd::CurrentAngle);
+    if (!send(Cmd::CurrentAngle))
+        return Reply::Failed;
     return await(angle);
 }
 
 ControllerProtocol::Reply ControllerProtocol::ReadinessPoll(std::uint8_t &answer)
 {
     line_.DiscardInput();
-    send(Cmd::ReadinessPoll);
+    if (!send(Cmd::ReadinessPoll))
+        return Reply::Failed;
     QThread::msleep(kReadyPauseMs);
     return await(answer);
 }

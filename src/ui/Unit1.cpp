@@ -286,15 +286,31 @@ void TForm1::CheckBox1Click()
     setGateRowsOn(ui->CheckBox1->isChecked());
 }
 
+// With no port open the designed message shows as it always has; a command that
+// failed to leave an open line is told instead of a copy that never happened.
+QString TForm1::notSentText() const
+{
+    const QString why = Port.LastFailure();
+    //: %1 is why the line failed, as the status bar tells it
+    return why.isEmpty() ? tr("The command was not sent: the line to the controller failed.")
+                         : tr("The command was not sent: %1").arg(why);
+}
+
 void TForm1::Button3Click()
 {
-    protocol_.SaveToEeprom();
+    if (!protocol_.SaveToEeprom() && Port.IsOpen()) {
+        ShowMessage(notSentText());
+        return;
+    }
     ShowMessage(Msg::SavedToEeprom);
 }
 
 void TForm1::Button5Click()
 {
-    protocol_.LoadFromEeprom();
+    if (!protocol_.LoadFromEeprom() && Port.IsOpen()) {
+        ShowMessage(notSentText());
+        return;
+    }
     ShowMessage(Msg::LoadedFromEeprom);
 }
 

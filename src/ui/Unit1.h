@@ -109,6 +109,8 @@ class TForm1 : public QMainWindow
     void applyBatch(const BatchResult &result, bool write);
     QLineEdit *rowEdit(int n) const { return Edit(n + 1); }
     QLabel *rowCaption(int n) const { return Label(n + 1); }
+    // What a box says when a command without a reply did not leave an open line.
+    QString notSentText() const;
 
     std::unique_ptr<Ui::TForm1> ui;
     int exchangeDepth_ = 0;
