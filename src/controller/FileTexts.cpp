@@ -5,6 +5,8 @@
 
 #include "controller/ParameterSet.h"
 
+#include <QCoreApplication>
+
 namespace
 {
 
@@ -102,6 +104,18 @@ QString noFreeEntryName()
 QString unexpected(const char *what)
 {
     return QStringLiteral("внутренняя ошибка: %1").arg(QString::fromLocal8Bit(what));
+}
+
+QString cannotLinkEntry(const QString &folder, const QString &reason)
+{
+    //: %1 is the history folder, %2 the system's reason
+    return QCoreApplication::translate("FileText", "cannot name the entry in %1: %2")
+        .arg(folder, reason);
+}
+
+QString notARegularFile()
+{
+    return QCoreApplication::translate("FileText", "not a regular file");
 }
 
 QString isAFolder()

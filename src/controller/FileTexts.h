@@ -11,6 +11,9 @@ QString historyNotRecorded(const QString &reason);
 QString cannotMakeFolder(const QString &folder, const QString &reason);
 QString cannotRemoveOldEntry(const QString &file);
 QString noFreeEntryName();
+QString cannotLinkEntry(const QString &folder, const QString &reason);
+// Why a FIFO, a device or a socket cannot be opened as a set.
+QString notARegularFile();
 QString unexpected(const char *what);
 // Why a folder cannot be opened as a set.
 QString isAFolder();
