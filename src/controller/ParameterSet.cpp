@@ -9,7 +9,10 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -289,13 +292,28 @@ ParameterSetResult loadParameterSetFile(const QString &path, const QString &disp
 {
     using K = ParameterSetError::Kind;
     const QString name = displayName.isEmpty() ? QDir::toNativeSeparators(path) : displayName;
-    QFile file(path);
-    if (QFileInfo(path).isDir())
-        return failure(fileError(K::CannotRead, name, 0, FileText::isAFolder()));
-    if (!file.open(QIODevice::ReadOnly))
+    // Without O_NONBLOCK a FIFO would hold the open until some writer came; what
+    // is not a regular file is refused once it is open, before anything is read.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return failure(
+            fileError(K::CannotRead, name, 0, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        ::close(fd);
+        return failure(fileError(K::CannotRead, name, 0,
+                                 folder ? FileText::isAFolder() : FileText::notARegularFile()));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return failure(fileError(K::CannotRead, name, 0, file.errorString()));
+    }
     // One byte more than the limit tells an over-long file from a full one, also
-    // where the size is not known beforehand (a pipe).
+    // where the file grows while it is read.
     const QByteArray bytes = file.read(kParameterSetMaxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return failure(fileError(K::CannotRead, name, 0, file.errorString()));
