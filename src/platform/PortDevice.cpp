@@ -3,6 +3,7 @@
 #include "platform/ConfigPaths.h"
 #include "platform/NetPort.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,22 +108,14 @@ QString lockHolder(const struct stat &st)
     return {};
 }
 
-// Who holds the device: the lock's holder, else the first other process that has
-// it open, as far as /proc lets us see.
+// Who holds the device, looked up after the refusal: only a process that holds
+// its lock now is named. Whoever else has the device open (a logger, the far end
+// of a pseudo-terminal) need not be the one that refused us, and the holder may
+// have gone since; naming a bystander would send the technician after the wrong
+// program.
 QString findHolder(const struct stat &st)
 {
-    QString holder = lockHolder(st);
-    if (holder.isEmpty()) {
-        const QString self = QString::number(getpid());
-        static const QRegularExpression numeric(QStringLiteral("^[0-9]+$"));
-        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-        for (const QString &pid : pids) {
-            if (pid != self && numeric.match(pid).hasMatch() && processHolds(pid, st.st_rdev)) {
-                holder = pid;
-                break;
-            }
-        }
-    }
+    const QString holder = lockHolder(st);
     if (holder.isEmpty())
         return {};
     if (isThisProgram(holder))
@@ -309,8 +302,19 @@ PortDeviceInfo ProbePort(const QString &name)
     case EBUSY: {
         info.state = PortState::Busy;
         const QString holder = findHolder(st);
-        info.detail = holder.isEmpty() ? QStringLiteral("in use by another program")
-                                       : QStringLiteral("in use by ") + holder;
+        if (!holder.isEmpty()) {
+            info.detail = QStringLiteral("in use by ") + holder;
+            break;
+        }
+        // No lock holder now: if the device opens at once, whoever held it has let
+        // go since the refusal.
+        if (const int again = OpenPortDevice(*path); again >= 0) {
+            ClosePortDevice(again);
+            info.detail = QCoreApplication::translate(
+                "PortDevice", "another program held it a moment ago; try again");
+            break;
+        }
+        info.detail = QStringLiteral("in use by another program");
         break;
     }
     case EACCES:
