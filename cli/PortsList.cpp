@@ -6,6 +6,8 @@
 #include "platform/PortDevice.h"
 #include "platform/PortLinks.h"
 #include "platform/SerialDevices.h"
+#include "texts/PortTexts.h"
+#include "texts/Texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,21 +21,7 @@ namespace
 
 QString stateName(PortState state)
 {
-    switch (state) {
-    case PortState::NoSuchName:
-        return QStringLiteral("no such port");
-    case PortState::Missing:
-        return QStringLiteral("missing");
-    case PortState::NotATerminal:
-        return QStringLiteral("not a terminal");
-    case PortState::Busy:
-        return QStringLiteral("busy");
-    case PortState::PermissionDenied:
-        return QStringLiteral("permission denied");
-    case PortState::Available:
-        return QStringLiteral("available");
-    }
-    return {};
+    return Msg::PortStateName(state).toLower();
 }
 
 // COM2 before COM12, ttyS1 before ttyUSB0: the text before the trailing number,
@@ -87,15 +75,16 @@ int ListPorts(bool json)
             .Set(QStringLiteral("target"), target)
             .Set(QStringLiteral("state"),
                  net ? QStringLiteral("device server, not checked") : stateName(info.state));
-        if (!info.detail.isEmpty())
-            doc.Set(QStringLiteral("detail"), info.detail);
+        const QString detail = PortDetailText(info);
+        if (!detail.isEmpty())
+            doc.Set(QStringLiteral("detail"), detail);
         linkDocs.push_back(doc);
         text += QStringLiteral("%1 -> %2  %3")
                     .arg(name, target,
                          net ? QStringLiteral("device server, not checked") : stateName(info.state))
                     .toUtf8();
-        if (!info.detail.isEmpty())
-            text += " (" + info.detail.toUtf8() + ')';
+        if (!detail.isEmpty())
+            text += " (" + detail.toUtf8() + ')';
         text += '\n';
     }
     if (names.isEmpty())

@@ -1,13 +1,15 @@
 // morvalin-cli: the controller from a shell, on one line or on many at once.
 
 #include "CliOptions.h"
+#include "Console.h"
+#include "JobReport.h"
 #include "PortJob.h"
 #include "PortsList.h"
 #include "SetFile.h"
+#include "StopSignal.h"
 
 #include "controller/Serialport.h"
 #include "controller/Trace.h"
-#include "platform/ConfigPaths.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
 #include "platform/Registry.h"
@@ -27,8 +29,6 @@
 
 namespace
 {
-
-const QString kKeyPath = QStringLiteral("Software\\Morvalin");
 
 void usageError(const QString &why)
 {
@@ -53,14 +53,15 @@ struct StoredConnection {
 StoredConnection loadStore()
 {
     StoredConnection stored;
-    const QString file = MorvalinConfigDir() + QStringLiteral("/registry.reg");
+    const QString file = RegistryFilePath();
     try {
-        if (!loadRegistryFile(file).keyExists(QStringLiteral("HKEY_CURRENT_USER\\") + kKeyPath))
+        if (!loadRegistryFile(file).keyExists(QStringLiteral("HKEY_CURRENT_USER\\") +
+                                              kStoreKeyPath))
             return stored;
         TSerialPort reader;
-        reader.LoadDcb(kKeyPath);
+        reader.LoadDcb(kStoreKeyPath);
         stored.dcb = reader.Dcb();
-        const QString port = reader.LoadPortName(kKeyPath);
+        const QString port = reader.LoadPortName(kStoreKeyPath);
         if (port != QLatin1String("NULL"))
             stored.port = port;
     } catch (const std::exception &e) {

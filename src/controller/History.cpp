@@ -1,6 +1,6 @@
 #include "controller/History.h"
 
-#include "controller/FileTexts.h"
+#include "platform/ConfigPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,10 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -31,19 +29,22 @@ const QRegularExpression &entryPattern()
     return pattern;
 }
 
-// Creates the folder and its missing parents 0700: the history is the user's own.
-bool ensureFolder(const QString &dir, QString &reason)
+HistoryFailure failureOf(HistoryFailure::Kind kind, const QString &path = {})
 {
-    if (QFileInfo(dir).isDir())
-        return true;
-    const QString parent = QFileInfo(dir).dir().absolutePath();
-    if (parent != dir && !ensureFolder(parent, reason))
-        return false;
-    if (::mkdir(QFile::encodeName(dir).constData(), 0700) == 0 || errno == EEXIST)
-        return true;
-    reason = FileText::cannotMakeFolder(QDir::toNativeSeparators(dir),
-                                        QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
+    HistoryFailure failure;
+    failure.kind = kind;
+    failure.path = path;
+    return failure;
+}
+
+// Creates the folder and its missing parents 0700: the history is the user's own.
+std::optional<HistoryFailure> ensureFolder(const QString &dir)
+{
+    if (MakePrivateFolder(dir))
+        return std::nullopt;
+    HistoryFailure failure = failureOf(HistoryFailure::Kind::CannotMakeFolder, dir);
+    failure.systemError = errno;
+    return failure;
 }
 
 // Makes the new name durable, not only the entry's bytes.
@@ -60,33 +61,32 @@ void syncFolder(const QString &dir)
 
 QString DefaultHistoryFolder()
 {
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    // The XDG rules ignore a relative path.
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return base + QStringLiteral("/morvalin/history");
+    return MorvalinDataDir() + QStringLiteral("/history");
 }
 
 History::History(QString folder, int limit) : folder_(std::move(folder)), limit_(std::max(1, limit))
 {
 }
 
-QString History::record(const ParameterSet &set) noexcept
+std::optional<HistoryFailure> History::record(const ParameterSet &set) noexcept
 {
     try {
         return recordOrThrow(set);
     } catch (const std::exception &e) {
-        return FileText::historyNotRecorded(FileText::unexpected(e.what()));
+        HistoryFailure failure;
+        failure.what = QString::fromLocal8Bit(e.what());
+        return failure;
     } catch (...) {
-        return FileText::historyNotRecorded(FileText::unexpected("?"));
+        HistoryFailure failure;
+        failure.what = QStringLiteral("?");
+        return failure;
     }
 }
 
-QString History::recordOrThrow(const ParameterSet &given)
+std::optional<HistoryFailure> History::recordOrThrow(const ParameterSet &given)
 {
-    QString reason;
-    if (!ensureFolder(folder_, reason))
-        return FileText::historyNotRecorded(reason);
+    if (auto failure = ensureFolder(folder_))
+        return failure;
 
     ParameterSet set = given;
     if (!set.time.isValid())
@@ -101,8 +101,11 @@ QString History::recordOrThrow(const ParameterSet &given)
     const QString temporary =
         folder_ +
         QStringLiteral("/.recording-%1-%2").arg(QCoreApplication::applicationPid()).arg(serial++);
-    if (auto error = saveParameterSetFile(temporary, set))
-        return FileText::historyNotRecorded(error->message());
+    if (auto error = saveParameterSetFile(temporary, set)) {
+        HistoryFailure failure = failureOf(HistoryFailure::Kind::CannotSave, temporary);
+        failure.saveError = *error;
+        return failure;
+    }
     const QByteArray from = QFile::encodeName(temporary);
     QString path;
     int linkError = 0;
@@ -117,11 +120,13 @@ QString History::recordOrThrow(const ParameterSet &given)
             linkError = errno;
     }
     ::unlink(from.constData());
-    if (linkError != 0)
-        return FileText::historyNotRecorded(FileText::cannotLinkEntry(
-            QDir::toNativeSeparators(folder_), QString::fromLocal8Bit(std::strerror(linkError))));
+    if (linkError != 0) {
+        HistoryFailure failure = failureOf(HistoryFailure::Kind::CannotLink, folder_);
+        failure.systemError = linkError;
+        return failure;
+    }
     if (path.isEmpty())
-        return FileText::historyNotRecorded(FileText::noFreeEntryName());
+        return failureOf(HistoryFailure::Kind::NoFreeName);
     syncFolder(folder_);
 
     // A second writer trims the same oldest entries: one it finds gone was
@@ -130,9 +135,9 @@ QString History::recordOrThrow(const ParameterSet &given)
     for (qsizetype i = 0; i + limit_ < names.size(); ++i) {
         const QString old = folder_ + u'/' + names[i];
         if (::unlink(QFile::encodeName(old).constData()) != 0 && errno != ENOENT)
-            return FileText::cannotRemoveOldEntry(QDir::toNativeSeparators(old));
+            return failureOf(HistoryFailure::Kind::CannotRemoveOld, old);
     }
-    return {};
+    return std::nullopt;
 }
 
 QStringList History::entryNames() const
@@ -156,7 +161,7 @@ std::vector<HistoryEntry> History::list() const
         entry.time.setTimeSpec(Qt::UTC);
         const ParameterSetResult result = loadParameterSetFile(entry.path);
         if (!result.ok()) {
-            entry.problem = result.error.message();
+            entry.problem = result.error;
         } else {
             const ParameterSet &set = *result.set;
             if (set.time.isValid())

@@ -1,26 +1,99 @@
 #pragma once
-// Read all and write all: rows 00..15, then the gate rows while they are on,
-// stopping at the first row whose transaction fails. A batch works on values and
-// texts; the caller shows the values and the message once it has finished.
+// Parameter batches: a list of row transactions run in order on one line,
+// stopping at the first that fails or when the caller asks to stop. The window's
+// read all and write all, the command-line tool's read, write and verify, and
+// whatever compares many controllers run this one loop; each says what the rows
+// are and hears of every row as its transaction ends. A batch works on values
+// and results; the caller makes the words once it has finished.
 
 #include "controller/ParameterRows.h"
 #include "controller/Protocol.h"
 
 #include <QString>
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
+
+// One row transaction of a batch.
+struct BatchStep {
+    enum class Kind {
+        Read,   // read the row
+        Write,  // write `value` into the row
+        Verify, // read the row and compare it with `value`; a difference does not stop
+    };
+    Kind kind = Kind::Read;
+    int row = 0;            // 0..kRowCount-1
+    std::uint8_t value = 0; // Write: the value sent; Verify: the value expected
+};
 
 struct BatchResult {
-    // Per row: the value read (read all) or written (write all) by a successful
+    // Per row: the value read (Read, Verify) or written (Write) by a successful
     // transaction; empty for rows the batch did not complete.
     std::array<std::optional<std::uint8_t>, kRowCount> values{};
-    // The row the batch stopped at, -1 when every row took part successfully.
+    // The row the batch stopped at, -1 when every step took part successfully.
     int stoppedAt = -1;
-    // How the transaction at `stoppedAt` ended (Ok when none failed).
+    // How the transaction at `stoppedAt` ended (Ok when none failed, and when the
+    // stop check ended the batch before that row's transaction began).
     TransactionResult failure{};
+    // The stop check ended the batch; nothing was sent for `stoppedAt`.
+    bool interrupted = false;
+    // How many steps completed successfully (they are the first ones).
+    std::size_t completed = 0;
+    // Verify steps whose value read differs from the one expected, in order.
+    std::vector<int> differing;
 
     bool ok() const { return stoppedAt < 0; }
 };
+
+// Told of every step whose transaction ran, successful or not, as it ends; for
+// a Verify step `result.value` is the value read. Not told of a step the stop
+// check kept from starting.
+using BatchRowCallback =
+    std::function<void(const BatchStep &step, const TransactionResult &result)>;
+// Asked before every step's transaction (also the first); true ends the batch
+// there. A transaction under way is always finished, never cut short.
+using BatchStopCheck = std::function<bool()>;
+
+// Runs the steps one transaction at a time. Run() does them all; Step() does one,
+// so that whoever serves several lines can take turns between them.
+class ParameterBatch
+{
+  public:
+    ParameterBatch(ControllerProtocol &protocol, std::vector<BatchStep> steps,
+                   BatchRowCallback onRow = {}, BatchStopCheck stop = {});
+
+    // Runs the next step; false once the batch has finished (every step done,
+    // one failed, or the stop check ended it), also when it finishes now.
+    bool Step();
+    // Runs the remaining steps; the result.
+    const BatchResult &Run();
+
+    bool Finished() const;
+    const BatchResult &Result() const { return result_; }
+    const std::vector<BatchStep> &Steps() const { return steps_; }
+
+  private:
+    ControllerProtocol &protocol_;
+    std::vector<BatchStep> steps_;
+    BatchRowCallback onRow_;
+    BatchStopCheck stop_;
+    std::size_t next_ = 0;
+    BatchResult result_;
+};
+
+// Rows 00..15, then the gate rows while they are on: what read all and write all
+// go through.
+std::vector<int> BatchRows(bool gateRowsOn);
+
+// A Read step for each of `rows`, in the order given.
+std::vector<BatchStep> ReadSteps(const std::vector<int> &rows);
+// A step for each row that has a value in `values`, in row order, with that value.
+std::vector<BatchStep> WriteSteps(const std::array<std::optional<std::uint8_t>, kRowCount> &values);
+std::vector<BatchStep>
+VerifySteps(const std::array<std::optional<std::uint8_t>, kRowCount> &values);
 
 // Reads every row in order.
 BatchResult ReadAll(ControllerProtocol &protocol, bool gateRowsOn);

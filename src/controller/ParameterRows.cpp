@@ -1,5 +1,10 @@
 #include "controller/ParameterRows.h"
 
+QString RowNumberText(int row)
+{
+    return QStringLiteral("%1").arg(row, 2, 10, QLatin1Char('0'));
+}
+
 // clang-format off
 const std::array<ParameterRowDef, kRowCount> kParameterRows = {{
     {0, 0, "00  Угол инициализации", "[ 90....150 ]", 3, 116, false,

@@ -3,6 +3,8 @@
 // one source of their captions, ranges, typing limits, standard values, device
 // indices and hints.
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 
@@ -21,3 +23,6 @@ inline constexpr int kRowCount = 19;
 inline constexpr int kMainRowCount = 16; // rows 00..15; 16..18 are the gate rows
 
 extern const std::array<ParameterRowDef, kRowCount> kParameterRows;
+
+// A row's number as the window, the files and the tool show it: two digits, "07".
+QString RowNumberText(int row);

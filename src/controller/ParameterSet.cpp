@@ -1,16 +1,14 @@
 #include "controller/ParameterSet.h"
 
-#include "controller/FileTexts.h"
+#include "platform/AtomicFile.h"
 #include "platform/Conversions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +80,13 @@ ParameterSetError fileError(ParameterSetError::Kind kind, const QString &name, i
     e.name = name;
     e.line = line;
     e.detail = detail;
+    return e;
+}
+
+ParameterSetError systemError(ParameterSetError::Kind kind, const QString &name, int error)
+{
+    ParameterSetError e = fileError(kind, name, 0);
+    e.systemError = error;
     return e;
 }
 
@@ -172,16 +177,6 @@ std::optional<ParameterSetError> takeRow(ParameterSet &set, std::array<int, kRow
     lineOf[row] = line;
     set.values[row] = static_cast<std::uint8_t>(value);
     return std::nullopt;
-}
-
-// Makes the rename itself durable, not only the file's bytes.
-void syncFolder(const QString &dir)
-{
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -283,7 +278,7 @@ QByteArray formatParameterSet(const ParameterSet &set)
         out += QStringLiteral("# ") + QString::fromUtf8(def.caption);
         if (def.rangeLabel)
             out += QStringLiteral("  ") + QString::fromUtf8(def.rangeLabel);
-        out += QStringLiteral("\n%1=%2\n").arg(row, 2, 10, QLatin1Char('0')).arg(*set.values[row]);
+        out += QStringLiteral("\n%1=%2\n").arg(RowNumberText(row)).arg(*set.values[row]);
     }
     return out.toUtf8();
 }
@@ -297,15 +292,19 @@ ParameterSetResult loadParameterSetFile(const QString &path, const QString &disp
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return failure(
-            fileError(K::CannotRead, name, 0, QString::fromLocal8Bit(std::strerror(errno))));
+        return failure(systemError(K::CannotRead, name, errno));
     struct stat st {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const bool folder = S_ISDIR(st.st_mode);
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
         ::close(fd);
-        return failure(fileError(K::CannotRead, name, 0,
-                                 folder ? FileText::isAFolder() : FileText::notARegularFile()));
+        return failure(systemError(K::CannotRead, name, error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode))
+            return failure(systemError(K::CannotRead, name, EISDIR));
+        return failure(fileError(K::NotAFile, name, 0, {}));
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -322,23 +321,10 @@ ParameterSetResult loadParameterSetFile(const QString &path, const QString &disp
 
 std::optional<ParameterSetError> saveParameterSetFile(const QString &path, const ParameterSet &set)
 {
-    using K = ParameterSetError::Kind;
-    const QString name = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    // Unbuffered: a buffered QSaveFile takes a short write at commit (full disk)
-    // without an error and would rename a cut-off file into place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fileError(K::CannotWrite, name, 0, file.errorString());
-    const QByteArray bytes = formatParameterSet(set);
-    if (file.write(bytes) != bytes.size() || file.size() != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fileError(K::CannotWrite, name, 0, reason);
-    }
-    // commit() syncs the data and renames the temporary file over the old one.
-    if (!file.commit())
-        return fileError(K::CannotWrite, name, 0, file.errorString());
-    syncFolder(QFileInfo(path).absolutePath());
+    const AtomicWriteResult written = WriteFileAtomically(path, formatParameterSet(set));
+    if (!written)
+        return systemError(ParameterSetError::Kind::CannotWrite, QDir::toNativeSeparators(path),
+                           written.error);
     return std::nullopt;
 }
 

@@ -1,6 +1,5 @@
 #include "controller/Protocol.h"
 
-#include "controller/Texts.h"
 #include "platform/Conversions.h"
 
 #include <QThread>
@@ -14,33 +13,7 @@ TransactionOutcome outcomeOf(ControllerProtocol::Reply reply)
                                                         : TransactionOutcome::LineFailed;
 }
 
-QString failureText(const TransactionResult &result, const QString &caption, const QString &refusal)
-{
-    switch (result.outcome) {
-    case TransactionOutcome::Ok:
-        return {};
-    case TransactionOutcome::NoAnswer:
-    case TransactionOutcome::LineFailed:
-        return Msg::NoAnswer;
-    case TransactionOutcome::Refused:
-        return refusal + caption;
-    case TransactionOutcome::InvalidValue:
-        return Msg::InvalidValueHead + caption + Msg::InvalidValueTail;
-    }
-    return {};
-}
-
 } // namespace
-
-QString ReadFailureText(const TransactionResult &result, const QString &caption)
-{
-    return failureText(result, caption, Msg::ReadError);
-}
-
-QString WriteFailureText(const TransactionResult &result, const QString &caption)
-{
-    return failureText(result, caption, Msg::WriteError);
-}
 
 TransactionResult WriteValueOf(const QString &text)
 {
@@ -50,12 +23,22 @@ TransactionResult WriteValueOf(const QString &text)
     return {TransactionOutcome::Ok, static_cast<std::uint8_t>(value)};
 }
 
-bool ControllerProtocol::send(std::uint8_t byte)
+bool ControllerProtocol::send(std::initializer_list<std::uint8_t> command)
 {
-    // A command whose bytes did not leave has failed, whatever would follow: a
-    // command without a reply could not tell otherwise, and the rest of a command
-    // must not go out without its start.
-    return line_.WriteData(&byte, 1);
+    // Every byte of a command leaves in a write of its own, as the controller has
+    // always received them (only the permissions go as one write of two bytes). A
+    // command whose byte did not leave has failed, whatever would follow: a command
+    // without a reply could not tell otherwise, and the rest of a command must not
+    // go out without its start.
+    for (const std::uint8_t byte : command)
+        if (!line_.WriteData(&byte, 1))
+            return false;
+    return true;
+}
+
+bool ControllerProtocol::sendWhole(std::initializer_list<std::uint8_t> command)
+{
+    return line_.WriteData(command.begin(), static_cast<int>(command.size()));
 }
 
 ControllerProtocol::Reply ControllerProtocol::await(std::uint8_t &byte)
@@ -89,7 +72,7 @@ TransactionOutcome ControllerProtocol::awaitEchoAndStatus(std::uint8_t letter)
 TransactionResult ControllerProtocol::ReadParameter(std::uint8_t index)
 {
     line_.DiscardInput();
-    if (!send(Cmd::ReadParameter) || !send(index))
+    if (!send({Cmd::ReadParameter, index}))
         return {TransactionOutcome::LineFailed, 0};
 
     if (const TransactionOutcome o = awaitEchoAndStatus(Cmd::ReadParameter);
@@ -112,7 +95,7 @@ TransactionResult ControllerProtocol::WriteParameter(std::uint8_t index, const Q
 TransactionResult ControllerProtocol::WriteParameter(std::uint8_t index, std::uint8_t value)
 {
     line_.DiscardInput();
-    if (!send(Cmd::WriteParameter) || !send(index) || !send(value))
+    if (!send({Cmd::WriteParameter, index, value}))
         return {TransactionOutcome::LineFailed, 0};
 
     const TransactionOutcome o = awaitEchoAndStatus(Cmd::WriteParameter);
@@ -121,31 +104,29 @@ TransactionResult ControllerProtocol::WriteParameter(std::uint8_t index, std::ui
 
 bool ControllerProtocol::SaveToEeprom()
 {
-    return send(Cmd::SaveToEeprom);
+    return send({Cmd::SaveToEeprom});
 }
 
 bool ControllerProtocol::LoadFromEeprom()
 {
-    return send(Cmd::LoadFromEeprom);
+    return send({Cmd::LoadFromEeprom});
 }
 
 bool ControllerProtocol::EntryPermission()
 {
     // Both bytes in one write, as the controller has always received them.
-    const std::uint8_t bytes[2] = {Cmd::Permission, Cmd::Entry};
-    return line_.WriteData(bytes, 2);
+    return sendWhole({Cmd::Permission, Cmd::Entry});
 }
 
 bool ControllerProtocol::ExitPermission()
 {
-    const std::uint8_t bytes[2] = {Cmd::Permission, Cmd::Exit};
-    return line_.WriteData(bytes, 2);
+    return sendWhole({Cmd::Permission, Cmd::Exit});
 }
 
 ControllerProtocol::Reply ControllerProtocol::CurrentAngle(std::uint8_t &angle)
 {
     line_.DiscardInput();
-    if (!send(Cmd::CurrentAngle))
+    if (!send({Cmd::CurrentAngle}))
         return Reply::Failed;
     return await(angle);
 }
@@ -153,7 +134,7 @@ ControllerProtocol::Reply ControllerProtocol::CurrentAngle(std::uint8_t &angle)
 ControllerProtocol::Reply ControllerProtocol::ReadinessPoll(std::uint8_t &answer)
 {
     line_.DiscardInput();
-    if (!send(Cmd::ReadinessPoll))
+    if (!send({Cmd::ReadinessPoll}))
         return Reply::Failed;
     QThread::msleep(kReadyPauseMs);
     return await(answer);

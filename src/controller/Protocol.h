@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 
 namespace Cmd
 {
@@ -46,12 +47,6 @@ struct TransactionResult {
     bool ok() const { return outcome == TransactionOutcome::Ok; }
 };
 
-// The text of a failed read or write of the row captioned `caption`, exactly as
-// the technician has always read it; empty for Ok. A failed line reads as no
-// answer: nothing that was not received is ever judged or shown.
-QString ReadFailureText(const TransactionResult &result, const QString &caption);
-QString WriteFailureText(const TransactionResult &result, const QString &caption);
-
 // The value a write sends for a typed text: StrToIntDef with 300 for what does
 // not convert; InvalidValue outside 0..255.
 TransactionResult WriteValueOf(const QString &text);
@@ -63,6 +58,9 @@ class ControllerProtocol
     enum class Reply { Received, TimedOut, Failed };
 
     explicit ControllerProtocol(Line &line) : line_(line) {}
+
+    // Every byte of a command goes out in a write of its own, except the two
+    // bytes of a permission, which go in one.
 
     // Discards stale input, sends "R" index; awaits "R", status 0, the value.
     // LineFailed without waiting when the line did not take a byte of the command.
@@ -90,8 +88,9 @@ class ControllerProtocol
     Reply ReadinessPoll(std::uint8_t &answer);
 
   private:
-    // True when the line took the byte.
-    bool send(std::uint8_t byte);
+    // True when the line took every byte; stops at the first it did not take.
+    bool send(std::initializer_list<std::uint8_t> command);      // a write per byte
+    bool sendWhole(std::initializer_list<std::uint8_t> command); // one write
     Reply await(std::uint8_t &byte);
     // The echo `letter` and a status of 0.
     TransactionOutcome awaitEchoAndStatus(std::uint8_t letter);

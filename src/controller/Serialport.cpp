@@ -9,18 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <poll.h>
-#include <unistd.h>
 
 namespace
 {
 
 using Clock = std::chrono::steady_clock;
-
-// However long flow control holds the line, a write gives up after this and the
-// window goes on.
-constexpr std::chrono::milliseconds kWriteBound{1000};
 
 // After a reconnection that ran into the bound the next attempt waits at least
 // this long, doubling up to the cap: a window timer or the test cycle sending
@@ -28,16 +21,6 @@ constexpr std::chrono::milliseconds kWriteBound{1000};
 // connection attempts, each of which holds the window for the connection bound.
 constexpr std::chrono::milliseconds kFirstRetry{1000};
 constexpr std::chrono::milliseconds kLongestRetry{8000};
-
-// Whole milliseconds still to wait for `deadline`, rounded up so that a poll
-// never ends just before it.
-int msUntil(Clock::time_point deadline)
-{
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero())
-        return 0;
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
 
 LineSettingsRunner &lineSettingsRunner()
 {
@@ -64,19 +47,15 @@ TSerialPort::TSerialPort()
     Timeouts.ReadTotalTimeoutConstant = 100;
     Timeouts.WriteTotalTimeoutMultiplier = 0;
     Timeouts.WriteTotalTimeoutConstant = 0;
-    PortHandle = -1;
     DcbPtr = &Config.dcb;
     TimeoutsPtr = &Timeouts;
 }
 
-TSerialPort::~TSerialPort()
-{
-    ClosePortDevice(PortHandle);
-}
+TSerialPort::~TSerialPort() = default;
 
 bool TSerialPort::IsOpen() const
 {
-    return PortHandle >= 0 || NetHeld;
+    return PortHandle != nullptr;
 }
 
 bool TSerialPort::openNetwork(const QString &name, const DCB &settings, bool &handled)
@@ -87,23 +66,23 @@ bool TSerialPort::openNetwork(const QString &name, const DCB &settings, bool &ha
         return false;
     heldName_ = name;
     if (!net->address) {
-        Failure = NetAddressErrorText(net->error);
+        Failure = PortFailure::OfAddress(net->error);
         lastOpenError_ = EINVAL;
         notify(LinkEvent::OpenFailed);
         return false;
     }
-    if (!Net)
-        Net = std::make_unique<NetLine>();
-    const NetOpenResult opened = Net->Open(*net->address, settings);
+    auto line = std::make_unique<NetLine>();
+    const NetOpenResult opened = line->Open(*net->address, settings);
     if (!opened) {
-        Failure = NetOpenFailureText(*net->address, opened);
+        Failure = PortFailure::OfNetOpen(*net->address, opened);
         lastOpenError_ = opened.error != 0 ? opened.error : EIO;
         notify(LinkEvent::OpenFailed);
         return false;
     }
-    NetHeld = true;
+    Net = line.get();
+    PortHandle = std::move(line);
     NetBackOff = std::chrono::milliseconds{0};
-    Failure.clear();
+    Failure = {};
     hungUp_ = false;
     notify(LinkEvent::Opened);
     return true;
@@ -112,7 +91,7 @@ bool TSerialPort::openNetwork(const QString &name, const DCB &settings, bool &ha
 void TSerialPort::netLost()
 {
     Net->Close();
-    Failure = NetConnectionLostText(Net->Address());
+    Failure = PortFailure::OfNetLost(Net->Address());
     // The first attempt to reconnect is the next command itself.
     NetRetryAt = Clock::now();
     NetBackOff = std::chrono::milliseconds{0};
@@ -121,13 +100,18 @@ void TSerialPort::netLost()
 
 int TSerialPort::ConnectionHandle() const
 {
-    return NetHeld && Net->IsOpen() && !Net->Failed() ? Net->Handle() : -1;
+    return Net && Net->IsOpen() && !Net->Failed() ? Net->Handle() : -1;
 }
 
 void TSerialPort::CheckConnection()
 {
-    if (NetHeld && Net->IsOpen() && !Net->Poll())
+    if (Net && Net->IsOpen() && !Net->Poll())
         netLost();
+}
+
+bool TSerialPort::ready()
+{
+    return PortHandle && (!Net || netReady());
 }
 
 bool TSerialPort::netReady()
@@ -142,11 +126,11 @@ bool TSerialPort::netReady()
     const NetOpenResult opened = Net->Open(address, *DcbPtr);
     if (opened) {
         NetBackOff = std::chrono::milliseconds{0};
-        Failure.clear();
+        Failure = {};
         notify(LinkEvent::Reconnected);
         return true;
     }
-    const QString why = NetOpenFailureText(address, opened);
+    const PortFailure why = PortFailure::OfNetOpen(address, opened);
     const bool news = why != Failure;
     Failure = why;
     if (news)
@@ -169,15 +153,15 @@ bool TSerialPort::openDevice(const QString &name)
     if (IsOpen())
         ClosePort();
     heldName_ = name;
-    const int fd = OpenPortDevice(name);
-    if (fd < 0) {
-        Failure = QString::fromLocal8Bit(std::strerror(errno));
+    auto line = std::make_unique<DeviceLine>();
+    if (!line->Open(name)) {
         lastOpenError_ = errno;
+        Failure = PortFailure::OfSystem(lastOpenError_);
         notify(LinkEvent::OpenFailed);
         return false;
     }
-    PortHandle = fd;
-    Failure.clear();
+    PortHandle = std::move(line);
+    Failure = {};
     hungUp_ = false;
     return true;
 }
@@ -190,21 +174,29 @@ void TSerialPort::notify(LinkEvent event)
 
 void TSerialPort::lineHungUp()
 {
-    if (hungUp_ || PortHandle < 0)
+    if (hungUp_ || !PortHandle)
         return;
     hungUp_ = true;
     notify(LinkEvent::HungUp);
 }
 
+void TSerialPort::lineFailed()
+{
+    // A device stays open, hung up, until it is reopened or closed; a dropped
+    // connection is let go at once, so that the server's single slot and our
+    // lock are free again and the next command connects anew.
+    if (Net)
+        netLost();
+    else
+        lineHungUp();
+}
+
 void TSerialPort::applyDcb()
 {
-    if (NetHeld) {
-        // A dropped connection gets the held settings when it is reopened.
-        if (Net->IsOpen() && !Net->Failed())
-            Net->ApplySettings(*DcbPtr);
-        return;
-    }
-    ApplyDcbToPort(PortHandle, *DcbPtr);
+    // A dropped connection or a hung-up device gets the held settings when it is
+    // reopened.
+    if (PortHandle && PortHandle->IsOpen() && !PortHandle->Failed())
+        PortHandle->ApplySettings(*DcbPtr);
 }
 
 bool TSerialPort::OpenPort(const QString &name, const QString &definition)
@@ -256,30 +248,21 @@ bool TSerialPort::ReopenHeld()
 {
     if (heldName_.isEmpty())
         return false;
-    if (PortHandle >= 0) {
-        ClosePortDevice(PortHandle);
-        PortHandle = -1;
-    }
+    // A hung-up device is let go quietly: what follows is an open, not a close.
+    if (PortHandle && !Net)
+        PortHandle.reset();
     hungUp_ = false;
     return OpenPortStored(heldName_);
 }
 
 bool TSerialPort::ClosePort()
 {
-    if (NetHeld) {
-        Net->Close();
-        NetHeld = false;
-        Failure.clear();
-        notify(LinkEvent::Closed);
-        return true;
-    }
-    if (PortHandle < 0)
+    if (!PortHandle)
         return false;
-    // Linux releases the descriptor even when close reports an error (EIO from an
-    // unplugged adapter), so the port is closed either way; keeping the number
-    // would let a later close hit a descriptor reused by someone else.
-    ClosePortDevice(PortHandle);
-    PortHandle = -1;
+    PortHandle->Close();
+    PortHandle.reset();
+    Net = nullptr;
+    Failure = {};
     hungUp_ = false;
     notify(LinkEvent::Closed);
     return true;
@@ -287,121 +270,39 @@ bool TSerialPort::ClosePort()
 
 bool TSerialPort::WriteData(const void *buffer, int count)
 {
-    if (NetHeld) {
-        if (count < 0 || (count > 0 && buffer == nullptr) || !netReady())
-            return false;
-        const bool written = Net->WriteData(buffer, count);
-        if (!written && Net->Failed())
-            netLost();
-        return written;
-    }
-    if (PortHandle < 0 || count < 0 || (count > 0 && buffer == nullptr))
+    if (count < 0 || (count > 0 && buffer == nullptr) || !ready())
         return false;
-    const auto *next = static_cast<const unsigned char *>(buffer);
-    std::size_t left = static_cast<std::size_t>(count);
-    const Clock::time_point deadline = Clock::now() + kWriteBound;
-    while (left > 0) {
-        const ssize_t n = ::write(PortHandle, next, left);
-        if (n > 0) {
-            next += n;
-            left -= static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            if (errno == EIO || errno == ENXIO || errno == ENODEV)
-                lineHungUp();
-            return false;
-        }
-        // The output buffer is full (flow control holds the line): wait for room.
-        const int wait = msUntil(deadline);
-        if (wait == 0)
-            return false;
-        pollfd p{PortHandle, POLLOUT, 0};
-        const int r = ::poll(&p, 1, wait);
-        if (r < 0 && errno != EINTR)
-            return false;
-        if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-            lineHungUp();
-            return false;
-        }
-    }
-    return true;
+    const bool written = PortHandle->WriteData(buffer, count);
+    if (!written && PortHandle->Failed())
+        lineFailed();
+    return written;
 }
 
 int TSerialPort::ReadByte(std::uint8_t *buffer, int milliseconds)
 {
-    if (NetHeld) {
-        if (!Net->IsOpen() || buffer == nullptr)
-            return 1;
-        const int result = Net->ReadByte(buffer, milliseconds);
-        // Let go of a dead connection at once: the server's single slot and our
-        // lock are free again, and the next command connects anew.
-        if (result == 1 && Net->Failed())
-            netLost();
-        return result;
-    }
-    if (PortHandle < 0 || buffer == nullptr)
+    if (!PortHandle || !PortHandle->IsOpen() || buffer == nullptr)
         return 1;
     // The port's own read time-out ends every read after 100 ms; a negative wait is
     // the platform's "infinite", so that one applies then as well.
     const int limit =
         milliseconds < 0 ? static_cast<int>(TimeoutsPtr->ReadTotalTimeoutConstant)
                          : std::min<long long>(milliseconds, TimeoutsPtr->ReadTotalTimeoutConstant);
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit);
-    for (;;) {
-        pollfd p{PortHandle, POLLIN, 0};
-        const int r = ::poll(&p, 1, msUntil(deadline));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return 1;
-        }
-        if (r == 0)
-            return 2;
-        if (p.revents & POLLIN) {
-            std::uint8_t byte = 0;
-            const ssize_t n = ::read(PortHandle, &byte, 1);
-            if (n == 1) {
-                *buffer = byte;
-                return 0;
-            }
-            if (n == 0) {
-                lineHungUp(); // end of input: the device hung up
-                return 1;
-            }
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-                lineHungUp();
-                return 1;
-            }
-            // Another reader took the byte; wait on within the same deadline.
-            if (msUntil(deadline) == 0)
-                return 2;
-            continue;
-        }
-        // Hang-up or error without data to read: an unplugged adapter, a closed
-        // pseudo-terminal master.
-        lineHungUp();
-        return 1;
-    }
+    const int result = PortHandle->ReadByte(buffer, limit);
+    if (result == 1 && PortHandle->Failed())
+        lineFailed();
+    return result;
 }
 
 void TSerialPort::DiscardInput()
 {
-    if (NetHeld) {
-        if (!netReady())
-            return;
-        Net->DiscardInput();
-        // Discarding reads what the connection holds, and so finds a connection
-        // that dropped while the window was idle (a device server restarted): the
-        // command about to start then goes out on a new one.
-        if (Net->Failed() && netReady())
-            Net->DiscardInput();
+    if (!ready())
         return;
-    }
-    if (PortHandle >= 0)
-        DiscardPortInput(PortHandle);
+    PortHandle->DiscardInput();
+    // Discarding reads what a connection holds, and so finds a connection that
+    // dropped while the window was idle (a device server restarted): the command
+    // about to start then goes out on a new one.
+    if (Net && Net->Failed() && netReady())
+        PortHandle->DiscardInput();
 }
 
 bool TSerialPort::ShowConfigDialog(const QString &name, QWidget *owner)

@@ -6,6 +6,7 @@
 #include "controller/Line.h"
 #include "platform/Dcb.h"
 #include "platform/PortDevice.h"
+#include "platform/PortFailure.h"
 
 #include <QString>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class LineTransport;
 class NetLine;
 class QWidget;
 
@@ -30,6 +32,9 @@ LineSettingsRunner SetLineSettingsRunner(LineSettingsRunner runner);
 // failed (LastFailure says why), and it connected again.
 enum class LinkEvent { Opened, OpenFailed, Closed, HungUp, ConnectionLost, Reconnected };
 using LinkObserver = std::function<void(LinkEvent)>;
+
+// Where the window keeps its port and line settings, and the tool finds them.
+inline const QString kStoreKeyPath = QStringLiteral("Software\\Morvalin");
 
 class TSerialPort : public Line
 {
@@ -78,7 +83,8 @@ class TSerialPort : public Line
     DWORD GetBaudRate() const;
 
     // Settings store: the port name under <key>\ComSettings and the 28 DCB
-    // members under <key>\DCB of the per-user registry file.
+    // members under <key>\DCB of the per-user registry file; the program's key
+    // is kStoreKeyPath.
     void SavePortName(const QString &name, const QString &keyPath);
     QString LoadPortName(const QString &keyPath);
     void SaveDcb(const QString &keyPath);
@@ -88,9 +94,9 @@ class TSerialPort : public Line
     // when the next command starts (see LastFailure for why it is not yet).
     bool IsOpen() const;
 
-    // Why the last open failed or an open network connection was lost, for the
-    // technician; empty while all is well.
-    const QString &LastFailure() const { return Failure; }
+    // Why the last open failed or an open network connection was lost; None
+    // while all is well.
+    const PortFailure &LastFailure() const { return Failure; }
 
     // Told of every LinkEvent as it happens, on the caller's thread; a hang-up is
     // told once, however many reads and writes then fail.
@@ -120,8 +126,13 @@ class TSerialPort : public Line
   private:
     bool openDevice(const QString &name);
     bool openNetwork(const QString &name, const DCB &settings, bool &handled);
+    // The line is there for a command: open, and a dropped network connection
+    // connected again (within its back-off).
+    bool ready();
     bool netReady();
     void netLost();
+    // The line reported a failure: a device hung up, a connection to let go.
+    void lineFailed();
     void applyDcb();
     void notify(LinkEvent event);
     // Marks the line hung up and tells the observer, the first time only.
@@ -129,17 +140,18 @@ class TSerialPort : public Line
 
     COMMCONFIG Config{};
     COMMTIMEOUTS Timeouts{};
-    int PortHandle = -1; // file descriptor of the open device, -1 while closed
+    // What the Win32 handle stood for: the open line, the device or a network
+    // connection (held also after the connection dropped); null while closed.
+    std::unique_ptr<LineTransport> PortHandle;
     DCB *DcbPtr = nullptr;
     COMMTIMEOUTS *TimeoutsPtr = nullptr;
 
-    // A network port: the connection, and while one is held (also after it
-    // dropped) the address it is to be reopened on.
-    std::unique_ptr<NetLine> Net;
-    bool NetHeld = false;
+    // PortHandle when it is a network line: its address, reconnection and
+    // back-off.
+    NetLine *Net = nullptr;
     std::chrono::steady_clock::time_point NetRetryAt{};
     std::chrono::milliseconds NetBackOff{0};
-    QString Failure;
+    PortFailure Failure;
     LinkObserver observer_;
     QString heldName_;
     bool hungUp_ = false;

@@ -60,7 +60,7 @@ QString rowOf(std::uint8_t index)
 {
     for (const ParameterRowDef &row : kParameterRows)
         if (row.deviceIndex == index)
-            return QStringLiteral("row %1").arg(row.number, 2, 10, QLatin1Char('0'));
+            return QStringLiteral("row %1").arg(RowNumberText(row.number));
     return QStringLiteral("index %1").arg(index);
 }
 

@@ -7,13 +7,29 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-QString MorvalinConfigDir()
+namespace
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+
+// The program's folder under an XDG base folder, or under its default in the home.
+QString morvalinUnder(const char *variable, QLatin1String defaultInHome)
+{
+    QString base = qEnvironmentVariable(variable);
     // The XDG rules ignore a relative path.
     if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
+        base = QDir::homePath() + defaultInHome;
     return base + QStringLiteral("/morvalin");
+}
+
+} // namespace
+
+QString MorvalinConfigDir()
+{
+    return morvalinUnder("XDG_CONFIG_HOME", QLatin1String("/.config"));
+}
+
+QString MorvalinDataDir()
+{
+    return morvalinUnder("XDG_DATA_HOME", QLatin1String("/.local/share"));
 }
 
 bool MakePrivateFolder(const QString &dir)

@@ -7,6 +7,11 @@
 // empty or relative.
 QString MorvalinConfigDir();
 
-// Creates `dir` and its missing parents with mode 0700 (the settings and port
-// links are the user's own); true when it is a folder afterwards.
+// $XDG_DATA_HOME/morvalin, or ~/.local/share/morvalin when the variable is
+// unset, empty or relative.
+QString MorvalinDataDir();
+
+// Creates `dir` and its missing parents with mode 0700 (the settings, port links
+// and history are the user's own); true when it is a folder afterwards, else
+// errno says why.
 bool MakePrivateFolder(const QString &dir);

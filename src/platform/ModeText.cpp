@@ -154,3 +154,17 @@ bool BuildCommDCB(const QString &definition, DCB &dcb)
     dcb = d;
     return true;
 }
+
+DCB DefaultLineDcb(DWORD baudRate)
+{
+    DCB d{};
+    d.DCBlength = sizeof(DCB);
+    d.BaudRate = baudRate;
+    d.ByteSize = 8;
+    d.Parity = NOPARITY;
+    d.StopBits = ONESTOPBIT;
+    dcbSet(d, dcbf::fBinary, 1);
+    dcbSet(d, dcbf::fDtrControl, DTR_CONTROL_ENABLE);
+    dcbSet(d, dcbf::fRtsControl, RTS_CONTROL_ENABLE);
+    return d;
+}

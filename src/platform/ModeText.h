@@ -19,3 +19,8 @@ bool BuildCommDCB(const QString &definition, DCB &dcb);
 
 // The line settings the program opens a port with when none are held.
 inline const QString kDefaultModeDefinition = QStringLiteral("baud=9600 parity=N data=8 stop=1");
+
+// The record that kDefaultModeDefinition makes of an empty one, at `baudRate`:
+// 8 data bits, no parity, 1 stop bit, binary, no flow control, DTR and RTS on.
+// Any rate the line takes, without the definition text's two-digit shorthand.
+DCB DefaultLineDcb(DWORD baudRate);

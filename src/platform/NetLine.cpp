@@ -1,5 +1,7 @@
 #include "platform/NetLine.h"
 
+#include "platform/Deadline.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -25,8 +27,6 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kWriteBound{1000};
-constexpr int kReadLimitMs = 100;
 // Nobody asked for data that arrives between commands, and the next command drops
 // it: a line keeps the newest this much, however much a server sends.
 constexpr std::size_t kKeptUnread = 64 * 1024;
@@ -43,14 +43,6 @@ constexpr int kPollChunks = 16;
 constexpr unsigned kUserTimeoutMs = 5000;
 constexpr int kKeepIdleS = 10, kKeepIntervalS = 2, kKeepCount = 3;
 constexpr int kSendBuffer = 64 * 1024;
-
-int msUntil(Clock::time_point deadline)
-{
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero())
-        return 0;
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
 
 NetOpenResult failure(NetOpenFailure kind, int error = 0)
 {
@@ -235,7 +227,7 @@ int connectWithin(const addrinfo *list, Clock::time_point deadline, NetOpenResul
             if (error == EINPROGRESS) {
                 for (;;) {
                     pollfd p{fd, POLLOUT, 0};
-                    const int r = poll(&p, 1, msUntil(deadline));
+                    const int r = poll(&p, 1, MsUntil(deadline));
                     if (r < 0 && errno == EINTR)
                         continue;
                     if (r < 0) {
@@ -454,7 +446,7 @@ NetLine::Flush NetLine::flush(Clock::time_point deadline)
             outcome = Flush::Failed;
             break;
         }
-        const int wait = msUntil(deadline);
+        const int wait = MsUntil(deadline);
         if (wait == 0) {
             outcome = Flush::Stalled;
             break;
@@ -500,7 +492,7 @@ NetLine::Pump NetLine::pump(Clock::time_point deadline)
 {
     for (;;) {
         pollfd p{fd_, POLLIN, 0};
-        const int r = poll(&p, 1, msUntil(deadline));
+        const int r = poll(&p, 1, MsUntil(deadline));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -517,7 +509,7 @@ NetLine::Pump NetLine::pump(Clock::time_point deadline)
             return failed_ ? Pump::Failed : Pump::Progress;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            if (msUntil(deadline) == 0)
+            if (MsUntil(deadline) == 0)
                 return Pump::Timeout;
             continue;
         }
@@ -530,7 +522,7 @@ bool NetLine::WriteData(const void *buffer, int count)
 {
     if (fd_ < 0 || failed_ || count < 0 || (count > 0 && buffer == nullptr))
         return false;
-    const Clock::time_point deadline = Clock::now() + kWriteBound;
+    const Clock::time_point deadline = Clock::now() + kLineWriteBound;
     // The server's flow-control suspend holds the line as CTS would: wait within
     // the bound, taking in what arrives meanwhile.
     while (telnet_ && telnet_->Suspended()) {
@@ -555,7 +547,8 @@ int NetLine::ReadByte(std::uint8_t *buffer, int milliseconds)
 {
     if (fd_ < 0 || buffer == nullptr)
         return 1;
-    const int limit = milliseconds < 0 ? kReadLimitMs : std::min(milliseconds, kReadLimitMs);
+    const int limit =
+        milliseconds < 0 ? kLineReadLimitMs : std::min(milliseconds, kLineReadLimitMs);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit);
     for (;;) {
         if (head_ < in_.size()) {
@@ -591,7 +584,7 @@ void NetLine::DiscardInput()
     if (ioctl(fd_, FIONREAD, &queued) != 0)
         queued = 0;
     std::size_t left = queued > 0 ? static_cast<std::size_t>(queued) : 0;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kReadLimitMs);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kLineReadLimitMs);
     while (!failed_ && left > 0 && Clock::now() < deadline) {
         std::uint8_t buffer[kChunk];
         const ssize_t n = recv(fd_, buffer, std::min(sizeof buffer, left), MSG_DONTWAIT);
@@ -641,7 +634,7 @@ bool NetLine::ApplySettings(const DCB &settings)
     if (!telnet_)
         return true;
     telnet_->SetSettings(ComPortSettingsFromDcb(settings), out_);
-    if (flush(Clock::now() + kWriteBound) != Flush::Done) {
+    if (flush(Clock::now() + kLineWriteBound) != Flush::Done) {
         fail();
         return false;
     }

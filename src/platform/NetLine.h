@@ -12,6 +12,7 @@
 // process that dies. Other users are kept off by the device server itself.
 
 #include "platform/Dcb.h"
+#include "platform/LineTransport.h"
 #include "platform/NetAddress.h"
 #include "platform/Telnet.h"
 
@@ -64,11 +65,11 @@ inline constexpr std::chrono::milliseconds kNetOpenBound{3000};
 // the line open without them.
 inline constexpr std::chrono::milliseconds kNetNegotiationBound{1000};
 
-class NetLine
+class NetLine : public LineTransport
 {
   public:
     NetLine();
-    ~NetLine();
+    ~NetLine() override;
     NetLine(const NetLine &) = delete;
     NetLine &operator=(const NetLine &) = delete;
 
@@ -82,36 +83,36 @@ class NetLine
                        std::chrono::milliseconds bound = kNetOpenBound);
 
     // True when an open line was closed (also a failed one); false when none was.
-    bool Close();
+    bool Close() override;
 
     // Open, also when the connection has since failed (until Close).
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const override { return fd_ >= 0; }
     // The connection ended or broke: the server closed it, a reset, a write that
     // stalled for the write bound. Reads give 1 once the bytes before it are read.
-    bool Failed() const { return failed_; }
+    bool Failed() const override { return failed_; }
 
     // Hands `count` bytes to the connection in order (0xFF doubled on RFC 2217).
     // True when all were taken; false when the line is not open or has failed, or
     // the server held the line (RFC 2217 flow-control suspend) for the whole bound
     // of 1000 ms. A connection that takes nothing for that bound has failed.
-    bool WriteData(const void *buffer, int count);
+    bool WriteData(const void *buffer, int count) override;
 
     // 0: a byte was received into *buffer. 2: nothing arrived within the smaller of
     // `milliseconds` and 100 ms (a negative value counts as 100). 1: at once when
     // the line is not open, or the connection has ended or failed and every byte
     // received before that was read. On 1 and 2 *buffer is not written.
-    int ReadByte(std::uint8_t *buffer, int milliseconds);
+    int ReadByte(std::uint8_t *buffer, int milliseconds) override;
 
     // Drops every data byte received and not yet read, including what has already
     // arrived at this end of the connection (within 100 ms; what a server sends
     // meanwhile stays for the next read); on RFC 2217 the server is asked to drop
     // what its device received as well.
-    void DiscardInput();
+    void DiscardInput() override;
 
     // Holds `settings` as the line's; on RFC 2217 sends them (now, or when the
     // option is agreed). False when the line is not open or has failed; true on
     // raw TCP, where the line settings belong to the device server.
-    bool ApplySettings(const DCB &settings);
+    bool ApplySettings(const DCB &settings) override;
 
     // Takes in what has arrived, without waiting, and answers the server's requests
     // in it; the data stays to be read (the newest 64 KiB of it: a line never holds
@@ -122,7 +123,7 @@ class NetLine
     bool Poll();
     // The connection's socket, for an event loop to watch for input; -1 while
     // closed. Only to be watched: reading it is Poll's job.
-    int Handle() const { return fd_; }
+    int Handle() const override { return fd_; }
 
     // RFC 2217 only (nothing on raw TCP): whether the server took the option.
     std::optional<ComPortControl> LineControl() const;

@@ -1,11 +1,17 @@
 #include "platform/PortLine.h"
 
 #include "platform/CustomRate.h"
+#include "platform/Deadline.h"
+#include "platform/PortDevice.h"
 #include "platform/TermiosMap.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace
 {
@@ -47,4 +53,126 @@ bool ApplyDcbToPort(int fd, const DCB &dcb)
 void DiscardPortInput(int fd)
 {
     tcflush(fd, TCIFLUSH);
+}
+
+DeviceLine::~DeviceLine()
+{
+    Close();
+}
+
+bool DeviceLine::Open(const QString &name)
+{
+    Close();
+    const int fd = OpenPortDevice(name);
+    if (fd < 0)
+        return false;
+    fd_ = fd;
+    hungUp_ = false;
+    return true;
+}
+
+bool DeviceLine::Close()
+{
+    if (fd_ < 0)
+        return false;
+    // Keeping the number would let a later close hit a descriptor reused by
+    // someone else.
+    ClosePortDevice(fd_);
+    fd_ = -1;
+    hungUp_ = false;
+    return true;
+}
+
+bool DeviceLine::WriteData(const void *buffer, int count)
+{
+    if (fd_ < 0 || count < 0 || (count > 0 && buffer == nullptr))
+        return false;
+    using Clock = std::chrono::steady_clock;
+    const auto *next = static_cast<const unsigned char *>(buffer);
+    std::size_t left = static_cast<std::size_t>(count);
+    const Clock::time_point deadline = Clock::now() + kLineWriteBound;
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, next, left);
+        if (n > 0) {
+            next += n;
+            left -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            if (errno == EIO || errno == ENXIO || errno == ENODEV)
+                hungUp_ = true;
+            return false;
+        }
+        // The output buffer is full (flow control holds the line): wait for room.
+        const int wait = MsUntil(deadline);
+        if (wait == 0)
+            return false;
+        pollfd p{fd_, POLLOUT, 0};
+        const int r = ::poll(&p, 1, wait);
+        if (r < 0 && errno != EINTR)
+            return false;
+        if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            hungUp_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+int DeviceLine::ReadByte(std::uint8_t *buffer, int milliseconds)
+{
+    if (fd_ < 0 || buffer == nullptr)
+        return 1;
+    using Clock = std::chrono::steady_clock;
+    const int limit =
+        milliseconds < 0 ? kLineReadLimitMs : std::min(milliseconds, kLineReadLimitMs);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit);
+    for (;;) {
+        pollfd p{fd_, POLLIN, 0};
+        const int r = ::poll(&p, 1, MsUntil(deadline));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return 1;
+        }
+        if (r == 0)
+            return 2;
+        if (p.revents & POLLIN) {
+            std::uint8_t byte = 0;
+            const ssize_t n = ::read(fd_, &byte, 1);
+            if (n == 1) {
+                *buffer = byte;
+                return 0;
+            }
+            if (n == 0) {
+                hungUp_ = true; // end of input: the device hung up
+                return 1;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                hungUp_ = true;
+                return 1;
+            }
+            // Another reader took the byte; wait on within the same deadline.
+            if (MsUntil(deadline) == 0)
+                return 2;
+            continue;
+        }
+        // Hang-up or error without data to read: an unplugged adapter, a closed
+        // pseudo-terminal master.
+        hungUp_ = true;
+        return 1;
+    }
+}
+
+void DeviceLine::DiscardInput()
+{
+    if (fd_ >= 0)
+        DiscardPortInput(fd_);
+}
+
+bool DeviceLine::ApplySettings(const DCB &settings)
+{
+    return fd_ >= 0 && ApplyDcbToPort(fd_, settings);
 }

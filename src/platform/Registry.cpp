@@ -46,8 +46,12 @@ QString textOf(const RegValue &value)
 
 } // namespace
 
-TRegistryIniFile::TRegistryIniFile(const QString &keyPath)
-    : fileName_(MorvalinConfigDir() + QStringLiteral("/registry.reg"))
+QString RegistryFilePath()
+{
+    return MorvalinConfigDir() + QStringLiteral("/registry.reg");
+}
+
+TRegistryIniFile::TRegistryIniFile(const QString &keyPath) : fileName_(RegistryFilePath())
 {
     QString relative = keyPath;
     while (relative.startsWith(u'\\'))

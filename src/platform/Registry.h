@@ -30,6 +30,10 @@ double ReadFloatIn(const RegistryTree &tree, const QString &keyPath, const QStri
                    double def);
 int ReadIntegerIn(const RegistryTree &tree, const QString &keyPath, const QString &name, int def);
 
+// The per-user registry file every TRegistryIniFile reads and writes:
+// MorvalinConfigDir()/registry.reg.
+QString RegistryFilePath();
+
 class TRegistryIniFile
 {
   public:

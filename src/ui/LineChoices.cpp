@@ -1,30 +1,8 @@
 #include "ui/LineChoices.h"
 
 #include "platform/Bytes.h"
-
-namespace
-{
-
-QString stateName(PortState state)
-{
-    switch (state) {
-    case PortState::NoSuchName:
-        return QStringLiteral("No such port");
-    case PortState::Missing:
-        return QStringLiteral("Missing");
-    case PortState::NotATerminal:
-        return QStringLiteral("Not a terminal");
-    case PortState::Busy:
-        return QStringLiteral("Busy");
-    case PortState::PermissionDenied:
-        return QStringLiteral("Permission denied");
-    case PortState::Available:
-        return QStringLiteral("Available");
-    }
-    return QStringLiteral("Unknown");
-}
-
-} // namespace
+#include "texts/PortTexts.h"
+#include "texts/Texts.h"
 
 LineChoices ChoicesFromDcb(const DCB &dcb)
 {
@@ -64,6 +42,7 @@ std::optional<DWORD> ParseBaudRate(const QString &text)
 
 QString PortStateText(const PortDeviceInfo &info)
 {
-    const QString name = stateName(info.state);
-    return info.detail.isEmpty() ? name : name + QStringLiteral(": ") + info.detail;
+    const QString name = Msg::PortStateName(info.state);
+    const QString detail = PortDetailText(info);
+    return detail.isEmpty() ? name : name + QStringLiteral(": ") + detail;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/NetAddress.h"
 #include "platform/NetPort.h"
+#include "texts/PortTexts.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -285,10 +286,9 @@ void LineSettingsDialog::accept()
         }
     }
     if (!target.isEmpty() && target != initialTarget_) {
-        const QString failure = AssignPortLink(portName_, target);
-        if (!failure.isEmpty()) {
+        if (const PortLinkResult linked = AssignPortLink(portName_, target); !linked) {
             ShowMessage(QStringLiteral("Не удалось назначить %1 устройство %2: %3")
-                            .arg(portName_, target, failure));
+                            .arg(portName_, target, PortLinkFailureText(linked)));
             return;
         }
         initialTarget_ = target;

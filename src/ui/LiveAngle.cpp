@@ -1,6 +1,8 @@
 #include "ui/LiveAngle.h"
 
+#include "controller/ParameterRows.h"
 #include "platform/Conversions.h"
+#include "texts/FileTexts.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
 
@@ -17,7 +19,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -47,11 +48,6 @@ double dialRadians(double angle)
 QPointF onCircle(QPointF centre, double radius, double radians)
 {
     return {centre.x() + radius * std::cos(radians), centre.y() - radius * std::sin(radians)};
-}
-
-QString rowNumber(int row)
-{
-    return QStringLiteral("%1").arg(row, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -142,7 +138,7 @@ void AngleDial::paintEvent(QPaintEvent *)
                 break;
         }
         placed.push_back(box);
-        p.drawText(box, Qt::AlignCenter, rowNumber(m.row));
+        p.drawText(box, Qt::AlignCenter, RowNumberText(m.row));
     }
 
     const QRectF readout(centre.x() - radius * 0.6, centre.y() + radius * 0.25, radius * 1.2,
@@ -226,7 +222,7 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
 
     for (int row = 0; row < kMarkedRowCount; ++row) {
         auto *line = new QLineSeries(chart_);
-        line->setName(rowNumber(row));
+        line->setName(RowNumberText(row));
         QPen pen(MarkColour(row), 1, Qt::DashLine);
         line->setPen(pen);
         chart_->addSeries(line);
@@ -464,24 +460,13 @@ void LiveAngleWindow::updateMarks()
     dial_->SetMarks(marks_);
 }
 
-bool LiveAngleWindow::ExportCsv(const QString &path, QString *error) const
+AtomicWriteResult LiveAngleWindow::ExportCsv(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     QByteArray text = "time_ms,angle\n";
     for (const Reading &r : readings_)
         text +=
             QByteArray::number(std::llround(r.timeMs)) + ',' + QByteArray::number(r.angle) + '\n';
-    if (file.write(text) != text.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, text);
 }
 
 void LiveAngleWindow::exportClicked()
@@ -490,9 +475,8 @@ void LiveAngleWindow::exportClicked()
                                                       QStringLiteral("CSV files (*.csv)"));
     if (path.isEmpty())
         return;
-    QString error;
-    if (!ExportCsv(path, &error))
-        ShowMessage(QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, error));
+    if (const AtomicWriteResult saved = ExportCsv(path); !saved)
+        ShowMessage(SaveFailedText(path, saved));
 }
 
 void LiveAngleWindow::closeEvent(QCloseEvent *event)

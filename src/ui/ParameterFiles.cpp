@@ -2,19 +2,16 @@
 
 #include "controller/History.h"
 #include "platform/PortDevice.h"
+#include "texts/FileTexts.h"
+#include "texts/Texts.h"
 #include "ui/Handlers.h"
 #include "ui/HistoryDialog.h"
 #include "ui/Messages.h"
 #include "ui/ReviewDialog.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 
 #ifndef MORVALIN_VERSION
@@ -77,11 +74,11 @@ DialogRunner SetDialogRunner(DialogRunner r)
     return old;
 }
 
-ParameterFiles::ParameterFiles(TForm1 &form, QMenu *menu, QAction *before)
-    : QObject(&form), form_(form)
+ParameterFiles::ParameterFiles(ParameterRowsAccess rows, QMenu *menu, QAction *before)
+    : QObject(rows.window), rows_(std::move(rows))
 {
     const auto add = [&](const char *name, const QString &text, void (ParameterFiles::*handler)()) {
-        auto *action = new QAction(text, &form);
+        auto *action = new QAction(text, rows_.window);
         action->setObjectName(QLatin1String(name));
         connect(action, &QAction::triggered, this,
                 Guarded([this, handler] { (this->*handler)(); }));
@@ -98,21 +95,13 @@ ParameterFiles::ParameterFiles(TForm1 &form, QMenu *menu, QAction *before)
     add("History1", QStringLiteral("&History..."), &ParameterFiles::History1Click);
 }
 
-std::array<QString, kRowCount> ParameterFiles::windowTexts() const
-{
-    std::array<QString, kRowCount> texts;
-    for (int n = 0; n < kRowCount; ++n)
-        texts[n] = form_.Edit(n + 1)->text();
-    return texts;
-}
-
 void ParameterFiles::describe(ParameterSet &set, ParameterOperation operation) const
 {
     set.time = QDateTime::currentDateTimeUtc();
     set.operation = operation;
     set.program = QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION);
-    if (Form2 && form_.Port.IsOpen()) {
-        set.port = Form2->PortName;
+    set.port = rows_.openPortName();
+    if (!set.port.isEmpty()) {
         // The device itself, not the link a COMn name goes through.
         const QString path = ResolvePortName(set.port).value_or(QString());
         const QString device = QFileInfo(path).canonicalFilePath();
@@ -122,20 +111,20 @@ void ParameterFiles::describe(ParameterSet &set, ParameterOperation operation) c
 
 void ParameterFiles::review(const ParameterSet &other, const QString &source, const QString &title)
 {
-    ReviewDialog dialog(windowTexts(), other, source, &form_);
+    ReviewDialog dialog(rows_.texts(), other, source, rows_.window);
     dialog.setWindowTitle(title);
     if (runDialog(dialog) != QDialog::Accepted)
         return;
     const auto chosen = dialog.chosenTexts();
     for (int n = 0; n < kRowCount; ++n) {
         if (chosen[n])
-            form_.Edit(n + 1)->setText(*chosen[n]);
+            rows_.setText(n, *chosen[n]);
     }
 }
 
 void ParameterFiles::openFile(const QString &title)
 {
-    const QString path = chooseFileName(&form_, FileChoice::Open);
+    const QString path = chooseFileName(rows_.window, FileChoice::Open);
     if (!path.isEmpty())
         openPath(path, title);
 }
@@ -150,7 +139,7 @@ void ParameterFiles::openPath(const QString &path, const QString &title)
     const QString name = QFileInfo(path).fileName();
     const ParameterSetResult loaded = loadParameterSetFile(path, name);
     if (!loaded.ok()) {
-        ShowMessage(loaded.error.message());
+        ShowMessage(ParameterSetErrorText(loaded.error));
         return;
     }
     review(*loaded.set, QStringLiteral("File: %1").arg(name), title);
@@ -170,41 +159,40 @@ void ParameterFiles::SaveParametersAs1Click()
 {
     // The edits are checked before a name is asked for: a set that cannot be
     // saved is refused at once, and nothing is written.
-    ParameterSetResult made = parameterSetFromTexts(windowTexts());
+    ParameterSetResult made = parameterSetFromTexts(rows_.texts());
     if (!made.ok()) {
-        ShowMessage(made.error.message());
+        ShowMessage(ParameterSetErrorText(made.error));
         return;
     }
-    QString path = chooseFileName(&form_, FileChoice::Save);
+    QString path = chooseFileName(rows_.window, FileChoice::Save);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + QLatin1String(kParameterSetSuffix);
     describe(*made.set, ParameterOperation::None);
     if (const auto error = saveParameterSetFile(path, *made.set))
-        ShowMessage(error->message());
+        ShowMessage(ParameterSetErrorText(*error));
 }
 
 void ParameterFiles::CompareWithController1Click()
 {
     // The normal read transaction, rows 00..15 and the gate rows while they are
     // on; the edits stay as they are whatever the outcome.
-    const BatchResult result = ReadAll(form_.Protocol(), form_.CheckBox1()->isChecked());
+    const BatchResult result = rows_.readAll();
     if (!result.ok()) {
-        ShowMessage(ReadFailureText(result.failure, form_.Label(result.stoppedAt + 1)->text()));
+        ShowMessage(ReadFailureText(result.failure, rows_.caption(result.stoppedAt)));
         return;
     }
     batchSucceeded(result, ParameterOperation::Read);
     ParameterSet controller;
     controller.values = result.values;
-    const QString port = Form2 ? Form2->PortName : QString();
-    review(controller, QStringLiteral("Controller on %1").arg(port),
+    review(controller, QStringLiteral("Controller on %1").arg(rows_.openPortName()),
            QStringLiteral("Compare With Controller"));
 }
 
 void ParameterFiles::History1Click()
 {
-    HistoryDialog dialog(History(DefaultHistoryFolder()), historyProblem_, &form_);
+    HistoryDialog dialog(History(DefaultHistoryFolder()), historyProblem_, rows_.window);
     // Reported once: the next look at the history starts with a clean status.
     historyProblem_.clear();
     if (runDialog(dialog) != QDialog::Accepted || !dialog.chosenSet())
@@ -225,7 +213,6 @@ void ParameterFiles::batchSucceeded(const BatchResult &result, ParameterOperatio
 void ParameterFiles::record(const ParameterSet &set)
 {
     History history(DefaultHistoryFolder());
-    const QString problem = history.record(set);
-    if (!problem.isEmpty())
-        historyProblem_ = problem;
+    if (const std::optional<HistoryFailure> failure = history.record(set))
+        historyProblem_ = HistoryFailureText(*failure);
 }

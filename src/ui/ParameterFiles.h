@@ -1,7 +1,8 @@
 #pragma once
 // The main window's parameter set commands: open, save, compare with a file,
 // with the controller or with the standard values, and the history of every
-// read-all and write-all. TForm1 owns one and adds its menu items.
+// read-all and write-all. TForm1 owns one and adds its menu items; it sees the
+// window only through ParameterRowsAccess.
 
 #include "controller/ParameterBatch.h"
 #include "controller/ParameterSet.h"
@@ -16,7 +17,6 @@ class QAction;
 class QDialog;
 class QMenu;
 class QWidget;
-class TForm1;
 
 enum class FileChoice { Open, Save };
 
@@ -30,12 +30,28 @@ FileNameChooser SetFileNameChooser(FileNameChooser chooser);
 using DialogRunner = std::function<int(QDialog &dialog)>;
 DialogRunner SetDialogRunner(DialogRunner runner);
 
+// What the commands need of the window they serve: its rows' texts both ways and
+// the read-all of its "Read" button, never its widgets.
+struct ParameterRowsAccess {
+    // The parent of the commands' dialogs and menu items.
+    QWidget *window = nullptr;
+    // The nineteen rows' edit texts, gate rows included, in row order.
+    std::function<std::array<QString, kRowCount>()> texts;
+    std::function<void(int row, const QString &text)> setText;
+    // The caption a failure message names the row by.
+    std::function<QString(int row)> caption;
+    // The window's read-all: rows 00..15, and the gate rows while they are on.
+    std::function<BatchResult()> readAll;
+    // The name of the port the window speaks through; empty while none is open.
+    std::function<QString()> openPortName;
+};
+
 class ParameterFiles : public QObject
 {
     Q_OBJECT
   public:
     // Puts the menu items into `menu` (the window's "&File") before `before`.
-    ParameterFiles(TForm1 &form, QMenu *menu, QAction *before);
+    ParameterFiles(ParameterRowsAccess rows, QMenu *menu, QAction *before);
 
     void OpenParameters1Click();
     void SaveParametersAs1Click();
@@ -56,7 +72,6 @@ class ParameterFiles : public QObject
     const QString &historyProblem() const { return historyProblem_; }
 
   private:
-    std::array<QString, kRowCount> windowTexts() const;
     // The port, its device, the time and the program, for a set leaving the window.
     void describe(ParameterSet &set, ParameterOperation operation) const;
     // Shows the review dialog against `other`; on Apply the ticked values go
@@ -66,6 +81,6 @@ class ParameterFiles : public QObject
     void openPath(const QString &path, const QString &title);
     void record(const ParameterSet &set);
 
-    TForm1 &form_;
+    ParameterRowsAccess rows_;
     QString historyProblem_;
 };

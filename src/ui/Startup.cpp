@@ -39,20 +39,17 @@ void WindowSet::Create()
     Form1 = form1_.get();
     runCreationHandler([] { Form1->FormCreate(); });
 
-    form2_ = std::make_unique<TForm2>(Form1);
-    Form2 = form2_.get();
+    Form2 = new TForm2(Form1);
     runCreationHandler([] { Form2->FormCreate(); });
 
-    form3_ = std::make_unique<TForm3>(Form1);
-    Form3 = form3_.get();
+    Form3 = new TForm3(Form1);
 }
 
 void WindowSet::Destroy()
 {
+    // No pointer outlives its window, also while the windows go.
     Form3 = nullptr;
-    form3_.reset();
     Form2 = nullptr;
-    form2_.reset();
     Form1 = nullptr;
     form1_.reset();
 }

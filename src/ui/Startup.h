@@ -1,12 +1,11 @@
 #pragma once
 // The program's three windows, created once in their fixed order and set into
-// Form1, Form2 and Form3; destroyed in reverse order.
+// Form1, Form2 and Form3. The set owns the main window; the two dialogs are its
+// children (so that they stay on top of it) and go with it.
 
 #include <memory>
 
 class TForm1;
-class TForm2;
-class TForm3;
 
 class WindowSet
 {
@@ -26,6 +25,4 @@ class WindowSet
 
   private:
     std::unique_ptr<TForm1> form1_;
-    std::unique_ptr<TForm2> form2_;
-    std::unique_ptr<TForm3> form3_;
 };

@@ -3,6 +3,7 @@
 
 #include "platform/Conversions.h"
 #include "platform/Timer.h"
+#include "texts/PortTexts.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
 #include "ui/ParameterFiles.h"
@@ -33,17 +34,26 @@ constexpr int kHintHidePauseMs = 8000;
 constexpr int kClientWidth = 611;
 constexpr int kClientHeight = 514;
 
+// Marks the line busy for as long as it lives, however the exchange ends.
+class LineHold
+{
+  public:
+    explicit LineHold(int &depth) : depth_(depth) { ++depth_; }
+    ~LineHold() { --depth_; }
+    LineHold(const LineHold &) = delete;
+    LineHold &operator=(const LineHold &) = delete;
+
+  private:
+    int &depth_;
+};
+
 } // namespace
 
 template <class F> auto TForm1::exchange(F &&handler)
 {
     return [this, h = std::forward<F>(handler)] {
         // Held until the handler returns, so also while a box it opened is up.
-        ++exchangeDepth_;
-        struct Release {
-            int &depth;
-            ~Release() { --depth; }
-        } release{exchangeDepth_};
+        const LineHold hold(exchangeDepth_);
         h();
     };
 }
@@ -62,6 +72,13 @@ QColor GateRowOffColour()
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>())
 {
     ui->setupUi(this);
+    rowEdits_ = {ui->Edit1,  ui->Edit2,  ui->Edit3,  ui->Edit4,  ui->Edit5,  ui->Edit6,  ui->Edit7,
+                 ui->Edit8,  ui->Edit9,  ui->Edit10, ui->Edit11, ui->Edit12, ui->Edit13, ui->Edit14,
+                 ui->Edit15, ui->Edit16, ui->Edit17, ui->Edit18, ui->Edit19};
+    rowCaptions_ = {ui->Label1,  ui->Label2,  ui->Label3,  ui->Label4,  ui->Label5,
+                    ui->Label6,  ui->Label7,  ui->Label8,  ui->Label9,  ui->Label10,
+                    ui->Label11, ui->Label12, ui->Label13, ui->Label14, ui->Label15,
+                    ui->Label16, ui->Label17, ui->Label18, ui->Label19};
 
     for (int n = 0; n < kRowCount; ++n)
         LimitTyping(rowEdit(n), kParameterRows[n].maxTyped);
@@ -80,7 +97,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
         const QString caption = rowCaption(row)->text();
         ShowMessage(write ? WriteFailureText(r, caption) : ReadFailureText(r, caption));
     };
-    view.showMessage = [](const QString &text) { ShowMessage(text); };
+    view.restoreGivenUp = [] { ShowMessage(Msg::RestoreGivenUp); };
     cycle_ = std::make_unique<TestCycle>(protocol_, *Timer1, std::move(view));
 
     // Below the designed area, which keeps its size: the window grows by the bar.
@@ -88,7 +105,15 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 
     applyDesignedLooks();
     connectHandlers();
-    files_ = new ParameterFiles(*this, ui->File1, ui->N1);
+
+    ParameterRowsAccess rows;
+    rows.window = this;
+    rows.texts = [this] { return rowTexts(); };
+    rows.setText = [this](int row, const QString &text) { rowEdit(row)->setText(text); };
+    rows.caption = [this](int row) { return rowCaption(row)->text(); };
+    rows.readAll = [this] { return readAll(); };
+    rows.openPortName = [this] { return Form2 && Port.IsOpen() ? Form2->PortName : QString(); };
+    files_ = new ParameterFiles(std::move(rows), ui->File1, ui->N1);
 }
 
 TForm1::~TForm1()
@@ -107,11 +132,15 @@ QPushButton *TForm1::Button(int n) const
 
 QLineEdit *TForm1::Edit(int n) const
 {
+    if (n >= 1 && n <= kRowCount)
+        return rowEdit(n - 1);
     return findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(n));
 }
 
 QLabel *TForm1::Label(int n) const
 {
+    if (n >= 1 && n <= kRowCount)
+        return rowCaption(n - 1);
     return findChild<QLabel *>(QStringLiteral("Label%1").arg(n));
 }
 
@@ -201,31 +230,22 @@ AnglePoll TForm1::PollAngle(std::uint8_t &angle)
 {
     if (LineBusy())
         return AnglePoll::Busy;
-    ++exchangeDepth_;
+    const LineHold hold(exchangeDepth_);
     const ControllerProtocol::Reply reply = protocol_.CurrentAngle(angle);
-    --exchangeDepth_;
     return reply == ControllerProtocol::Reply::Received ? AnglePoll::Received : AnglePoll::NoAnswer;
 }
 
-bool TForm1::ReadParameter(std::uint8_t index, QLineEdit *edit, QLabel *caption)
+std::array<QString, kRowCount> TForm1::rowTexts() const
 {
-    const TransactionResult r = protocol_.ReadParameter(index);
-    if (!r.ok()) {
-        ShowMessage(ReadFailureText(r, caption->text()));
-        return false;
-    }
-    edit->setText(IntToStr(r.value));
-    return true;
+    std::array<QString, kRowCount> texts;
+    for (int n = 0; n < kRowCount; ++n)
+        texts[n] = rowEdit(n)->text();
+    return texts;
 }
 
-bool TForm1::WriteParameter(std::uint8_t index, QLineEdit *edit, QLabel *caption)
+BatchResult TForm1::readAll()
 {
-    const TransactionResult r = protocol_.WriteParameter(index, edit->text());
-    if (!r.ok()) {
-        ShowMessage(WriteFailureText(r, caption->text()));
-        return false;
-    }
-    return true;
+    return ReadAll(protocol_, ui->CheckBox1->isChecked());
 }
 
 void TForm1::applyBatch(const BatchResult &result, bool write)
@@ -248,7 +268,7 @@ void TForm1::applyBatch(const BatchResult &result, bool write)
 
 void TForm1::Button1Click()
 {
-    const BatchResult result = ReadAll(protocol_, ui->CheckBox1->isChecked());
+    const BatchResult result = readAll();
     applyBatch(result, false);
     if (result.ok())
         files_->batchSucceeded(result, ParameterOperation::Read);
@@ -256,10 +276,7 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
-    std::array<QString, kRowCount> texts;
-    for (int n = 0; n < kRowCount; ++n)
-        texts[n] = rowEdit(n)->text();
-    const BatchResult result = WriteAll(protocol_, texts, ui->CheckBox1->isChecked());
+    const BatchResult result = WriteAll(protocol_, rowTexts(), ui->CheckBox1->isChecked());
     applyBatch(result, true);
     if (result.ok()) {
         files_->batchSucceeded(result, ParameterOperation::Write);
@@ -286,20 +303,10 @@ void TForm1::CheckBox1Click()
     setGateRowsOn(ui->CheckBox1->isChecked());
 }
 
-// With no port open the designed message shows as it always has; a command that
-// failed to leave an open line is told instead of a copy that never happened.
-QString TForm1::notSentText() const
-{
-    const QString why = Port.LastFailure();
-    //: %1 is why the line failed, as the status bar tells it
-    return why.isEmpty() ? tr("The command was not sent: the line to the controller failed.")
-                         : tr("The command was not sent: %1").arg(why);
-}
-
 void TForm1::Button3Click()
 {
     if (!protocol_.SaveToEeprom() && Port.IsOpen()) {
-        ShowMessage(notSentText());
+        ShowMessage(CommandNotSentText(Port.LastFailure()));
         return;
     }
     ShowMessage(Msg::SavedToEeprom);
@@ -308,7 +315,7 @@ void TForm1::Button3Click()
 void TForm1::Button5Click()
 {
     if (!protocol_.LoadFromEeprom() && Port.IsOpen()) {
-        ShowMessage(notSentText());
+        ShowMessage(CommandNotSentText(Port.LastFailure()));
         return;
     }
     ShowMessage(Msg::LoadedFromEeprom);

@@ -7,12 +7,13 @@
 #include "controller/Protocol.h"
 #include "controller/Serialport.h"
 #include "controller/TestCycle.h"
-#include "controller/Texts.h"
+#include "texts/Texts.h"
 #include "ui/LineRoute.h"
 #include "ui/LiveAngle.h"
 
 #include <QColor>
 #include <QMainWindow>
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -71,9 +72,6 @@ class TForm1 : public QMainWindow
     // True while a command or tick of this window runs (its boxes included).
     bool LineBusy() const { return exchangeDepth_ > 0; }
 
-    bool ReadParameter(std::uint8_t index, QLineEdit *edit, QLabel *caption);
-    bool WriteParameter(std::uint8_t index, QLineEdit *edit, QLabel *caption);
-
     // Designed controls, reachable by their designed names.
     QPushButton *Button(int n) const;
     QLineEdit *Edit(int n) const;
@@ -107,12 +105,16 @@ class TForm1 : public QMainWindow
     // Values a batch completed into their rows' edits, then its failure, if any,
     // in its message.
     void applyBatch(const BatchResult &result, bool write);
-    QLineEdit *rowEdit(int n) const { return Edit(n + 1); }
-    QLabel *rowCaption(int n) const { return Label(n + 1); }
-    // What a box says when a command without a reply did not leave an open line.
-    QString notSentText() const;
+    QLineEdit *rowEdit(int n) const { return rowEdits_[n]; }
+    QLabel *rowCaption(int n) const { return rowCaptions_[n]; }
+    std::array<QString, kRowCount> rowTexts() const;
+    // The read-all of "Читать", which "Compare With Controller" runs too.
+    BatchResult readAll();
 
     std::unique_ptr<Ui::TForm1> ui;
+    // Row n's edit and caption (Edit<n+1>, Label<n+1>), looked up once.
+    std::array<QLineEdit *, kRowCount> rowEdits_{};
+    std::array<QLabel *, kRowCount> rowCaptions_{};
     int exchangeDepth_ = 0;
     // The protocol speaks through this, so that a trace can be put in the way
     // while it is open and nothing stands between them otherwise.

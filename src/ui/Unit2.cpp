@@ -93,7 +93,7 @@ void TForm2::showNoPort()
 
 void TForm2::FormCreate()
 {
-    KeyPath = QStringLiteral("Software\\Morvalin");
+    KeyPath = kStoreKeyPath;
     // The state with no port comes first: when loading the stored settings raises,
     // the window says to choose a port and OK asks for one.
     PortName = QStringLiteral("NULL");

@@ -4,6 +4,7 @@
 
 #include "TestEnv.h"
 #include "TurnstileSim.h"
+#include "Waiting.h"
 #include "controller/ParameterRows.h"
 #include "controller/Serialport.h"
 
@@ -576,9 +577,7 @@ TEST_F(CliTest, InterruptFinishesTheTransactionInProgress)
     QProcess *p = start(args);
     ASSERT_TRUE(sim.waitForCommands(2, 10s));
     // Well inside the third exchange: its first byte is on the way.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (sim.received().size() < 7 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms); // a polling step
+    WaitUntil([&] { return sim.received().size() >= 7; }, 10s);
     interrupt(p);
     const ToolRun r = finish(p);
     EXPECT_EQ(r.status, 1);

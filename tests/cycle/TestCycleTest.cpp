@@ -6,9 +6,6 @@
 
 #include "platform/Timer.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include <chrono>
 #include <string>
 #include <vector>
@@ -317,19 +314,18 @@ TEST_F(TestCycleTest, TicksGoOnWhileAMessageBoxIsOpen)
 {
     start();
     Form1->Button12Click();
-    // Every restore write of 04 fails, so each tick opens a box; the box runs a
-    // nested loop as a modal box does, and the timer keeps ticking inside it.
+    // Every restore write of 04 fails, so each tick opens a box; the first box runs
+    // a nested loop as a modal box does, until the timer's next tick has opened a
+    // second box inside it.
     sim->setWriteFault(4, sim::Fault{.status = 1});
     int depth = 0, maxDepth = 0, shown = 0;
     SetMessagePresenter([&](const QString &) {
         ++shown;
         ++depth;
         maxDepth = std::max(maxDepth, depth);
-        if (depth == 1) {
-            QEventLoop loop;
-            QTimer::singleShot(1300, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        // The wait outside judges whether the second box came.
+        if (depth == 1)
+            static_cast<void>(QTest::qWaitFor([&] { return shown >= 2; }, 4000));
         --depth;
     });
     sim->clearReceived();

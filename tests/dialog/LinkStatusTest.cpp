@@ -3,6 +3,7 @@
 // hangs up in the middle of reading all, and the device coming back.
 
 #include "PortDialogFixture.h"
+#include "Waiting.h"
 #include "ui/PortStatus.h"
 
 #include <QStatusBar>
@@ -23,23 +24,13 @@ using ::testing::StartsWith;
 const QString kNoAnswer = QStringLiteral("Нет ответа от турникета!");
 
 // Another program, in a process group of its own so that its children end with it.
-class OtherProgram
+class OtherProgram : public ChildGuard
 {
   public:
-    explicit OtherProgram(const std::vector<std::string> &args) : pid_(SpawnInOwnGroup(args)) {}
-    ~OtherProgram()
+    explicit OtherProgram(const std::vector<std::string> &args)
+        : ChildGuard(SpawnInOwnGroup(args), true)
     {
-        if (pid_ > 0) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
     }
-    OtherProgram(const OtherProgram &) = delete;
-    OtherProgram &operator=(const OtherProgram &) = delete;
-    pid_t pid() const { return pid_; }
-
-  private:
-    pid_t pid_ = -1;
 };
 
 // A terminal no simulator of this process holds, for another program to take.

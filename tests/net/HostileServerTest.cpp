@@ -11,6 +11,7 @@
 
 #include "LoopbackPeers.h"
 #include "TestEnv.h"
+#include "Waiting.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -338,7 +339,7 @@ TEST(HostileServerCliTest, SaveWhoseSendFailedIsAFailure)
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
 
-    EXPECT_TRUE(WaitFor([&] { return replied.load(); }, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return replied.load(); }, 10s));
     server.join(); // the reply went out and the connection was reset
     qunsetenv("XDG_RUNTIME_DIR");
     std::string printed;

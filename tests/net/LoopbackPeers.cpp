@@ -168,17 +168,6 @@ bool PeerClosed(int fd, std::chrono::milliseconds timeout)
     return closed;
 }
 
-bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
-{
-    const Clock::time_point deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() >= deadline)
-            return false;
-        poll(nullptr, 0, 5);
-    }
-    return true;
-}
-
 Ser2net::Ser2net(std::string device, bool rfc2217, int port, bool lowLatency)
     : device_(std::move(device)), rfc2217_(rfc2217), port_(port ? port : FreeLoopbackPort()),
       lowLatency_(lowLatency)
@@ -193,7 +182,7 @@ Ser2net::~Ser2net()
 
 void Ser2net::start()
 {
-    if (pid_ > 0)
+    if (child_.running())
         return;
     const std::string config = dir_.path().toStdString() + "/ser2net.yaml";
     const std::string log = dir_.path().toStdString() + "/ser2net.log";
@@ -223,9 +212,9 @@ void Ser2net::start()
     if (rc != 0)
         throw std::runtime_error("cannot start ser2net (scripts/install-deps installs it): " +
                                  std::string(strerror(rc)));
-    pid_ = pid;
+    child_ = ChildGuard(pid);
     exited_ = false;
-    if (!WaitFor([this] { return listening() || exited_; }, std::chrono::seconds(5)) || exited_) {
+    if (!WaitUntil([this] { return listening() || exited_; }) || exited_) {
         stop();
         std::ifstream in(log);
         std::stringstream text;
@@ -237,28 +226,20 @@ void Ser2net::start()
 
 void Ser2net::stop()
 {
-    if (pid_ <= 0)
-        return;
-    kill(pid_, SIGKILL);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
+    child_.stop();
 }
 
 // Whether the child has its listening socket: the kernel's table of the child's
 // network namespace lists it in state 0A (LISTEN). No connection is made to look.
 bool Ser2net::listening()
 {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
+    if (child_.waitExit(std::chrono::milliseconds(0))) {
         exited_ = true;
         return false;
     }
     char portHex[8];
     std::snprintf(portHex, sizeof portHex, ":%04X", port_);
-    std::ifstream table("/proc/" + std::to_string(pid_) + "/net/tcp");
+    std::ifstream table("/proc/" + std::to_string(child_.pid()) + "/net/tcp");
     std::string line;
     while (std::getline(table, line)) {
         std::istringstream fields(line);

@@ -12,6 +12,8 @@
 
 #include <QTemporaryDir>
 
+#include "Waiting.h"
+
 using Bytes = std::vector<std::uint8_t>;
 
 // A port on 127.0.0.1 that nothing listens on at the moment of the call.
@@ -63,7 +65,7 @@ class Ser2net
     void start();
     // Kills it (SIGKILL: a device server that goes away) and reaps it.
     void stop();
-    bool running() const { return pid_ > 0; }
+    bool running() const { return child_.running(); }
 
   private:
     bool listening();
@@ -72,9 +74,6 @@ class Ser2net
     int port_;
     bool lowLatency_;
     QTemporaryDir dir_;
-    int pid_ = -1;
+    ChildGuard child_;
     bool exited_ = false;
 };
-
-// Waits for `condition` until `timeout`, checking every few milliseconds.
-bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds timeout);

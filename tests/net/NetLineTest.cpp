@@ -5,6 +5,8 @@
 #include "platform/NetLine.h"
 #include "platform/ModeText.h"
 #include "platform/NetPort.h"
+#include "platform/PortFailure.h"
+#include "texts/PortTexts.h"
 
 #include "LoopbackPeers.h"
 
@@ -265,7 +267,7 @@ TEST_F(NetLineTest, PollTakesInWhatArrivesKeepsTheNewestAndFindsTheClose)
     // More than the socket buffers hold: the server's send ends only as polls take
     // it in; once it has, the loopback has handed over the rest.
     bool open = true;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             open = open && line.Poll();
             return sent.load();
@@ -280,7 +282,7 @@ TEST_F(NetLineTest, PollTakesInWhatArrivesKeepsTheNewestAndFindsTheClose)
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), chatter.end() - 64 * 1024));
 
     ASSERT_TRUE(line.WriteData("!", 1));
-    EXPECT_TRUE(WaitFor([&] { return !line.Poll(); }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return !line.Poll(); }, 5s));
     EXPECT_TRUE(line.Failed());
     EXPECT_FALSE(line.Poll());
 }
@@ -512,7 +514,8 @@ TEST_F(NetLineTest, LockFolderFaultsNameTheFolderAndTheFault)
         const NetOpenResult r = line.Open(address(tcp(server.port())), kDefault);
         EXPECT_EQ(r.failure, NetOpenFailure::System) << c.label;
         EXPECT_EQ(r.lock.fault, c.fault) << c.label;
-        const QString text = NetOpenFailureText(address(tcp(server.port())), r);
+        const QString text =
+            PortFailureText(PortFailure::OfNetOpen(address(tcp(server.port())), r));
         EXPECT_TRUE(text.contains(QString::fromStdString(c.named))) << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String(c.says))) << text.toStdString();
         EXPECT_FALSE(line.IsOpen()) << c.label;

@@ -79,7 +79,7 @@ class Ser2netTest : public ::testing::TestWithParam<Flavour>
         if (!line.Open(address, dcb))
             return false;
         const speed_t rate = GetParam().rfc2217 ? StandardRate(dcb.BaudRate) : B9600;
-        return WaitFor([&] { return speed() == rate; }, 2s);
+        return WaitUntil([&] { return speed() == rate; }, 2s);
     }
 
     static speed_t StandardRate(DWORD baud)
@@ -180,7 +180,7 @@ TEST_P(Ser2netTest, LineSettingsReachTheTerminalOnlyThroughRfc2217)
     // The server opens the device on the connection; wait until it has set it up.
     const bool telnet = GetParam().rfc2217;
     const speed_t atOpen = telnet ? B4800 : B9600; // raw: the server's own configuration
-    EXPECT_TRUE(WaitFor([&] { return speed() == atOpen; }, 2s)) << speed();
+    EXPECT_TRUE(WaitUntil([&] { return speed() == atOpen; }, 2s)) << speed();
     EXPECT_EQ(exchange({'R', 1}, 3).size(), 3u);
 
     DCB changed = dcbFor("baud=19200 parity=N data=8 stop=2");
@@ -188,14 +188,14 @@ TEST_P(Ser2netTest, LineSettingsReachTheTerminalOnlyThroughRfc2217)
     dcbSet(changed, dcbf::fRtsControl, RTS_CONTROL_HANDSHAKE);
     ASSERT_TRUE(line.ApplySettings(changed));
     if (telnet) {
-        EXPECT_TRUE(WaitFor(
+        EXPECT_TRUE(WaitUntil(
             [&] {
                 const termios t = attributes();
                 return cfgetospeed(&t) == B19200 && (t.c_cflag & CSTOPB) && (t.c_cflag & CRTSCTS);
             },
             2s));
         // The server's answers come in with whatever is read next.
-        EXPECT_TRUE(WaitFor(
+        EXPECT_TRUE(WaitUntil(
             [&] {
                 std::uint8_t b = 0;
                 line.ReadByte(&b, 10);

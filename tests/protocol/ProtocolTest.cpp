@@ -6,7 +6,7 @@
 
 #include "controller/ParameterBatch.h"
 #include "controller/Protocol.h"
-#include "controller/Texts.h"
+#include "texts/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ TEST_P(ReadParameterTest, SendsRIndexAndJudgesTheReply)
 
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(r.value, c.value);
-    // Stale input goes first, then "R" and the index as two single bytes.
+    // Stale input goes first, then "R" and the index, each in a write of its own.
     EXPECT_EQ(line.discardsAt, (std::vector<std::size_t>{0}));
     EXPECT_EQ(line.written, (Bytes{'R', 19}));
     EXPECT_EQ(line.writeSizes, (std::vector<int>{1, 1}));
@@ -171,7 +171,7 @@ TEST(ProtocolLineTest, CommandsWithoutReplyAreFramedAsTheControllerTakesThem)
     protocol.EntryPermission();
     protocol.ExitPermission();
     EXPECT_EQ(line.written, (Bytes{'M', 'L', 'C', '1', 'C', '2'}));
-    // The permissions go as one write of two bytes each.
+    // Every command is one write: the permissions of two bytes each.
     EXPECT_EQ(line.writeSizes, (std::vector<int>{1, 1, 2, 2}));
     EXPECT_TRUE(line.discardsAt.empty());
     EXPECT_TRUE(line.waits.empty());
@@ -338,6 +338,134 @@ TEST(BatchTest, WriteAllStopsAtAnInvalidTextBeforeSendingIt)
     EXPECT_EQ(r.stoppedAt, 2);
     EXPECT_EQ(r.failure.outcome, TransactionOutcome::InvalidValue);
     EXPECT_EQ(line.written, (Bytes{'S', 0, 7, 'S', 1, 7}));
+}
+
+// One batch of explicit steps, as a comparison of many controllers runs it: each
+// kind on rows out of order, every row told to the callback as its transaction
+// ends, a difference noted but not stopping, and only the rows asked for sent.
+TEST(BatchTest, ExplicitStepsReportEveryRowInOrder)
+{
+    ScriptedLine line;
+    line.answer(2, {B('R'), B(0), B(40)}); // read 17 (index 19)
+    line.answer(5, {B('S'), B(0)});        // write 05 = 7
+    line.answer(7, {B('R'), B(0), B(9)});  // verify 02: 9 as expected
+    line.answer(9, {B('R'), B(0), B(11)}); // verify 03: 11, not 10
+    ControllerProtocol protocol(line);
+    const std::vector<BatchStep> steps = {{BatchStep::Kind::Read, 17, 0},
+                                          {BatchStep::Kind::Write, 5, 7},
+                                          {BatchStep::Kind::Verify, 2, 9},
+                                          {BatchStep::Kind::Verify, 3, 10}};
+    std::vector<std::pair<int, TransactionResult>> told;
+    int asked = 0;
+
+    ParameterBatch batch(
+        protocol, steps,
+        [&](const BatchStep &step, const TransactionResult &r) { told.emplace_back(step.row, r); },
+        [&] {
+            ++asked;
+            return false;
+        });
+    const BatchResult &r = batch.Run();
+
+    EXPECT_TRUE(r.ok());
+    EXPECT_FALSE(r.interrupted);
+    EXPECT_EQ(r.completed, 4u);
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(line.written, (Bytes{'R', 19, 'S', 5, 7, 'R', 2, 'R', 3}));
+    ASSERT_EQ(told.size(), 4u);
+    const int rows[] = {17, 5, 2, 3};
+    const int values[] = {40, 7, 9, 11};
+    for (std::size_t n = 0; n < told.size(); ++n) {
+        EXPECT_EQ(told[n].first, rows[n]);
+        EXPECT_TRUE(told[n].second.ok());
+        EXPECT_EQ(told[n].second.value, values[n]);
+        EXPECT_EQ(r.values[rows[n]], std::optional<std::uint8_t>(values[n]));
+    }
+    EXPECT_EQ(r.differing, std::vector<int>{3});
+    EXPECT_FALSE(batch.Step()); // finished: nothing more goes out
+    EXPECT_EQ(line.written.size(), 9u);
+}
+
+// The stop check is asked before each transaction, never within one: a stop
+// asked for after the second row sends nothing more, and the row not begun is
+// where the batch says it stopped, without being told to the callback.
+TEST(BatchTest, StopCheckEndsTheBatchBetweenTransactions)
+{
+    for (int stopAfter : {0, 2}) {
+        SCOPED_TRACE(stopAfter);
+        ScriptedLine line;
+        answerReads(line, {0, 1, 2, 3});
+        ControllerProtocol protocol(line);
+        int told = 0;
+
+        ParameterBatch batch(
+            protocol, ReadSteps({0, 1, 2, 3}),
+            [&](const BatchStep &, const TransactionResult &) { ++told; },
+            [&] { return told >= stopAfter; });
+        const BatchResult &r = batch.Run();
+
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.interrupted);
+        EXPECT_EQ(r.stoppedAt, stopAfter);
+        EXPECT_EQ(r.failure.outcome, TransactionOutcome::Ok);
+        EXPECT_EQ(r.completed, std::size_t(stopAfter));
+        EXPECT_EQ(told, stopAfter);
+        EXPECT_EQ(line.written.size(), std::size_t(2 * stopAfter));
+        for (int n = 0; n < 4; ++n)
+            EXPECT_EQ(r.values[n].has_value(), n < stopAfter) << n;
+    }
+}
+
+// A failed transaction is told to the callback with its outcome and ends the
+// batch; the steps after it never run.
+TEST(BatchTest, FailureIsToldAndEndsTheBatch)
+{
+    ScriptedLine line;
+    line.answer(3, {B('S'), B(0)});
+    line.answer(6, {kFail});
+    ControllerProtocol protocol(line);
+    std::array<std::optional<std::uint8_t>, kRowCount> values{};
+    values[1] = 10;
+    values[4] = 40;
+    values[9] = 90;
+    std::vector<std::pair<int, TransactionOutcome>> told;
+
+    ParameterBatch batch(protocol, WriteSteps(values),
+                         [&](const BatchStep &step, const TransactionResult &r) {
+                             told.emplace_back(step.row, r.outcome);
+                         });
+    const BatchResult &r = batch.Run();
+
+    EXPECT_EQ(r.stoppedAt, 4);
+    EXPECT_FALSE(r.interrupted);
+    EXPECT_EQ(r.failure.outcome, TransactionOutcome::LineFailed);
+    EXPECT_EQ(r.completed, 1u);
+    EXPECT_EQ(told, (std::vector<std::pair<int, TransactionOutcome>>{
+                        {1, TransactionOutcome::Ok}, {4, TransactionOutcome::LineFailed}}));
+    EXPECT_EQ(line.written, (Bytes{'S', 1, 10, 'S', 4, 40}));
+    EXPECT_EQ(r.values[1], std::optional<std::uint8_t>(10));
+    EXPECT_FALSE(r.values[4]);
+}
+
+// Whoever serves several lines takes one transaction of each batch in turn.
+TEST(BatchTest, StepRunsOneTransactionAtATime)
+{
+    ScriptedLine first, second;
+    answerReads(first, {0, 1});
+    answerReads(second, {0, 1});
+    ControllerProtocol p1(first), p2(second);
+    ParameterBatch a(p1, ReadSteps({0, 1})), b(p2, ReadSteps({0, 1}));
+
+    EXPECT_TRUE(a.Step());
+    EXPECT_EQ(first.written.size(), 2u);
+    EXPECT_TRUE(second.written.empty());
+    EXPECT_TRUE(b.Step());
+    EXPECT_FALSE(a.Step()); // its last step: finished now
+    EXPECT_FALSE(b.Step());
+    EXPECT_TRUE(a.Finished() && b.Finished());
+    EXPECT_TRUE(a.Result().ok() && b.Result().ok());
+    EXPECT_EQ(first.written, (Bytes{'R', 0, 'R', 1}));
+    EXPECT_EQ(second.written, first.written);
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 // TSerialPort over real pseudo-terminals: names, exclusivity, the byte exchange
 // with its time limits, hang-up, and the held configuration.
 #include "controller/Serialport.h"
+#include "controller/Protocol.h"
 #include "platform/CustomRate.h"
 #include "platform/PortDevice.h"
 #include "ui/LineSettingsDialog.h"
 
 #include "PtyPair.h"
 #include "TestEnv.h"
+#include "Waiting.h"
+#include "texts/PortTexts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -18,11 +21,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -62,21 +67,7 @@ class OpenSerialPortTest : public SerialPortTest
     }
 
     // Waits until `n` bytes sent from the master side wait unread at the port.
-    bool waitForInput(int n)
-    {
-        const int fd = FindOwnDescriptor(pty.slavePath());
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            int waiting = 0;
-            if (fd < 0 || ::ioctl(fd, FIONREAD, &waiting) != 0)
-                return false;
-            if (waiting >= n)
-                return true;
-            if (Clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    bool waitForInput(int n) { return WaitForUnread(FindOwnDescriptor(pty.slavePath()), n); }
 };
 
 // Waits until thread `tid` of this process sleeps (in the port's wait, for the
@@ -84,19 +75,15 @@ class OpenSerialPortTest : public SerialPortTest
 bool waitUntilAsleep(pid_t tid)
 {
     const QString stat = QStringLiteral("/proc/self/task/%1/stat").arg(tid);
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < deadline) {
+    return WaitUntil([&] {
         QFile file(stat);
-        if (file.open(QIODevice::ReadOnly)) {
-            // "tid (name) S ...": the state follows the closing parenthesis.
-            const QByteArray line = file.readAll();
-            const int close = line.lastIndexOf(')');
-            if (close >= 0 && line.size() > close + 2 && line[close + 2] == 'S')
-                return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        // "tid (name) S ...": the state follows the closing parenthesis.
+        const QByteArray line = file.readAll();
+        const int close = line.lastIndexOf(')');
+        return close >= 0 && line.size() > close + 2 && line[close + 2] == 'S';
+    });
 }
 
 TEST_F(SerialPortTest, ConstructedClosedWithTheFixedTimeouts)
@@ -227,7 +214,8 @@ TEST_F(SerialPortTest, ProbeTellsTheStateOfEachName)
     }
     EXPECT_EQ(ProbePort(QStringLiteral("COM1")).devicePath, pty.slavePath());
 
-    // Held by another opener in this process (the probe does not know it is ours).
+    // Held by another opener in this process: the probe knows the holder is this
+    // program and calls the port available, without opening it a second time.
     const int holder = OpenPortDevice(pty.slavePath());
     ASSERT_GE(holder, 0);
     EXPECT_EQ(ProbePort(QStringLiteral("COM1")).state, PortState::Available)
@@ -250,6 +238,7 @@ TEST_F(SerialPortTest, ProbeNamesTheProcessThatHoldsThePort)
         pause(); // hold it until killed
         _exit(0);
     }
+    ChildGuard holder(child);
     close(ready[1]);
     char ok = 0;
     ASSERT_EQ(read(ready[0], &ok, 1), 1);
@@ -258,12 +247,12 @@ TEST_F(SerialPortTest, ProbeNamesTheProcessThatHoldsThePort)
 
     const PortDeviceInfo info = ProbePort(QStringLiteral("COM1"));
     EXPECT_EQ(info.state, PortState::Busy);
-    EXPECT_TRUE(info.detail.contains(QString::number(child))) << info.detail.toStdString();
-    std::printf("probe of a held port: %s\n", qPrintable(info.detail));
+    EXPECT_TRUE(PortDetailText(info).contains(QString::number(child)))
+        << PortDetailText(info).toStdString();
+    std::printf("probe of a held port: %s\n", qPrintable(PortDetailText(info)));
     EXPECT_FALSE(port.OpenPort(QStringLiteral("COM1"), kDefinition));
 
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    holder.stop();
     // The kernel dropped the dead holder's lock.
     QFile locks("/proc/locks");
     ASSERT_TRUE(locks.open(QIODevice::ReadOnly | QIODevice::Text));
@@ -391,6 +380,8 @@ TEST_F(OpenSerialPortTest, SuccessiveWritesArriveInOrder)
     EXPECT_EQ(pty.receive(int(expected.size())), expected);
 }
 
+// A command leaves in one write, so the far end takes it in one read: a reader
+// that wakes at the first byte finds the whole command there, never a part.
 TEST_F(OpenSerialPortTest, BackToBackBytesComeOutOneByOneWithoutWaiting)
 {
     pty.send(QByteArray("R\x00\x2a", 3));

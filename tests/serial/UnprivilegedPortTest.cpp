@@ -7,6 +7,8 @@
 
 #include "PtyPair.h"
 #include "TestEnv.h"
+#include "Waiting.h"
+#include "texts/PortTexts.h"
 
 #include <QFile>
 #include <QStringList>
@@ -97,7 +99,7 @@ std::string stateName(PortState state)
 std::string probeText(const QString &path)
 {
     const PortDeviceInfo info = ProbePort(path);
-    return stateName(info.state) + ": " + info.detail.toStdString();
+    return stateName(info.state) + ": " + PortDetailText(info).toStdString();
 }
 
 // "opened" or the errno name of a failed open.
@@ -208,8 +210,8 @@ TEST_P(Advice, NamesAGroupOnlyWhereJoiningItHelps)
 {
     const AdviceCase &c = GetParam();
     const gid_t dialout = 20;
-    const QString advice =
-        PermissionAdvice(PermissionFacts{0, dialout, S_IFCHR | c.mode, 1000, c.session, c.listed});
+    const QString advice = PermissionAdviceText(PermissionAdviceFor(
+        PermissionFacts{0, dialout, S_IFCHR | c.mode, 1000, c.session, c.listed}));
     EXPECT_TRUE(advice.contains(QString::fromUtf8(c.advice))) << advice.toStdString();
     if (!advice.contains("join")) {
         EXPECT_FALSE(advice.contains("usermod")) << advice.toStdString();
@@ -271,10 +273,7 @@ TEST_F(UnprivilegedPortTest, ASecondOpenerIsRefusedUntilTheFirstCloses)
 class Process
 {
   public:
-    explicit Process(const std::vector<std::string> &args)
-        : pid_(SpawnInOwnGroup(args)), group_(pid_ > 0)
-    {
-    }
+    explicit Process(const std::vector<std::string> &args) : child_(SpawnInOwnGroup(args), true) {}
     // A copy of this test program that keeps `path` open, plainly or as the
     // program opens its port.
     Process(const QString &path, bool locked)
@@ -282,8 +281,8 @@ class Process
         int ready[2];
         if (pipe(ready) != 0)
             return;
-        pid_ = fork();
-        if (pid_ == 0) {
+        const pid_t pid = fork();
+        if (pid == 0) {
             alarm(20);
             const QByteArray native = QFile::encodeName(path);
             const int fd = locked ? OpenPortDevice(path)
@@ -292,6 +291,7 @@ class Process
             pause();
             _exit(0);
         }
+        child_ = ChildGuard(pid);
         close(ready[1]);
         char ok = '0';
         (void)!read(ready[0], &ok, 1);
@@ -299,31 +299,20 @@ class Process
         if (ok != '1')
             ADD_FAILURE() << "the holder could not open " << path.toStdString();
     }
-    ~Process()
-    {
-        if (pid_ > 0) {
-            kill(group_ ? -pid_ : pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Process(const Process &) = delete;
-    Process &operator=(const Process &) = delete;
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return child_.pid(); }
 
   private:
-    pid_t pid_ = -1;
-    bool group_ = false;
+    ChildGuard child_;
 };
 
 // The probe once the port is busy, within a few seconds.
 PortDeviceInfo probeWhenBusy(const QString &path)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    PortDeviceInfo info = ProbePort(path);
-    while (info.state != PortState::Busy && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
+    PortDeviceInfo info;
+    WaitUntil([&] {
         info = ProbePort(path);
-    }
+        return info.state == PortState::Busy;
+    });
     return info;
 }
 
@@ -350,7 +339,7 @@ TEST_F(UnprivilegedPortTest, BusyNamesTheLockHolderNotTheFirstOpener)
 
     const PortDeviceInfo info = probeWhenBusy(pty.slavePath());
     EXPECT_EQ(info.state, PortState::Busy);
-    EXPECT_EQ(info.detail, QStringLiteral("in use by flock (pid %1)").arg(locker.pid()));
+    EXPECT_EQ(PortDetailText(info), QStringLiteral("in use by flock (pid %1)").arg(locker.pid()));
 }
 
 // A device kept exclusive without the lock (TIOCEXCL alone, as some terminal
@@ -383,7 +372,7 @@ TEST_F(UnprivilegedPortTest, BusyWithoutALockHolderNamesNoOne)
     kill(exclusive, SIGKILL);
     waitpid(exclusive, nullptr, 0);
     EXPECT_EQ(info.state, PortState::Busy);
-    EXPECT_EQ(info.detail, QStringLiteral("in use by another program"));
+    EXPECT_EQ(PortDetailText(info), QStringLiteral("in use by another program"));
 }
 
 TEST_F(UnprivilegedPortTest, BusyByAnotherCopyOfThisProgramSaysSo)
@@ -393,7 +382,7 @@ TEST_F(UnprivilegedPortTest, BusyByAnotherCopyOfThisProgramSaysSo)
 
     const PortDeviceInfo info = probeWhenBusy(pty.slavePath());
     EXPECT_EQ(info.state, PortState::Busy);
-    EXPECT_EQ(info.detail,
+    EXPECT_EQ(PortDetailText(info),
               QStringLiteral("in use by another copy of this program (pid %1)").arg(copy.pid()));
 }
 

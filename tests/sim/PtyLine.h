@@ -2,6 +2,8 @@
 // The program's end of a simulated line, in plain POSIX calls, so that the
 // simulator's tests depend on nothing of the program's own serial code.
 
+#include "Waiting.h"
+
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
@@ -39,15 +41,9 @@ class PtyLine
     Bytes receive(std::size_t n, std::chrono::milliseconds timeout)
     {
         Bytes got;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (got.size() < n) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() < 0)
-                break;
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count()) + 1) <= 0)
-                continue;
+        const QDeadlineTimer deadline(timeout);
+        while (got.size() < n &&
+               WaitReadable(fd_, std::chrono::milliseconds(deadline.remainingTime()))) {
             std::uint8_t byte;
             const ssize_t r = ::read(fd_, &byte, 1);
             if (r == 1)
@@ -62,12 +58,10 @@ class PtyLine
     // within `timeout`; bytes still arriving before it are dropped.
     bool hungUp(std::chrono::milliseconds timeout)
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
+        const QDeadlineTimer deadline(timeout);
+        while (WaitReadable(fd_, std::chrono::milliseconds(deadline.remainingTime()))) {
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            if (p.revents & (POLLHUP | POLLERR))
+            if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)))
                 return true;
             std::uint8_t byte;
             const ssize_t r = ::read(fd_, &byte, 1);

@@ -3,6 +3,7 @@
 
 #include "PtyLine.h"
 #include "TestEnv.h"
+#include "Waiting.h"
 #include "platform/PortDevice.h"
 
 #include <QDir>
@@ -44,31 +45,27 @@ class SimProcess
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        pid_t pid = -1;
+        const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         stdout_ = out[0];
-        if (rc != 0)
+        if (rc != 0) {
+            ::close(stdout_);
             throw std::runtime_error(std::string("posix_spawn: ") + std::strerror(rc));
-    }
-    ~SimProcess()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
         }
-        ::close(stdout_);
+        child_ = ChildGuard(pid);
     }
+    ~SimProcess() { ::close(stdout_); }
+    SimProcess(const SimProcess &) = delete;
+    SimProcess &operator=(const SimProcess &) = delete;
 
     // The first line the program printed, or empty when none came in time.
     std::string firstLine(std::chrono::milliseconds timeout)
     {
         std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{stdout_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
+        const QDeadlineTimer deadline(timeout);
+        while (WaitReadable(stdout_, std::chrono::milliseconds(deadline.remainingTime()))) {
             char c;
             if (::read(stdout_, &c, 1) != 1)
                 break;
@@ -80,29 +77,12 @@ class SimProcess
     }
 
     // The exit status once the program has ended within `timeout`.
-    std::optional<int> wait(std::chrono::milliseconds timeout)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return std::nullopt;
-    }
+    std::optional<int> wait(std::chrono::milliseconds timeout) { return child_.waitExit(timeout); }
 
-    // Only while it runs: kill(-1, ...) would signal every process we may signal.
-    void signal(int sig)
-    {
-        if (pid_ > 0)
-            ::kill(pid_, sig);
-    }
+    void signal(int sig) { child_.signal(sig); }
 
   private:
-    pid_t pid_ = -1;
+    ChildGuard child_;
     int stdout_ = -1;
 };
 

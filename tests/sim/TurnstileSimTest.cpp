@@ -4,6 +4,7 @@
 #include "TurnstileSim.h"
 #include "PtyLine.h"
 #include "TestEnv.h"
+#include "Waiting.h"
 
 #include <algorithm>
 #include <atomic>
@@ -136,9 +137,7 @@ TEST_F(SimTest, CommandsSplitAcrossWritesAreJoined)
     EXPECT_FALSE(sim.waitForCommands(1, 30ms));
     line.send({7});
     // The second piece has reached the controller and still makes no command.
-    const auto deadline = Clock::now() + 2s;
-    while (sim.received().size() < 2 && Clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
+    WaitUntil([&] { return sim.received().size() >= 2; }, 2s);
     ASSERT_EQ(sim.received(), (Bytes{'S', 7}));
     EXPECT_TRUE(sim.commands().empty());
     line.send({42});
@@ -168,13 +167,12 @@ TEST_F(SimTest, LogReportsEveryCommand)
     ASSERT_TRUE(sim.waitForCommands(3, 1s));
     line.receive(1, 1s);
     // The log is written after the command is recorded: give it its moment.
-    const auto deadline = std::chrono::steady_clock::now() + 1s;
-    for (;;) {
-        std::lock_guard lock(guard);
-        if (logged.size() >= 3 || std::chrono::steady_clock::now() > deadline)
-            break;
-        std::this_thread::yield();
-    }
+    WaitUntil(
+        [&] {
+            std::lock_guard lock(guard);
+            return logged.size() >= 3;
+        },
+        1s);
     std::lock_guard lock(guard);
     EXPECT_EQ(logged, (std::vector<std::string>{"A", "? 0x78", "C2"}));
 }

@@ -5,6 +5,7 @@
 #include "controller/Trace.h"
 #include "TestEnv.h"
 #include "TurnstileSim.h"
+#include "Waiting.h"
 #include "controller/ParameterBatch.h"
 #include "controller/Protocol.h"
 #include "controller/Serialport.h"
@@ -380,11 +381,7 @@ TEST_F(TraceOnSimulator, LateReplyIsShownAsStaleBytesBeforeTheNextCommand)
     // the next command shows it. (A discard while it is still arriving shows what
     // is there and flushes the rest: a byte that lands between the two goes
     // unseen.)
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    int readable = 0;
-    while ((::ioctl(watch, FIONREAD, &readable) != 0 || readable < 3) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a polling step
+    WaitForUnread(watch, 3, std::chrono::seconds(3));
     ::close(watch);
     tap.DiscardInput();
     int stale = 0;

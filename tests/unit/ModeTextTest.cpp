@@ -77,6 +77,22 @@ TEST(BuildCommDCB, ProgramDefinitionOnZeroRecord)
     EXPECT_EQ(d.XonLim, 0);
 }
 
+// The tool's --baud builds the record instead of editing the text: the same
+// bytes as the text gives an empty record, at any rate, and a rate the text
+// would read as a two-digit shorthand (12: 1200) stays what was asked for.
+TEST(DefaultLineDcb, IsTheProgramDefinitionAtTheRateGiven)
+{
+    DCB fromText = zeroDcb();
+    ASSERT_TRUE(BuildCommDCB(kProgramDefinition, fromText));
+    for (const DWORD rate : {9600u, 12u, 96u, 110u, 115200u, 250000u, 4000000u}) {
+        SCOPED_TRACE(rate);
+        DCB expected = fromText;
+        expected.BaudRate = rate;
+        const DCB built = DefaultLineDcb(rate);
+        EXPECT_EQ(std::memcmp(&built, &expected, sizeof(DCB)), 0);
+    }
+}
+
 TEST(BuildCommDCB, ProgramDefinitionSwitchesFlowControlOffAndKeepsTheRest)
 {
     const DCB before = busyDcb();

@@ -36,9 +36,6 @@ TEST_F(MainWindowDesignTest, RowsStandOnTheirDesignedGrid)
             EXPECT_EQ(label(21 + row)->pos(), QPoint(400, 8 + 24 * row));
         }
     }
-    EXPECT_EQ(label(1)->pos(), QPoint(24, 8));
-    EXPECT_EQ(edit(19)->pos(), QPoint(464, 432));
-    EXPECT_EQ(label(21)->pos(), QPoint(400, 8));
 }
 
 TEST_F(MainWindowDesignTest, OtherControlsStandWhereDesigned)

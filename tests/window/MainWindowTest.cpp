@@ -1,6 +1,7 @@
 // The main window's commands, clicked on the real buttons, with the controller
 // simulator on a real pseudo-terminal behind COM1: what goes over the line, what
 // the edits show afterwards and which messages the technician gets.
+#include "Waiting.h"
 #include "WindowFixture.h"
 
 #include "controller/Protocol.h"
@@ -112,15 +113,7 @@ class MainWindowTest : public WindowTest
              QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
             if (entry.canonicalFilePath() == slave)
                 fd = entry.fileName().toInt();
-        QElapsedTimer clock;
-        clock.start();
-        int waiting = 0;
-        while (fd >= 0 && ::ioctl(fd, FIONREAD, &waiting) == 0 && clock.elapsed() < 5000) {
-            if (waiting >= n)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return WaitForUnread(fd, n);
     }
     void checkGateBox()
     {

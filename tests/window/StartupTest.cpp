@@ -87,6 +87,23 @@ TEST_F(StartupTest, AStoredPortIsReopenedAndWorks)
     EXPECT_TRUE(recorder.messages.isEmpty());
 }
 
+// The dialogs belong to the main window alone: they stay on top of it and go
+// with it, and no pointer to any of the three outlives its window.
+TEST_F(StartupTest, TheDialogsGoWithTheMainWindow)
+{
+    createWindows();
+    EXPECT_EQ(Form2->parentWidget(), Form1);
+    EXPECT_EQ(Form3->parentWidget(), Form1);
+    const QPointer<QWidget> form2 = Form2;
+    const QPointer<QWidget> form3 = Form3;
+    destroyWindows();
+    EXPECT_TRUE(form2.isNull());
+    EXPECT_TRUE(form3.isNull());
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(Form2, nullptr);
+    EXPECT_EQ(Form3, nullptr);
+}
+
 TEST_F(StartupTest, ExitClosesTheWindowAndLeavesThePortAlone)
 {
     startConnected();
@@ -98,25 +115,45 @@ TEST_F(StartupTest, ExitClosesTheWindowAndLeavesThePortAlone)
     EXPECT_TRUE(recorder.messages.isEmpty());
 }
 
-TEST_F(StartupTest, ConnectButtonAndMenuShowThePortDialogModally)
+// A control of the main window (a button clicked or a menu item chosen) and the
+// dialog it shows modally.
+struct ModalCase {
+    const char *control;
+    QWidget *(*dialog)();
+};
+
+void PrintTo(const ModalCase &c, std::ostream *os)
 {
-    createWindows();
-    bool modal = false;
-    EXPECT_EQ(closeModalShownBy([this] { click(button(7)); }, &modal), Form2);
-    EXPECT_TRUE(modal);
-    EXPECT_EQ(closeModalShownBy([this] { action("ConnectToPort1")->trigger(); }, &modal), Form2);
-    EXPECT_TRUE(modal);
-    EXPECT_FALSE(Form2->isVisible());
+    *os << c.control;
 }
 
-TEST_F(StartupTest, AboutShowsTheAboutBoxModally)
+class ModalDialogs : public StartupTest, public ::testing::WithParamInterface<ModalCase>
+{
+};
+
+TEST_P(ModalDialogs, AreShownModallyAndClosedAgain)
 {
     createWindows();
+    const char *control = GetParam().control;
+    QWidget *dialog = GetParam().dialog();
     bool modal = false;
-    EXPECT_EQ(closeModalShownBy([this] { action("About1")->trigger(); }, &modal), Form3);
+    const auto use = [&] {
+        if (auto *b = Form1->findChild<QPushButton *>(control))
+            click(b);
+        else
+            action(control)->trigger();
+    };
+    EXPECT_EQ(closeModalShownBy(use, &modal), dialog);
     EXPECT_TRUE(modal);
-    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_FALSE(dialog->isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ModalDialogs,
+    ::testing::Values(ModalCase{"Button7", []() -> QWidget * { return Form2; }},
+                      ModalCase{"ConnectToPort1", []() -> QWidget * { return Form2; }},
+                      ModalCase{"About1", []() -> QWidget * { return Form3; }}),
+    [](const auto &info) { return std::string(info.param.control); });
 
 // The box closes only by its close box (and the window manager's Alt+F4).
 TEST_F(StartupTest, AboutBoxStaysOpenOnEscapeAndClosesByItsCloseBox)
@@ -181,12 +218,15 @@ TEST_F(StartupTest, AboutBox)
     EXPECT_FALSE(Form3->isVisible());
 }
 
+// The handler runs from the event loop, as a click's does; the loop must neither
+// end nor skip the next event.
 TEST_F(StartupTest, AnExceptionInAHandlerIsReportedAndTheProgramGoesOn)
 {
-    bool after = false;
-    Guarded([] { throw std::runtime_error("Fehler im Handler"); })();
-    after = true;
-    EXPECT_TRUE(after);
+    bool nextRan = false;
+    QObject context;
+    QTimer::singleShot(0, &context, Guarded([] { throw std::runtime_error("Fehler im Handler"); }));
+    QTimer::singleShot(0, &context, [&] { nextRan = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nextRan; }, 5000));
     EXPECT_EQ(recorder.messages, QStringList{"Fehler im Handler"});
 }
 

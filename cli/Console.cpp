@@ -1,0 +1,19 @@
+#include "Console.h"
+
+#include <cstdio>
+
+void Console::Out(const QByteArray &text)
+{
+    const std::lock_guard lock(mutex_);
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
+    std::fflush(stdout);
+}
+
+void Console::Error(const QString &port, const QString &message)
+{
+    const QByteArray line =
+        ((several_ ? port + QStringLiteral(": ") : QString()) + message).toUtf8() + '\n';
+    const std::lock_guard lock(mutex_);
+    std::fflush(stdout);
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+}

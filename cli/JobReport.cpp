@@ -1,0 +1,102 @@
+#include "JobReport.h"
+
+#include "controller/ParameterRows.h"
+#include "platform/NetPort.h"
+
+namespace
+{
+
+int rank(int status)
+{
+    switch (status) {
+    case Exit::Done:
+        return 0;
+    case Exit::Differs:
+        return 1;
+    case Exit::Controller:
+        return 2;
+    case Exit::PortClosed:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+} // namespace
+
+int WorseStatus(int a, int b)
+{
+    return rank(a) >= rank(b) ? a : b;
+}
+
+JobReport::JobReport(const CliOptions &options, Console &console, const QString &port)
+    : options_(options), console_(console), port_(port)
+{
+    json_.Set(QStringLiteral("port"), port);
+    device_ = PortTargetOf(port);
+    json_.Set(QStringLiteral("device"),
+              device_.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(device_));
+    // In the documented place, known only at the end.
+    json_.Set(QStringLiteral("ok"), false);
+}
+
+void JobReport::Out(const QString &line)
+{
+    if (options_.json)
+        return;
+    if (console_.Several() && !streaming_)
+        text_ += line.toUtf8() + '\n';
+    else
+        console_.Out((console_.Several() ? port_ + QStringLiteral(": ") : QString()).toUtf8() +
+                     line.toUtf8() + '\n');
+}
+
+void JobReport::Error(const QString &message)
+{
+    console_.Error(port_, message);
+}
+
+void JobReport::Fail(int status, const QString &message)
+{
+    Error(message);
+    status_ = WorseStatus(status_, status);
+    if (error_.isEmpty())
+        error_ = message;
+}
+
+void JobReport::Status(int status)
+{
+    status_ = WorseStatus(status_, status);
+}
+
+OrderedJson &JobReport::AddRow(int row, int value)
+{
+    OrderedJson doc;
+    doc.Set(QStringLiteral("row"), row)
+        .Set(QStringLiteral("index"), kParameterRows[row].deviceIndex)
+        .Set(QStringLiteral("value"), value);
+    rows_.push_back(doc);
+    return rows_.back();
+}
+
+void JobReport::Document(const OrderedJson &doc)
+{
+    console_.Out(doc.Text() + '\n');
+}
+
+void JobReport::Extra(const QString &key, const QJsonValue &value)
+{
+    extras_.emplace_back(key, value);
+}
+
+JobResult JobReport::Finish(bool withRows)
+{
+    json_.Set(QStringLiteral("ok"), status_ == Exit::Done);
+    if (withRows)
+        json_.Set(QStringLiteral("rows"), rows_);
+    if (!error_.isEmpty())
+        json_.Set(QStringLiteral("error"), error_);
+    for (const auto &[key, value] : extras_)
+        json_.Set(key, value);
+    return {status_, text_, json_.Text(), device_};
+}

@@ -1,0 +1,72 @@
+#pragma once
+// What one port's run says: its lines of text output, its messages, its JSON
+// document and its exit status, each to the right stream at the right time.
+
+#include "CliOptions.h"
+#include "Console.h"
+#include "OrderedJson.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+#include <utility>
+#include <vector>
+
+// Exit statuses of the tool.
+namespace Exit
+{
+constexpr int Done = 0;
+constexpr int Controller = 1; // no answer, refused, wrong echo, interrupted
+constexpr int Usage = 2;      // usage, file or value error: nothing sent
+constexpr int PortClosed = 3; // the port could not be opened
+constexpr int Differs = 4;    // verify found differences
+} // namespace Exit
+
+// The worse of two statuses: an unopened port over a controller failure over a
+// difference; a usage error is worst, as it stops everything before it starts.
+int WorseStatus(int a, int b);
+
+struct JobResult {
+    int status = Exit::Done;
+    QByteArray text; // standard output of a port among several, printed as a block
+    QByteArray json; // the port's document, on one line
+    QString device;  // where the port name leads; empty for no port name
+};
+
+class JobReport
+{
+  public:
+    JobReport(const CliOptions &options, Console &console, const QString &port);
+
+    // A line of standard output in text form: at once for a single port (and
+    // while streaming), else collected for the port's block.
+    void Out(const QString &line);
+    // A line of standard error, at once.
+    void Error(const QString &message);
+    // An error that sets the status; the first one is the document's "error".
+    void Fail(int status, const QString &message);
+    void Status(int status);
+    // A member of the document's "rows", for further members.
+    OrderedJson &AddRow(int row, int value);
+    OrderedJson &Json() { return json_; }
+    const QString &Device() const { return device_; }
+    // Watch readings go out as they come, also with several ports.
+    void SetStreaming() { streaming_ = true; }
+    void Document(const OrderedJson &doc);
+    // Members after the documented ones.
+    void Extra(const QString &key, const QJsonValue &value);
+
+    JobResult Finish(bool withRows);
+
+  private:
+    const CliOptions &options_;
+    Console &console_;
+    QString port_;
+    QByteArray text_;
+    OrderedJson json_;
+    std::vector<OrderedJson> rows_;
+    QString device_, error_;
+    std::vector<std::pair<QString, QJsonValue>> extras_;
+    int status_ = Exit::Done;
+    bool streaming_ = false;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// What carries a serial port's bytes: the local device (DeviceLine) or a serial
+// device server on the network (NetLine). The port object opens the one its name
+// calls for and then speaks to it only through this, so both give the same
+// results and the protocol above cannot tell them apart. Opening is each one's
+// own (a device name, a network address).
+
+#include "platform/Dcb.h"
+
+#include <chrono>
+#include <cstdint>
+
+// However long flow control holds the line, a write gives up after this.
+inline constexpr std::chrono::milliseconds kLineWriteBound{1000};
+// The longest a read of one byte waits, whatever its caller asks for.
+inline constexpr int kLineReadLimitMs = 100;
+
+class LineTransport
+{
+  public:
+    virtual ~LineTransport() = default;
+
+    // Open, also after the line failed (until Close).
+    virtual bool IsOpen() const = 0;
+    // True when an open line was closed (also a failed one); false when none was.
+    virtual bool Close() = 0;
+    // The line failed: the device hung up (unplugged, a closed pseudo-terminal
+    // master), the connection ended or broke. It stays failed until Close.
+    virtual bool Failed() const = 0;
+
+    // Hands `count` bytes to the line in order, in one write when the line takes
+    // them at once. True when all were taken; false when the line is not open,
+    // failed, or flow control held it for the whole kLineWriteBound.
+    virtual bool WriteData(const void *buffer, int count) = 0;
+
+    // 0: a byte was received into *buffer. 2: nothing arrived within the smaller of
+    // `milliseconds` and kLineReadLimitMs (a negative value counts as that limit).
+    // 1: at once when the line is not open, or it failed (a network line first
+    // gives every byte received before that). On 1 and 2 *buffer is not written.
+    virtual int ReadByte(std::uint8_t *buffer, int milliseconds) = 0;
+
+    // Drops every byte received and not yet read.
+    virtual void DiscardInput() = 0;
+
+    // Puts the line settings into effect (on a network line: where the server
+    // takes them). False when the line is not open, failed or refused them.
+    virtual bool ApplySettings(const DCB &settings) = 0;
+
+    // The descriptor an event loop may watch for input; -1 while closed.
+    virtual int Handle() const = 0;
+};

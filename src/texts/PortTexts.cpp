@@ -1,0 +1,217 @@
+#include "texts/PortTexts.h"
+
+#include "platform/NetLine.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+
+namespace
+{
+
+QString busyText(const PortFailure &f)
+{
+    if (f.holderPid == 0 && f.holderLetGo)
+        return QCoreApplication::translate("PortTexts",
+                                           "another program held it a moment ago; try again");
+    if (f.holderPid == 0)
+        return QCoreApplication::translate("PortTexts", "in use by another program");
+    if (f.holderIsThisProgram)
+        //: %1 is the process id of the other copy
+        return QCoreApplication::translate("PortTexts",
+                                           "in use by another copy of this program (pid %1)")
+            .arg(f.holderPid);
+    //: %1 is the holder's command name ("?" when unknown), %2 its process id
+    return QCoreApplication::translate("PortTexts", "in use by %1 (pid %2)")
+        .arg(f.holderName.isEmpty() ? QStringLiteral("?") : f.holderName)
+        .arg(f.holderPid);
+}
+
+// A System failure of the lock files: the folder and what is wrong with it.
+QString lockProblemText(const PortFailure &f)
+{
+    const char *context = "PortTexts";
+    switch (f.lockFault) {
+    case NetLockFault::None:
+        return {};
+    case NetLockFault::RuntimeFolderMissing:
+        //: %1 is the folder XDG_RUNTIME_DIR names
+        return QCoreApplication::translate(context, "the runtime folder %1 (XDG_RUNTIME_DIR) "
+                                                    "does not exist, so no lock can be taken")
+            .arg(f.lockFolder);
+    case NetLockFault::SymbolicLink:
+        return QCoreApplication::translate(context, "the lock folder %1 is a symbolic link; it "
+                                                    "must be a folder of your own")
+            .arg(f.lockFolder);
+    case NetLockFault::NotAFolder:
+        return QCoreApplication::translate(context, "the lock folder %1 is not a folder")
+            .arg(f.lockFolder);
+    case NetLockFault::NotOurs:
+        return QCoreApplication::translate(context, "the lock folder %1 belongs to another user")
+            .arg(f.lockFolder);
+    case NetLockFault::OpenToOthers:
+        //: %1 is the folder, %2 its mode in octal, e.g. 0777
+        return QCoreApplication::translate(context, "others may enter the lock folder %1 (mode "
+                                                    "%2); it must be 0700")
+            .arg(f.lockFolder, QStringLiteral("0%1").arg(f.lockMode, 3, 8, QLatin1Char('0')));
+    case NetLockFault::System:
+        break;
+    }
+    //: %1 is the lock folder, %2 the system's reason
+    return QCoreApplication::translate(context, "the lock folder %1: %2")
+        .arg(f.lockFolder, f.systemMessage);
+}
+
+QString netOpenText(const PortFailure &f)
+{
+    switch (f.netFailure) {
+    case NetOpenFailure::None:
+        return {};
+    case NetOpenFailure::UnknownHost:
+        //: %1 is the host name, %2 the resolver's reason
+        return QCoreApplication::translate("PortTexts", "неизвестный узел %1 (%2)")
+            .arg(f.host, f.systemMessage);
+    case NetOpenFailure::Refused:
+        //: %1 is the device server's address, host:port
+        return QCoreApplication::translate("PortTexts", "%1 отказал в соединении").arg(f.endpoint);
+    case NetOpenFailure::Timeout:
+        //: %1 is the device server's address, host:port; %2 seconds
+        return QCoreApplication::translate("PortTexts", "%1 не ответил за %2 с")
+            .arg(f.endpoint)
+            .arg(kNetOpenBound.count() / 1000);
+    case NetOpenFailure::Closed:
+        //: %1 is the device server's address, host:port
+        return QCoreApplication::translate("PortTexts", "%1 закрыл соединение").arg(f.endpoint);
+    case NetOpenFailure::Busy:
+        //: %1 is the device server's address, host:port
+        return QCoreApplication::translate("PortTexts", "%1 уже занят этой или другой программой")
+            .arg(f.endpoint);
+    case NetOpenFailure::NotReading:
+        //: %1 is the device server's address, host:port
+        return QCoreApplication::translate("PortTexts",
+                                           "%1 does not read what it is sent (a faulty or "
+                                           "hostile device server)")
+            .arg(f.endpoint);
+    case NetOpenFailure::System:
+        if (f.lockFault != NetLockFault::None)
+            return QStringLiteral("%1: %2").arg(f.endpoint, lockProblemText(f));
+        break;
+    }
+    // The system's own reason after the address.
+    return QStringLiteral("%1: %2").arg(f.endpoint, f.systemMessage);
+}
+
+} // namespace
+
+QString NetAddressErrorText(NetAddressError error)
+{
+    switch (error) {
+    case NetAddressError::UnknownScheme:
+        return QCoreApplication::translate("PortTexts",
+                                           "неизвестный вид адреса (нужен tcp:// или rfc2217://)");
+    case NetAddressError::BadHost:
+        return QCoreApplication::translate("PortTexts", "неверное имя узла в адресе");
+    case NetAddressError::MissingPort:
+        return QCoreApplication::translate("PortTexts", "в адресе нет номера порта");
+    case NetAddressError::BadPort:
+        return QCoreApplication::translate("PortTexts", "неверный номер порта в адресе (1..65535)");
+    case NetAddressError::NotNetwork:
+        break;
+    }
+    return QCoreApplication::translate("PortTexts", "не сетевой адрес");
+}
+
+QString PermissionAdviceText(const PermissionAdvice &a)
+{
+    switch (a.kind) {
+    case PermissionAdvice::Kind::LogInAgain:
+        //: %1 is the device's group
+        return QCoreApplication::translate("PortTexts",
+                                           "you are in the group %1 since your last login; "
+                                           "log out and in again")
+            .arg(a.group);
+    case PermissionAdvice::Kind::JoinGroup:
+        //: %1 is the device's group; the command stays as it is
+        return QCoreApplication::translate(
+                   "PortTexts", "join the group %1: sudo usermod -aG %1 $USER, then log in again")
+            .arg(a.group);
+    case PermissionAdvice::Kind::NoGroupHelps:
+        break;
+    }
+    //: %1 is the device's owner, %2 its group, %3 its permission bits in octal
+    return QCoreApplication::translate("PortTexts",
+                                       "no group would help (%1:%2, mode %3); ask the device's "
+                                       "owner (%1) or add a udev rule that gives you access")
+        .arg(a.owner, a.group)
+        .arg(a.mode, 4, 8, QLatin1Char('0'));
+}
+
+QString PortFailureText(const PortFailure &f)
+{
+    using K = PortFailure::Kind;
+    switch (f.kind) {
+    case K::None:
+        return {};
+    case K::NotAPortName:
+        return QCoreApplication::translate("PortTexts", "not a port name");
+    case K::NotSerial:
+        return QCoreApplication::translate("PortTexts", "not a serial device");
+    case K::System:
+        return QString::fromLocal8Bit(std::strerror(f.systemError));
+    case K::Busy:
+        return busyText(f);
+    case K::NoPermission:
+        return PermissionAdviceText(f.advice);
+    case K::BadAddress:
+        return NetAddressErrorText(f.addressError);
+    case K::NetOpen:
+        return netOpenText(f);
+    case K::NetLost:
+        //: %1 is the device server's address, host:port
+        return QCoreApplication::translate("PortTexts", "соединение с %1 разорвано")
+            .arg(f.endpoint);
+    }
+    return {};
+}
+
+QString PortDetailText(const PortDeviceInfo &info)
+{
+    if (info.openHere)
+        return QCoreApplication::translate("PortTexts", "open in this program");
+    return PortFailureText(info.failure);
+}
+
+QString PortLinkFailureText(const PortLinkResult &r)
+{
+    switch (r.kind) {
+    case PortLinkResult::Kind::Done:
+        return {};
+    case PortLinkResult::Kind::NotAComName:
+        return QCoreApplication::translate("PortTexts", "not a COMn name");
+    case PortLinkResult::Kind::NoTarget:
+        return QCoreApplication::translate("PortTexts", "no device");
+    case PortLinkResult::Kind::CannotMakeFolder:
+        //: %1 is the folder of the port links
+        return QCoreApplication::translate("PortTexts", "cannot create %1").arg(r.folder);
+    case PortLinkResult::Kind::System:
+        break;
+    }
+    return QString::fromLocal8Bit(std::strerror(r.error));
+}
+
+QString CommandNotSentText(std::uint8_t command)
+{
+    //: %1 is the command's letter, M or L
+    return QCoreApplication::translate("PortTexts", "\"%1\" was not sent: the line failed")
+        .arg(QChar(command));
+}
+
+QString CommandNotSentText(const PortFailure &why)
+{
+    if (why.isNone())
+        return QCoreApplication::translate(
+            "PortTexts", "The command was not sent: the line to the controller failed.");
+    //: %1 is why the line failed, as the status bar tells it
+    return QCoreApplication::translate("PortTexts", "The command was not sent: %1")
+        .arg(PortFailureText(why));
+}

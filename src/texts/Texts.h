@@ -1,0 +1,70 @@
+#pragma once
+// The designed texts the technician reads from the program, each once, so that
+// the window and the command-line tool say the same things in the same words.
+// They are never translated and never reworded. Mind the Latin letters inside
+// some Russian words and the double spaces: they are what the controller's
+// technicians have always seen.
+
+#include "controller/Protocol.h"
+
+#include "platform/PortDevice.h"
+
+#include <QString>
+
+namespace Msg
+{
+// The title on every window caption and message box.
+inline const QString Title = QStringLiteral("Morvalin");
+
+// Parameter transactions.
+inline const QString NoAnswer = QStringLiteral("Нет ответа от турникета!");
+inline const QString ReadError = QStringLiteral("Ошибка чтения параметра: ");
+inline const QString WriteError = QStringLiteral("Ошибка записи параметра: ");
+// A value the write transaction refuses (and a set file will not hold), named
+// by its row's caption.
+inline QString InvalidValue(const QString &caption)
+{
+    return QStringLiteral("Недопустимое значение параметра '") + caption + QStringLiteral("'!");
+}
+inline const QString ParametersWritten = QStringLiteral("Параметры загружены успешно!");
+
+// Commands of the main window. The "a" of "зaписаны" and of "зaгружены" is the
+// Latin letter.
+inline const QString SavedToEeprom = QStringLiteral("Параметры зaписаны в EEPROM!");
+inline const QString LoadedFromEeprom = QStringLiteral("Параметры зaгружены из EEPROM в RAM!");
+inline const QString CurrentAngle = QStringLiteral("Текущий угол: ");
+inline const QString RestoreGivenUp =
+    QStringLiteral("Исходные значения параметров 03 и 04 не восстановлены!");
+
+// Port selection and the main window's caption, which shows the connection.
+inline const QString ChoosePort = QStringLiteral("Выберите порт!");
+inline const QString Unable = QStringLiteral(" UNABLE!");
+inline const QString CaptionPrefix = QStringLiteral("Morvalin: ");
+
+// What a probe found at a port name, in a word or two ("Missing"): the line
+// settings dialog shows it as it is, the tool's port list in lower case.
+inline QString PortStateName(PortState state)
+{
+    switch (state) {
+    case PortState::NoSuchName:
+        return QStringLiteral("No such port");
+    case PortState::Missing:
+        return QStringLiteral("Missing");
+    case PortState::NotATerminal:
+        return QStringLiteral("Not a terminal");
+    case PortState::Busy:
+        return QStringLiteral("Busy");
+    case PortState::PermissionDenied:
+        return QStringLiteral("Permission denied");
+    case PortState::Available:
+        return QStringLiteral("Available");
+    }
+    return QStringLiteral("Unknown");
+}
+} // namespace Msg
+
+// The text of a failed read or write of the row captioned `caption`, exactly as
+// the technician has always read it; empty for Ok. A failed line reads as no
+// answer: nothing that was not received is ever judged or shown.
+QString ReadFailureText(const TransactionResult &result, const QString &caption);
+QString WriteFailureText(const TransactionResult &result, const QString &caption);
