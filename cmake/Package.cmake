@@ -2,23 +2,16 @@
 # makes of it (scripts/package). Included last from the top CMakeLists.txt, so
 # that every program target already exists when it is looked for here.
 
-# The command-line tool and its completion join the installation once they exist.
-if(TARGET morvalin-cli)
-  install(TARGETS morvalin-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-if(EXISTS ${CMAKE_SOURCE_DIR}/cli/morvalin-cli.bash)
-  install(FILES cli/morvalin-cli.bash
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-          RENAME morvalin-cli)
-endif()
+# The command-line tool and its completion.
+install(TARGETS morvalin-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES cli/morvalin-cli.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME morvalin-cli)
 
 # The release the metadata announces is the project's version; the programs it
 # names are the ones installed.
 set(MORVALIN_APPSTREAM_ID org.example.morvalin)
-set(MORVALIN_METAINFO_CLI "")
-if(TARGET morvalin-cli)
-  set(MORVALIN_METAINFO_CLI "<binary>morvalin-cli</binary>")
-endif()
+set(MORVALIN_METAINFO_CLI "<binary>morvalin-cli</binary>")
 configure_file(res/morvalin.metainfo.xml.in
                ${CMAKE_CURRENT_BINARY_DIR}/${MORVALIN_APPSTREAM_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${MORVALIN_APPSTREAM_ID}.metainfo.xml
