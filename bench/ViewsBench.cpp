@@ -46,6 +46,17 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
 double cpuSeconds()
 {
     rusage u{};
@@ -251,11 +262,30 @@ int main(int argc, char **argv)
     app.processEvents();
     live->SetRate(kPollRate);
     const std::size_t readingsBefore = live->Readings().size();
+    // The first 30 s fill the chart; beyond them it scrolls, which is what a long
+    // watch costs: give more seconds as the first argument to see that.
+    const int pollSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kPollSeconds;
+    const long rss0 = residentKiB();
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     live->Start();
-    QTest::qWait(kPollSeconds * 1000);
+    double cpuMark = cpu0;
+    long rssMark = rss0;
+    for (int elapsed = 0; elapsed < pollSeconds;) {
+        const int slice = std::min(30, pollSeconds - elapsed);
+        QTest::qWait(slice * 1000);
+        elapsed += slice;
+        if (pollSeconds <= 30)
+            continue;
+        const double cpu = cpuSeconds();
+        const long rss = residentKiB();
+        std::printf("live angle at %4d s: CPU %.2f %% of one core in the last %d s, resident "
+                    "%ld KiB (%+ld)\n",
+                    elapsed, 100.0 * (cpu - cpuMark) / slice, slice, rss, rss - rssMark);
+        cpuMark = cpu;
+        rssMark = rss;
+    }
     live->Stop();
     const double wallS = wall.nsecsElapsed() / 1e9;
     const double cpuS = cpuSeconds() - cpu0;
@@ -267,8 +297,8 @@ int main(int argc, char **argv)
                 kPollRate, wallS, polls, rate, 100.0 * (rate - kPollRate) / kPollRate,
                 live->Missed(), live->NoAnswers());
     std::printf("live angle CPU               %.3f s in %.2f s = %.2f %% of one core "
-                "(target <= 5 %%)\n",
-                cpuS, wallS, 100.0 * cpuS / wallS);
+                "(target <= 3 %%), resident %+ld KiB\n",
+                cpuS, wallS, 100.0 * cpuS / wallS, residentKiB() - rss0);
 
     windows.Destroy();
     sim.terminate();

@@ -162,7 +162,10 @@ void writeRows(ControllerProtocol &protocol, const CliOptions &options, const Ro
             report.Fail(Exit::Controller, QStringLiteral("Прервано."));
             return;
         }
-        protocol.SaveToEeprom();
+        if (!protocol.SaveToEeprom()) {
+            report.Fail(Exit::Controller, CommandNotSentText(Cmd::SaveToEeprom));
+            return;
+        }
         report.Extra(QStringLiteral("saved"), true);
         report.Out(Msg::SavedToEeprom);
     }
@@ -290,12 +293,16 @@ JobResult RunPortJob(const CliOptions &options, const RowSet &set, const LineSet
         verifyRows(protocol, set, report);
         break;
     case CliCommand::SaveEeprom:
-        protocol.SaveToEeprom();
-        report.Out(Msg::SavedToEeprom);
+        if (protocol.SaveToEeprom())
+            report.Out(Msg::SavedToEeprom);
+        else
+            report.Fail(Exit::Controller, CommandNotSentText(Cmd::SaveToEeprom));
         break;
     case CliCommand::LoadEeprom:
-        protocol.LoadFromEeprom();
-        report.Out(Msg::LoadedFromEeprom);
+        if (protocol.LoadFromEeprom())
+            report.Out(Msg::LoadedFromEeprom);
+        else
+            report.Fail(Exit::Controller, CommandNotSentText(Cmd::LoadFromEeprom));
         break;
     case CliCommand::Angle:
         angle(protocol, options, report);

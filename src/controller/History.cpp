@@ -7,9 +7,14 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <exception>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -40,6 +45,16 @@ std::optional<HistoryFailure> ensureFolder(const QString &dir)
     HistoryFailure failure = failureOf(HistoryFailure::Kind::CannotMakeFolder, dir);
     failure.systemError = errno;
     return failure;
+}
+
+// Makes the new name durable, not only the entry's bytes.
+void syncFolder(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -77,27 +92,49 @@ std::optional<HistoryFailure> History::recordOrThrow(const ParameterSet &given)
     if (!set.time.isValid())
         set.time = QDateTime::currentDateTimeUtc();
     const QString stamp = set.time.toUTC().toString(QLatin1String(kTimeFormat));
+
+    // Another process may record at the same moment: the entry is written whole
+    // under a name of this process's own (hidden, so never listed), then linked
+    // to the first free entry name. A link never replaces a name that exists, so
+    // two writers cannot take the same one.
+    static std::atomic<unsigned> serial{0};
+    const QString temporary =
+        folder_ +
+        QStringLiteral("/.recording-%1-%2").arg(QCoreApplication::applicationPid()).arg(serial++);
+    if (auto error = saveParameterSetFile(temporary, set)) {
+        HistoryFailure failure = failureOf(HistoryFailure::Kind::CannotSave, temporary);
+        failure.saveError = *error;
+        return failure;
+    }
+    const QByteArray from = QFile::encodeName(temporary);
     QString path;
-    for (int n = 0; n < 100 && path.isEmpty(); ++n) {
+    int linkError = 0;
+    for (int n = 0; n < 100 && path.isEmpty() && linkError == 0; ++n) {
         const QString candidate = folder_ + QStringLiteral("/%1-%2.%3")
                                                 .arg(stamp)
                                                 .arg(n, 2, 10, QLatin1Char('0'))
                                                 .arg(QLatin1String(kParameterSetSuffix));
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+        if (::link(from.constData(), QFile::encodeName(candidate).constData()) == 0)
             path = candidate;
+        else if (errno != EEXIST)
+            linkError = errno;
+    }
+    ::unlink(from.constData());
+    if (linkError != 0) {
+        HistoryFailure failure = failureOf(HistoryFailure::Kind::CannotLink, folder_);
+        failure.systemError = linkError;
+        return failure;
     }
     if (path.isEmpty())
         return failureOf(HistoryFailure::Kind::NoFreeName);
-    if (auto error = saveParameterSetFile(path, set)) {
-        HistoryFailure failure = failureOf(HistoryFailure::Kind::CannotSave, path);
-        failure.saveError = *error;
-        return failure;
-    }
+    syncFolder(folder_);
 
+    // A second writer trims the same oldest entries: one it finds gone was
+    // trimmed already, which is what was wanted.
     const QStringList names = entryNames();
     for (qsizetype i = 0; i + limit_ < names.size(); ++i) {
         const QString old = folder_ + u'/' + names[i];
-        if (!QFile::remove(old))
+        if (::unlink(QFile::encodeName(old).constData()) != 0 && errno != ENOENT)
             return failureOf(HistoryFailure::Kind::CannotRemoveOld, old);
     }
     return std::nullopt;

@@ -33,6 +33,7 @@ struct HistoryEntry {
 struct HistoryFailure {
     enum class Kind {
         CannotMakeFolder, // `path` (the folder or a parent) could not be made: systemError
+        CannotLink,       // the entry could not be named in the folder `path`: systemError
         NoFreeName,       // every entry name of that millisecond is taken
         CannotSave,       // the entry's file could not be written: saveError
         CannotRemoveOld,  // the entry is recorded, but the old entry `path` stays

@@ -9,6 +9,9 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -284,13 +287,32 @@ ParameterSetResult loadParameterSetFile(const QString &path, const QString &disp
 {
     using K = ParameterSetError::Kind;
     const QString name = displayName.isEmpty() ? QDir::toNativeSeparators(path) : displayName;
-    QFile file(path);
-    if (QFileInfo(path).isDir())
-        return failure(systemError(K::CannotRead, name, EISDIR));
-    if (!file.open(QIODevice::ReadOnly))
+    // Without O_NONBLOCK a FIFO would hold the open until some writer came; what
+    // is not a regular file is refused once it is open, before anything is read.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return failure(systemError(K::CannotRead, name, errno));
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failure(systemError(K::CannotRead, name, error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode))
+            return failure(systemError(K::CannotRead, name, EISDIR));
+        return failure(fileError(K::NotAFile, name, 0, {}));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return failure(fileError(K::CannotRead, name, 0, file.errorString()));
+    }
     // One byte more than the limit tells an over-long file from a full one, also
-    // where the size is not known beforehand (a pipe).
+    // where the file grows while it is read.
     const QByteArray bytes = file.read(kParameterSetMaxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return failure(fileError(K::CannotRead, name, 0, file.errorString()));

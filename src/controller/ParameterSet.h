@@ -64,6 +64,7 @@ struct ParameterSetError {
     enum class Kind {
         CannotRead,     // the file could not be opened or read
         CannotWrite,    // the file could not be written (nothing was replaced)
+        NotAFile,       // a FIFO, a device or a socket: never opened for reading
         TooLarge,       // over kParameterSetMaxBytes
         NotText,        // not valid UTF-8, or holds a NUL
         MissingHeader,  // the first line is not a header of this format

@@ -23,19 +23,22 @@ TransactionResult WriteValueOf(const QString &text)
     return {TransactionOutcome::Ok, static_cast<std::uint8_t>(value)};
 }
 
-void ControllerProtocol::send(std::initializer_list<std::uint8_t> command)
+bool ControllerProtocol::send(std::initializer_list<std::uint8_t> command)
 {
     // Every byte of a command leaves in a write of its own, as the controller has
-    // always received them (only the permissions go as one write of two bytes). The
-    // result of a send is never consulted: a lost byte shows up as a missing or
-    // wrong reply, and commands without a reply cannot tell anyway.
+    // always received them (only the permissions go as one write of two bytes). A
+    // command whose byte did not leave has failed, whatever would follow: a command
+    // without a reply could not tell otherwise, and the rest of a command must not
+    // go out without its start.
     for (const std::uint8_t byte : command)
-        line_.WriteData(&byte, 1);
+        if (!line_.WriteData(&byte, 1))
+            return false;
+    return true;
 }
 
-void ControllerProtocol::sendWhole(std::initializer_list<std::uint8_t> command)
+bool ControllerProtocol::sendWhole(std::initializer_list<std::uint8_t> command)
 {
-    line_.WriteData(command.begin(), static_cast<int>(command.size()));
+    return line_.WriteData(command.begin(), static_cast<int>(command.size()));
 }
 
 ControllerProtocol::Reply ControllerProtocol::await(std::uint8_t &byte)
@@ -69,7 +72,8 @@ TransactionOutcome ControllerProtocol::awaitEchoAndStatus(std::uint8_t letter)
 TransactionResult ControllerProtocol::ReadParameter(std::uint8_t index)
 {
     line_.DiscardInput();
-    send({Cmd::ReadParameter, index});
+    if (!send({Cmd::ReadParameter, index}))
+        return {TransactionOutcome::LineFailed, 0};
 
     if (const TransactionOutcome o = awaitEchoAndStatus(Cmd::ReadParameter);
         o != TransactionOutcome::Ok)
@@ -91,44 +95,47 @@ TransactionResult ControllerProtocol::WriteParameter(std::uint8_t index, const Q
 TransactionResult ControllerProtocol::WriteParameter(std::uint8_t index, std::uint8_t value)
 {
     line_.DiscardInput();
-    send({Cmd::WriteParameter, index, value});
+    if (!send({Cmd::WriteParameter, index, value}))
+        return {TransactionOutcome::LineFailed, 0};
 
     const TransactionOutcome o = awaitEchoAndStatus(Cmd::WriteParameter);
     return {o, o == TransactionOutcome::Ok ? value : std::uint8_t{0}};
 }
 
-void ControllerProtocol::SaveToEeprom()
+bool ControllerProtocol::SaveToEeprom()
 {
-    send({Cmd::SaveToEeprom});
+    return send({Cmd::SaveToEeprom});
 }
 
-void ControllerProtocol::LoadFromEeprom()
+bool ControllerProtocol::LoadFromEeprom()
 {
-    send({Cmd::LoadFromEeprom});
+    return send({Cmd::LoadFromEeprom});
 }
 
-void ControllerProtocol::EntryPermission()
+bool ControllerProtocol::EntryPermission()
 {
     // Both bytes in one write, as the controller has always received them.
-    sendWhole({Cmd::Permission, Cmd::Entry});
+    return sendWhole({Cmd::Permission, Cmd::Entry});
 }
 
-void ControllerProtocol::ExitPermission()
+bool ControllerProtocol::ExitPermission()
 {
-    sendWhole({Cmd::Permission, Cmd::Exit});
+    return sendWhole({Cmd::Permission, Cmd::Exit});
 }
 
 ControllerProtocol::Reply ControllerProtocol::CurrentAngle(std::uint8_t &angle)
 {
     line_.DiscardInput();
-    send({Cmd::CurrentAngle});
+    if (!send({Cmd::CurrentAngle}))
+        return Reply::Failed;
     return await(angle);
 }
 
 ControllerProtocol::Reply ControllerProtocol::ReadinessPoll(std::uint8_t &answer)
 {
     line_.DiscardInput();
-    send({Cmd::ReadinessPoll});
+    if (!send({Cmd::ReadinessPoll}))
+        return Reply::Failed;
     QThread::msleep(kReadyPauseMs);
     return await(answer);
 }

@@ -59,32 +59,38 @@ class ControllerProtocol
 
     explicit ControllerProtocol(Line &line) : line_(line) {}
 
-    // Every command goes out in one write of all its bytes.
+    // Every byte of a command goes out in a write of its own, except the two
+    // bytes of a permission, which go in one.
 
     // Discards stale input, sends "R" index; awaits "R", status 0, the value.
+    // LineFailed without waiting when the line did not take a byte of the command.
     TransactionResult ReadParameter(std::uint8_t index);
 
     // `text` converted by WriteValueOf; InvalidValue sends nothing. Otherwise
-    // discards stale input, sends "S" index value; awaits "S", status 0.
+    // discards stale input, sends "S" index value; awaits "S", status 0 (LineFailed
+    // without waiting when the line did not take a byte of the command).
     TransactionResult WriteParameter(std::uint8_t index, const QString &text);
     TransactionResult WriteParameter(std::uint8_t index, std::uint8_t value);
 
-    // No reply is awaited; nothing about the send is reported.
-    void SaveToEeprom();
-    void LoadFromEeprom();
+    // No reply is awaited. True when the line took the command's bytes; false when
+    // it did not (no port open, or the send failed): the command did not go out.
+    bool SaveToEeprom();
+    bool LoadFromEeprom();
     // "C1" / "C2", both bytes in one write.
-    void EntryPermission();
-    void ExitPermission();
+    bool EntryPermission();
+    bool ExitPermission();
 
-    // "A"; the angle byte when Received.
+    // "A"; the angle byte when Received. Failed at once when "A" did not go out.
     Reply CurrentAngle(std::uint8_t &angle);
 
     // "B", a pause of kReadyPauseMs, then one reply byte (the answer when Received).
+    // Failed at once when "B" did not go out.
     Reply ReadinessPoll(std::uint8_t &answer);
 
   private:
-    void send(std::initializer_list<std::uint8_t> command);      // a write per byte
-    void sendWhole(std::initializer_list<std::uint8_t> command); // one write
+    // True when the line took every byte; stops at the first it did not take.
+    bool send(std::initializer_list<std::uint8_t> command);      // a write per byte
+    bool sendWhole(std::initializer_list<std::uint8_t> command); // one write
     Reply await(std::uint8_t &byte);
     // The echo `letter` and a status of 0.
     TransactionOutcome awaitEchoAndStatus(std::uint8_t letter);

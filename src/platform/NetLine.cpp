@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -25,11 +27,22 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
+// Nobody asked for data that arrives between commands, and the next command drops
+// it: a line keeps the newest this much, however much a server sends.
+constexpr std::size_t kKeptUnread = 64 * 1024;
+// Answers owed to the server and not taken by its socket: a few bytes each, so
+// this many means a server that sends requests and does not read.
+constexpr std::size_t kMaxOwed = 64 * 1024;
+// What one recv takes, and how many of those one Poll makes at most, so that a
+// flooded line hands the event loop back between slices.
+constexpr std::size_t kChunk = 16 * 1024;
+constexpr int kPollChunks = 16;
 // Unacknowledged data for this long means the connection is gone (a cable pulled
 // at the device server), rather than the kernel's retries for a quarter of an hour;
 // keep-alive finds the same on an idle line.
 constexpr unsigned kUserTimeoutMs = 5000;
 constexpr int kKeepIdleS = 10, kKeepIntervalS = 2, kKeepCount = 3;
+constexpr int kSendBuffer = 64 * 1024;
 
 NetOpenResult failure(NetOpenFailure kind, int error = 0)
 {
@@ -42,23 +55,48 @@ NetOpenResult failure(NetOpenFailure kind, int error = 0)
     return r;
 }
 
+NetOpenResult lockFailure(int error, NetLockProblem problem)
+{
+    NetOpenResult r = failure(NetOpenFailure::System, error);
+    r.lock = std::move(problem);
+    return r;
+}
+
 // ---- the lock files --------------------------------------------------------
 
 // The folder for the lock files: private to this user, so no one else can hold
-// or swap our locks. Empty with errno set when no safe folder can be had.
-std::string lockFolder()
+// or swap our locks. Empty, with the folder and the fault in `why` (EPERM in
+// errno for a folder that is not safe), when no safe folder can be had.
+std::string lockFolder(NetLockProblem &why)
 {
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder = runtime && runtime[0] == '/'
-                                   ? std::string(runtime) + "/morvalin"
-                                   : "/tmp/morvalin-" + std::to_string(geteuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    const bool inRuntime = runtime && runtime[0] == '/';
+    const std::string folder = inRuntime ? std::string(runtime) + "/morvalin"
+                                         : "/tmp/morvalin-" + std::to_string(geteuid());
+    why.folder = folder;
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        why.fault = inRuntime && errno == ENOENT ? NetLockFault::RuntimeFolderMissing
+                                                 : NetLockFault::System;
+        if (why.fault == NetLockFault::RuntimeFolderMissing)
+            why.folder = runtime;
         return {};
+    }
     struct stat st {
     };
-    if (lstat(folder.c_str(), &st) != 0)
+    if (lstat(folder.c_str(), &st) != 0) {
+        why.fault = NetLockFault::System;
         return {};
-    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+    }
+    why.mode = st.st_mode & 07777;
+    if (S_ISLNK(st.st_mode))
+        why.fault = NetLockFault::SymbolicLink;
+    else if (!S_ISDIR(st.st_mode))
+        why.fault = NetLockFault::NotAFolder;
+    else if (st.st_uid != geteuid())
+        why.fault = NetLockFault::NotOurs;
+    else if ((st.st_mode & 077) != 0)
+        why.fault = NetLockFault::OpenToOthers;
+    if (why.fault != NetLockFault::None) {
         errno = EPERM;
         return {};
     }
@@ -66,24 +104,39 @@ std::string lockFolder()
 }
 
 // A file name for "host:port": the host's characters are letters, digits, '.',
-// '-' and (IPv6) ':', so replacing ':' keeps it one name per endpoint.
+// '-' and (IPv6) ':', so replacing ':' keeps it one name per endpoint. A host
+// name may be 253 characters, more than a file name may hold with the rest: a
+// long one keeps its start and gets a hash of the whole in place of its end.
 std::string lockName(const std::string &prefix, const std::string &host, unsigned port)
 {
-    std::string name = prefix + host + "_" + std::to_string(port);
+    constexpr std::size_t kKeptHost = 120;
+    std::string shown = host;
+    if (host.size() > kKeptHost) {
+        std::uint64_t hash = 0xcbf29ce484222325ULL; // FNV-1a
+        for (const unsigned char c : host)
+            hash = (hash ^ c) * 0x100000001b3ULL;
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+        shown = host.substr(0, kKeptHost) + "~" + hex;
+    }
+    std::string name = prefix + shown + "_" + std::to_string(port);
     std::replace(name.begin(), name.end(), ':', '_');
     return name;
 }
 
-// The locked descriptor, or -1 with errno (EBUSY: held elsewhere).
-int takeLock(const std::string &name)
+// The locked descriptor, or -1 with errno (EBUSY: held elsewhere) and, for a
+// fault of the folder or the file, what it was in `why`.
+int takeLock(const std::string &name, NetLockProblem &why)
 {
-    const std::string folder = lockFolder();
+    const std::string folder = lockFolder(why);
     if (folder.empty())
         return -1;
     const std::string path = folder + "/" + name + ".lock";
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        why.fault = NetLockFault::System;
         return -1;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno == EWOULDBLOCK ? EBUSY : errno;
         close(fd);
@@ -229,6 +282,10 @@ void tune(int fd)
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepIntervalS, sizeof kKeepIntervalS);
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepCount, sizeof kKeepCount);
     setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUserTimeoutMs, sizeof kUserTimeoutMs);
+    // This end sends commands and option answers, a few bytes each. A send buffer
+    // of this size (the kernel's would grow to megabytes) lets a server that does
+    // not read what it is sent show as one within moments, while it floods.
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
     ackAtOnce(fd);
 }
 
@@ -270,10 +327,11 @@ NetOpenResult NetLine::Open(const NetAddress &address, const DCB &settings,
     Close();
     const Clock::time_point deadline = Clock::now() + bound;
 
-    nameLock_ = takeLock(lockName("name-", address.host, address.port));
+    NetLockProblem lockProblem;
+    nameLock_ = takeLock(lockName("name-", address.host, address.port), lockProblem);
     if (nameLock_ < 0)
         return errno == EBUSY ? failure(NetOpenFailure::Busy)
-                              : failure(NetOpenFailure::System, errno);
+                              : lockFailure(errno, std::move(lockProblem));
 
     AddrInfoList addresses;
     bool timedOut = false;
@@ -299,12 +357,13 @@ NetOpenResult NetLine::Open(const NetAddress &address, const DCB &settings,
     std::string peerHost;
     unsigned peerPort = 0;
     if (peerEndpoint(fd, peerHost, peerPort)) {
-        peerLock_ = takeLock(lockName("peer-", peerHost, peerPort));
+        peerLock_ = takeLock(lockName("peer-", peerHost, peerPort), lockProblem);
         if (peerLock_ < 0) {
             const int e = errno;
             close(fd);
             dropLock(nameLock_);
-            return e == EBUSY ? failure(NetOpenFailure::Busy) : failure(NetOpenFailure::System, e);
+            return e == EBUSY ? failure(NetOpenFailure::Busy)
+                              : lockFailure(e, std::move(lockProblem));
         }
     }
 
@@ -324,15 +383,24 @@ NetOpenResult NetLine::Open(const NetAddress &address, const DCB &settings,
             return telnet_->Control() == ComPortControl::Refused ||
                    (telnet_->Control() == ComPortControl::Agreed && telnet_->SettingsAnswered());
         };
-        while (!closed && !settled()) {
+        // Each turn takes one slice of what arrived: a server that floods the
+        // line ends the wait at its bound all the same.
+        while (!closed && !settled() && Clock::now() < answered) {
             const Pump p = pump(answered);
             if (p == Pump::Timeout)
                 break;
             closed = p == Pump::Failed;
         }
+        // Answers still owed when the wait ends, with the socket taking none of
+        // them: a server that sends and does not read is no line to use.
+        if (!closed && !out_.empty() && flush(Clock::now()) != Flush::Done) {
+            notReading_ = true;
+            closed = true;
+        }
         if (closed) {
+            const bool notReading = notReading_;
             Close();
-            return failure(NetOpenFailure::Closed);
+            return failure(notReading ? NetOpenFailure::NotReading : NetOpenFailure::Closed);
         }
     }
     return {};
@@ -347,17 +415,19 @@ bool NetLine::Close()
     dropLock(peerLock_);
     dropLock(nameLock_);
     failed_ = false;
+    notReading_ = false;
     telnet_.reset();
-    in_.clear();
+    // Given back, not only emptied.
+    Bytes().swap(in_);
     head_ = 0;
-    out_.clear();
+    Bytes().swap(out_);
     return true;
 }
 
 void NetLine::fail()
 {
     failed_ = true;
-    out_.clear();
+    Bytes().swap(out_);
 }
 
 NetLine::Flush NetLine::flush(Clock::time_point deadline)
@@ -397,13 +467,25 @@ void NetLine::take(const std::uint8_t *bytes, std::size_t count)
 {
     if (!telnet_) {
         in_.insert(in_.end(), bytes, bytes + count);
-        return;
+    } else {
+        const std::size_t owed = out_.size();
+        telnet_->Receive(bytes, count, in_, out_);
+        // Answers are a few bytes; what the socket does not take now goes out
+        // before the next data, unless they pile up unread.
+        if (out_.size() != owed && flush(Clock::now()) == Flush::Stalled &&
+            out_.size() > kMaxOwed) {
+            notReading_ = true;
+            fail();
+        }
     }
-    const std::size_t owed = out_.size();
-    telnet_->Receive(bytes, count, in_, out_);
-    if (out_.size() != owed)
-        flush(Clock::now()); // answers are a few bytes; what the socket does not take
-                             // now goes out before the next data
+    // The oldest unread bytes go first; the buffer is moved down only once the
+    // dropped part is as large as what is kept, so each byte is copied once.
+    if (in_.size() - head_ > kKeptUnread)
+        head_ = in_.size() - kKeptUnread;
+    if (head_ >= kKeptUnread) {
+        in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+    }
 }
 
 NetLine::Pump NetLine::pump(Clock::time_point deadline)
@@ -419,7 +501,7 @@ NetLine::Pump NetLine::pump(Clock::time_point deadline)
         }
         if (r == 0)
             return Pump::Timeout;
-        std::uint8_t buffer[4096];
+        std::uint8_t buffer[kChunk];
         const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
             ackAtOnce(fd_);
@@ -444,7 +526,7 @@ bool NetLine::WriteData(const void *buffer, int count)
     // The server's flow-control suspend holds the line as CTS would: wait within
     // the bound, taking in what arrives meanwhile.
     while (telnet_ && telnet_->Suspended()) {
-        if (pump(deadline) != Pump::Progress)
+        if (Clock::now() >= deadline || pump(deadline) != Pump::Progress)
             return false;
     }
     const auto *bytes = static_cast<const std::uint8_t *>(buffer);
@@ -479,7 +561,12 @@ int NetLine::ReadByte(std::uint8_t *buffer, int milliseconds)
         }
         if (failed_)
             return 1;
-        if (pump(deadline) == Pump::Timeout)
+        const Pump p = pump(deadline);
+        if (p == Pump::Timeout)
+            return 2;
+        // Commands without data, or data that is still coming, end the wait at its
+        // deadline all the same.
+        if (p == Pump::Progress && head_ == in_.size() && Clock::now() >= deadline)
             return 2;
     }
 }
@@ -490,15 +577,23 @@ void NetLine::DiscardInput()
         return;
     in_.clear();
     head_ = 0;
-    // What already arrived at this end goes as well; answers owed for negotiation
-    // inside it are still given.
-    while (!failed_) {
-        std::uint8_t buffer[4096];
-        const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    // What already arrived at this end goes as well (answers owed for negotiation
+    // inside it are still given), but not what a flooding server sends meanwhile:
+    // that much, and within the read limit.
+    int queued = 0;
+    if (ioctl(fd_, FIONREAD, &queued) != 0)
+        queued = 0;
+    std::size_t left = queued > 0 ? static_cast<std::size_t>(queued) : 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kLineReadLimitMs);
+    while (!failed_ && left > 0 && Clock::now() < deadline) {
+        std::uint8_t buffer[kChunk];
+        const ssize_t n = recv(fd_, buffer, std::min(sizeof buffer, left), MSG_DONTWAIT);
         if (n > 0) {
             ackAtOnce(fd_);
+            left -= std::min(left, static_cast<std::size_t>(n));
             take(buffer, static_cast<std::size_t>(n));
             in_.clear();
+            head_ = 0;
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -506,6 +601,14 @@ void NetLine::DiscardInput()
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             fail();
         break;
+    }
+    // The end of the connection shows only to a read: a peek finds it without
+    // taking what arrives meanwhile.
+    if (!failed_ && left == 0) {
+        std::uint8_t probe = 0;
+        const ssize_t n = recv(fd_, &probe, 1, MSG_DONTWAIT | MSG_PEEK);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            fail();
     }
     // And what the server's device holds: a late reply still on its way there.
     if (telnet_ && !failed_) {
@@ -518,14 +621,8 @@ bool NetLine::Poll()
 {
     if (fd_ < 0 || failed_)
         return false;
-    while (pump(Clock::now()) == Pump::Progress) {
-    }
-    // Nobody asked for what arrives between commands, and the next command drops
-    // it; a device that chatters for hours must not grow it without end.
-    constexpr std::size_t kKeptUnread = 64 * 1024;
-    if (in_.size() - head_ > kKeptUnread) {
-        in_.erase(in_.begin(), in_.end() - static_cast<std::ptrdiff_t>(kKeptUnread));
-        head_ = 0;
+    // A slice per call: what is left wakes the event loop again on its next turn.
+    for (int i = 0; i < kPollChunks && pump(Clock::now()) == Pump::Progress; ++i) {
     }
     return !failed_;
 }

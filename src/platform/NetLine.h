@@ -29,13 +29,32 @@ enum class NetOpenFailure {
     Timeout,     // no connection within the bound (also a resolver that took too long)
     Closed,      // the server closed the connection while it was being set up
     Busy,        // this program or another one here holds that network port
+    NotReading,  // the server does not take what it is sent (its answers pile up)
     System,      // any other failure; errno and strerror in the result
+};
+
+// Why the lock files could not be had (a System failure).
+enum class NetLockFault {
+    None,
+    RuntimeFolderMissing, // XDG_RUNTIME_DIR names a folder that is not there
+    SymbolicLink,         // the lock folder is a symbolic link
+    NotAFolder,           // something else has the lock folder's name
+    NotOurs,              // the lock folder belongs to another user
+    OpenToOthers,         // others may enter or write the lock folder
+    System,               // creating or opening failed; errno in the result
+};
+
+struct NetLockProblem {
+    NetLockFault fault = NetLockFault::None;
+    std::string folder; // the lock folder (XDG_RUNTIME_DIR for RuntimeFolderMissing)
+    unsigned mode = 0;  // the folder's permission bits, for OpenToOthers
 };
 
 struct NetOpenResult {
     NetOpenFailure failure = NetOpenFailure::None;
     int error = 0;             // errno of System (0 otherwise)
     std::string systemMessage; // strerror, or the resolver's text for UnknownHost
+    NetLockProblem lock;       // a System failure of the lock files: where and what
     explicit operator bool() const { return failure == NetOpenFailure::None; }
 };
 
@@ -85,8 +104,9 @@ class NetLine : public LineTransport
     int ReadByte(std::uint8_t *buffer, int milliseconds) override;
 
     // Drops every data byte received and not yet read, including what has already
-    // arrived at this end of the connection; on RFC 2217 the server is asked to
-    // drop what its device received as well.
+    // arrived at this end of the connection (within 100 ms; what a server sends
+    // meanwhile stays for the next read); on RFC 2217 the server is asked to drop
+    // what its device received as well.
     void DiscardInput() override;
 
     // Holds `settings` as the line's; on RFC 2217 sends them (now, or when the
@@ -95,9 +115,11 @@ class NetLine : public LineTransport
     bool ApplySettings(const DCB &settings) override;
 
     // Takes in what has arrived, without waiting, and answers the server's requests
-    // in it; the data stays to be read (the newest 64 KiB of it). This is how an
-    // idle line finds that the server closed it. False when the line is not open
-    // or has failed.
+    // in it; the data stays to be read (the newest 64 KiB of it: a line never holds
+    // more, whatever it is doing). At most 256 KiB a call, so that a flooded line
+    // keeps its event loop turning: the socket stays readable for the next call.
+    // This is how an idle line finds that the server closed it. False when the line
+    // is not open or has failed.
     bool Poll();
     // The connection's socket, for an event loop to watch for input; -1 while
     // closed. Only to be watched: reading it is Poll's job.
@@ -109,6 +131,9 @@ class NetLine : public LineTransport
     std::optional<ComPortReport> ServerReport() const;
 
     const NetAddress &Address() const { return address_; }
+
+    // Data bytes received and not yet read: never more than the newest 64 KiB.
+    std::size_t Unread() const { return in_.size() - head_; }
 
   private:
     enum class Pump { Progress, Timeout, Failed };
@@ -125,6 +150,7 @@ class NetLine : public LineTransport
     int nameLock_ = -1;
     int peerLock_ = -1;
     bool failed_ = false;
+    bool notReading_ = false;             // failed because the server left its answers unread
     std::unique_ptr<TelnetCodec> telnet_; // RFC 2217 only
     Bytes in_;                            // received data not yet read, from head_
     std::size_t head_ = 0;

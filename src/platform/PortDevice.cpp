@@ -106,23 +106,14 @@ QString lockHolder(const struct stat &st)
     return {};
 }
 
-// Who holds the device: the lock's holder, else the first other process that has
-// it open, as far as /proc lets us see. A Busy failure without a pid when nobody
-// can be seen.
+// Who holds the device, looked up after the refusal: only a process that holds
+// its lock now is named. Whoever else has the device open (a logger, the far end
+// of a pseudo-terminal) need not be the one that refused us, and the holder may
+// have gone since; naming a bystander would send the technician after the wrong
+// program. A Busy failure without a pid when no lock holder can be seen.
 PortFailure findHolder(const struct stat &st)
 {
-    QString holder = lockHolder(st);
-    if (holder.isEmpty()) {
-        const QString self = QString::number(getpid());
-        static const QRegularExpression numeric(QStringLiteral("^[0-9]+$"));
-        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-        for (const QString &pid : pids) {
-            if (pid != self && numeric.match(pid).hasMatch() && processHolds(pid, st.st_rdev)) {
-                holder = pid;
-                break;
-            }
-        }
-    }
+    const QString holder = lockHolder(st);
     if (holder.isEmpty())
         return PortFailure::OfBusy(0, {}, false);
     if (isThisProgram(holder))
@@ -304,6 +295,14 @@ PortDeviceInfo ProbePort(const QString &name)
     case EBUSY: {
         info.state = PortState::Busy;
         info.failure = findHolder(st);
+        if (info.failure.holderPid != 0)
+            break;
+        // No lock holder now: if the device opens at once, whoever held it has let
+        // go since the refusal.
+        if (const int again = OpenPortDevice(*path); again >= 0) {
+            ClosePortDevice(again);
+            info.failure.holderLetGo = true;
+        }
         break;
     }
     case EACCES:

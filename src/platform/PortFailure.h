@@ -6,6 +6,7 @@
 #include "platform/NetAddress.h"
 #include "platform/NetLine.h"
 
+#include <QFile>
 #include <QString>
 #include <sys/types.h>
 
@@ -43,12 +44,20 @@ struct PortFailure {
     pid_t holderPid = 0;
     QString holderName;
     bool holderIsThisProgram = false;
+    // Busy without a holder: the device opened at once when asked again, so
+    // whoever held it has let go since.
+    bool holderLetGo = false;
     PermissionAdvice advice;
     NetAddressError addressError = NetAddressError::NotNetwork;
     NetOpenFailure netFailure = NetOpenFailure::None;
     QString host;          // as written in the address
     QString endpoint;      // host:port as the address shows it
     QString systemMessage; // the system's or the resolver's own text (NetOpen)
+    // NetOpen of kind System: what is wrong with the lock folder, which one, and
+    // its permission bits (OpenToOthers).
+    NetLockFault lockFault = NetLockFault::None;
+    QString lockFolder;
+    unsigned lockMode = 0;
 
     bool isNone() const { return kind == Kind::None; }
     bool operator==(const PortFailure &) const = default;
@@ -93,6 +102,9 @@ struct PortFailure {
         f.host = QString::fromStdString(address.host);
         f.endpoint = QString::fromStdString(address.Endpoint());
         f.systemMessage = QString::fromStdString(result.systemMessage);
+        f.lockFault = result.lock.fault;
+        f.lockFolder = QFile::decodeName(QByteArray::fromStdString(result.lock.folder));
+        f.lockMode = result.lock.mode;
         return f;
     }
     static PortFailure OfNetLost(const NetAddress &address)

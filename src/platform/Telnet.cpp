@@ -5,9 +5,13 @@ using namespace telnet;
 namespace
 {
 
-// Longest subnegotiation kept; a longer one is cut (its meaning is lost, the
-// stream's framing is not).
-constexpr std::size_t kMaxSubnegotiation = 512;
+constexpr std::size_t kMaxSubnegotiation = TelnetCodec::kMaxSubnegotiation;
+
+// A server takes the COM port option once; a few more times may be restarts of
+// its device. One that keeps toggling it would have the settings sent on every
+// round (tens of bytes for each six it sends), so after this many the option is
+// declined for good.
+constexpr int kMaxAgreements = 4;
 
 void command(Bytes &out, std::uint8_t verb, std::uint8_t option)
 {
@@ -155,8 +159,10 @@ void TelnetCodec::onVerb(std::uint8_t verb, std::uint8_t option, Bytes &answer)
         Q &q = us_[option];
         const bool wasAgreed = Control() == ComPortControl::Agreed;
         if (verb == DO) {
+            if (option == COM_PORT_OPTION && q == Q::No && agreements_ >= kMaxAgreements)
+                declined_ = true;
             if (q == Q::No) {
-                if (clientMay(option)) {
+                if (clientMay(option) && !(option == COM_PORT_OPTION && declined_)) {
                     q = Q::Yes;
                     command(answer, WILL, option);
                 } else {
@@ -170,11 +176,15 @@ void TelnetCodec::onVerb(std::uint8_t verb, std::uint8_t option, Bytes &answer)
                 command(answer, WONT, option);
             q = Q::No;
         }
-        if (option == COM_PORT_OPTION && !wasAgreed && Control() == ComPortControl::Agreed &&
-            settings_)
-            appendSettings(answer);
-        if (option == COM_PORT_OPTION && Control() != ComPortControl::Agreed)
+        if (option == COM_PORT_OPTION && !wasAgreed && Control() == ComPortControl::Agreed) {
+            ++agreements_;
+            if (settings_)
+                appendSettings(answer);
+        }
+        if (option == COM_PORT_OPTION && Control() != ComPortControl::Agreed) {
             suspended_ = false;
+            unanswered_ = 0; // a server without the option answers nothing
+        }
         return;
     }
     Q &q = him_[option];

@@ -68,13 +68,19 @@ struct ComPortReport {
 class TelnetCodec
 {
   public:
+    // Longest subnegotiation kept; a longer one is cut (its meaning is lost, the
+    // stream's framing is not).
+    static constexpr std::size_t kMaxSubnegotiation = 512;
+
     // What the client asks for as the connection opens: binary both ways and the
     // COM port control option.
     Bytes Start();
 
     // Takes received bytes in any split: data bytes are appended to `data` in
     // order, what the client owes the server (option answers, and the held
-    // settings once the option is agreed) to `answer`.
+    // settings once the option is agreed) to `answer`. Each DO or WILL gets one
+    // option answer at most; a server that takes the COM port option more than a
+    // few times has it declined for good.
     void Receive(const std::uint8_t *bytes, std::size_t count, Bytes &data, Bytes &answer);
 
     // Data for the wire: every 0xFF doubled.
@@ -95,6 +101,8 @@ class TelnetCodec
     // The server asked the client to stop sending data for now.
     bool Suspended() const { return suspended_; }
     const ComPortReport &Report() const { return report_; }
+    // Bytes of the subnegotiation being received, at most kMaxSubnegotiation.
+    std::size_t HeldSubnegotiation() const { return sb_.size(); }
 
   private:
     enum class Q : std::uint8_t { No, Yes, WantYes };
@@ -112,6 +120,8 @@ class TelnetCodec
     std::array<Q, 256> him_{}; // options on the server's side (DO/DONT)
     std::optional<ComPortSettings> settings_;
     bool suspended_ = false;
-    int unanswered_ = 0; // settings commands sent and not yet answered
+    int unanswered_ = 0;    // settings commands sent and not yet answered (a few at most)
+    int agreements_ = 0;    // times the server took the COM port option
+    bool declined_ = false; // the option is declined for good
     ComPortReport report_;
 };

@@ -61,6 +61,9 @@ QString problem(const ParameterSetError &e)
         //: %1 is the system's reason
         return QCoreApplication::translate("FileTexts", "не удаётся записать: %1")
             .arg(fileReason(e));
+    case K::NotAFile:
+        //: why a FIFO, a device or a socket cannot be opened as a parameter set
+        return QCoreApplication::translate("FileTexts", "not a regular file");
     case K::TooLarge:
         //: %1 is the largest size of a parameter set file in KiB
         return QCoreApplication::translate("FileTexts",
@@ -131,6 +134,11 @@ QString HistoryFailureText(const HistoryFailure &f)
     case K::CannotMakeFolder:
         //: %1 is a folder, %2 the system's reason
         reason = QCoreApplication::translate("FileTexts", "не удаётся создать папку \"%1\": %2")
+                     .arg(QDir::toNativeSeparators(f.path), systemReason(f.systemError));
+        break;
+    case K::CannotLink:
+        //: %1 is the history folder, %2 the system's reason
+        reason = QCoreApplication::translate("FileTexts", "cannot name the entry in %1: %2")
                      .arg(QDir::toNativeSeparators(f.path), systemReason(f.systemError));
         break;
     case K::NoFreeName:

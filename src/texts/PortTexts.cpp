@@ -11,6 +11,9 @@ namespace
 
 QString busyText(const PortFailure &f)
 {
+    if (f.holderPid == 0 && f.holderLetGo)
+        return QCoreApplication::translate("PortTexts",
+                                           "another program held it a moment ago; try again");
     if (f.holderPid == 0)
         return QCoreApplication::translate("PortTexts", "in use by another program");
     if (f.holderIsThisProgram)
@@ -22,6 +25,41 @@ QString busyText(const PortFailure &f)
     return QCoreApplication::translate("PortTexts", "in use by %1 (pid %2)")
         .arg(f.holderName.isEmpty() ? QStringLiteral("?") : f.holderName)
         .arg(f.holderPid);
+}
+
+// A System failure of the lock files: the folder and what is wrong with it.
+QString lockProblemText(const PortFailure &f)
+{
+    const char *context = "PortTexts";
+    switch (f.lockFault) {
+    case NetLockFault::None:
+        return {};
+    case NetLockFault::RuntimeFolderMissing:
+        //: %1 is the folder XDG_RUNTIME_DIR names
+        return QCoreApplication::translate(context, "the runtime folder %1 (XDG_RUNTIME_DIR) "
+                                                    "does not exist, so no lock can be taken")
+            .arg(f.lockFolder);
+    case NetLockFault::SymbolicLink:
+        return QCoreApplication::translate(context, "the lock folder %1 is a symbolic link; it "
+                                                    "must be a folder of your own")
+            .arg(f.lockFolder);
+    case NetLockFault::NotAFolder:
+        return QCoreApplication::translate(context, "the lock folder %1 is not a folder")
+            .arg(f.lockFolder);
+    case NetLockFault::NotOurs:
+        return QCoreApplication::translate(context, "the lock folder %1 belongs to another user")
+            .arg(f.lockFolder);
+    case NetLockFault::OpenToOthers:
+        //: %1 is the folder, %2 its mode in octal, e.g. 0777
+        return QCoreApplication::translate(context, "others may enter the lock folder %1 (mode "
+                                                    "%2); it must be 0700")
+            .arg(f.lockFolder, QStringLiteral("0%1").arg(f.lockMode, 3, 8, QLatin1Char('0')));
+    case NetLockFault::System:
+        break;
+    }
+    //: %1 is the lock folder, %2 the system's reason
+    return QCoreApplication::translate(context, "the lock folder %1: %2")
+        .arg(f.lockFolder, f.systemMessage);
 }
 
 QString netOpenText(const PortFailure &f)
@@ -48,7 +86,15 @@ QString netOpenText(const PortFailure &f)
         //: %1 is the device server's address, host:port
         return QCoreApplication::translate("PortTexts", "%1 уже занят этой или другой программой")
             .arg(f.endpoint);
+    case NetOpenFailure::NotReading:
+        //: %1 is the device server's address, host:port
+        return QCoreApplication::translate("PortTexts",
+                                           "%1 does not read what it is sent (a faulty or "
+                                           "hostile device server)")
+            .arg(f.endpoint);
     case NetOpenFailure::System:
+        if (f.lockFault != NetLockFault::None)
+            return QStringLiteral("%1: %2").arg(f.endpoint, lockProblemText(f));
         break;
     }
     // The system's own reason after the address.
@@ -151,4 +197,21 @@ QString PortLinkFailureText(const PortLinkResult &r)
         break;
     }
     return QString::fromLocal8Bit(std::strerror(r.error));
+}
+
+QString CommandNotSentText(std::uint8_t command)
+{
+    //: %1 is the command's letter, M or L
+    return QCoreApplication::translate("PortTexts", "\"%1\" was not sent: the line failed")
+        .arg(QChar(command));
+}
+
+QString CommandNotSentText(const PortFailure &why)
+{
+    if (why.isNone())
+        return QCoreApplication::translate(
+            "PortTexts", "The command was not sent: the line to the controller failed.");
+    //: %1 is why the line failed, as the status bar tells it
+    return QCoreApplication::translate("PortTexts", "The command was not sent: %1")
+        .arg(PortFailureText(why));
 }

@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 QString NetAddressErrorText(NetAddressError error);
 
 // Which group to join (with the command), that a new login is needed, or that no
@@ -27,3 +29,9 @@ QString PortLinkFailureText(const PortLinkResult &result);
 // What a probe has to add to the port's state: why it is not available, or that
 // this program holds it; empty when there is nothing to add.
 QString PortDetailText(const PortDeviceInfo &info);
+
+// A command without a reply that did not leave the line: nothing was done. The
+// command-line tool names the command by its letter; the window gives why the
+// line failed, when that is known.
+QString CommandNotSentText(std::uint8_t command);
+QString CommandNotSentText(const PortFailure &why);

@@ -36,6 +36,8 @@ constexpr double kDialSweepDeg = 270.0;
 // whole plot as the time axis moves on and are redrawn only once in a while (the
 // chart draws nothing of a line whose ends lie too far outside the plot).
 constexpr double kMarkLineAheadS = 600;
+// The time axis moves on in steps of its tick interval.
+constexpr double kChartStepS = 5;
 
 double dialRadians(double angle)
 {
@@ -280,9 +282,14 @@ void LiveAngleWindow::updateButtons()
 {
     startButton_->setEnabled(!polling_);
     stopButton_->setEnabled(polling_);
-    statusLabel_->setText(status_);
-    countsLabel_->setText(
-        QStringLiteral("Readings: %1   No answer: %2").arg(readings_.size()).arg(noAnswers_));
+    // Called at every poll: a label is given its text only when that changed, so
+    // that only what changed is drawn again.
+    if (statusLabel_->text() != status_)
+        statusLabel_->setText(status_);
+    const QString counts =
+        QStringLiteral("Readings: %1   No answer: %2").arg(readings_.size()).arg(noAnswers_);
+    if (countsLabel_->text() != counts)
+        countsLabel_->setText(counts);
 }
 
 void LiveAngleWindow::SetRate(int perSecond)
@@ -408,15 +415,21 @@ void LiveAngleWindow::PollOnce()
 void LiveAngleWindow::addToChart(const Reading &r)
 {
     const double t = r.timeMs / 1000.0;
+    // Each poll only appends its point. The axis moves on by whole ticks, so that
+    // its labels and the chart's layout change once every few seconds rather than
+    // at every poll, and the points that have left it go then, together.
     angleSeries_->append(t, r.angle);
-    // Points that have left the window's 30 s go, so drawing stays cheap.
+    if (t <= timeAxis_->max())
+        return;
+    const double end = std::ceil(t / kChartStepS) * kChartStepS;
+    const double start = std::max(0.0, end - kChartSeconds);
     int old = 0;
     const int count = angleSeries_->count();
-    while (old < count && angleSeries_->at(old).x() < t - kChartSeconds - 1)
+    while (old < count && angleSeries_->at(old).x() < start - 1)
         ++old;
     if (old > 0)
         angleSeries_->removePoints(0, old);
-    timeAxis_->setRange(std::max(0.0, t - kChartSeconds), std::max<double>(kChartSeconds, t));
+    timeAxis_->setRange(start, std::max<double>(kChartSeconds, end));
     if (t > markEnd_ - kChartSeconds) {
         markEnd_ = t + kMarkLineAheadS;
         updateMarks();

@@ -3,6 +3,7 @@
 
 #include "platform/Conversions.h"
 #include "platform/Timer.h"
+#include "texts/PortTexts.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
 #include "ui/ParameterFiles.h"
@@ -304,13 +305,19 @@ void TForm1::CheckBox1Click()
 
 void TForm1::Button3Click()
 {
-    protocol_.SaveToEeprom();
+    if (!protocol_.SaveToEeprom() && Port.IsOpen()) {
+        ShowMessage(CommandNotSentText(Port.LastFailure()));
+        return;
+    }
     ShowMessage(Msg::SavedToEeprom);
 }
 
 void TForm1::Button5Click()
 {
-    protocol_.LoadFromEeprom();
+    if (!protocol_.LoadFromEeprom() && Port.IsOpen()) {
+        ShowMessage(CommandNotSentText(Port.LastFailure()));
+        return;
+    }
     ShowMessage(Msg::LoadedFromEeprom);
 }
 

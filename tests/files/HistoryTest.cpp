@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -239,6 +242,98 @@ TEST_F(HistoryFolder, AnEntryEditedBeyondReadingIsListedWithItsProblem)
     const QString problem = ParameterSetErrorText(*entries[0].problem);
     EXPECT_TRUE(problem.contains(", строка ")) << problem.toStdString();
     EXPECT_FALSE(history.load(entries[0]).ok());
+}
+
+// Two processes record at once, each the same times: every entry is kept under a
+// name of its own, none is reported lost, and a trim that finds an entry gone
+// (the other process trimmed it) is no failure. With a limit, exactly that many
+// are left once both are done.
+class TwoWriters : public HistoryFolder, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(TwoWriters, LoseNothingAndReportNothing)
+{
+    constexpr int kEach = 300;
+    const int limit = GetParam();
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> writers;
+    for (int w = 0; w < 2; ++w) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(gate[1]);
+            char go = 0;
+            (void)!read(gate[0], &go, 1); // both start together
+            History history(folder(), limit);
+            int failed = 0;
+            for (int i = 0; i < kEach; ++i) {
+                ParameterSet set =
+                    entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 1);
+                set.time = set.time.addMSecs(i);
+                set.values[0] = static_cast<std::uint8_t>(w);
+                failed += history.record(set).has_value();
+            }
+            _exit(std::min(failed, 100));
+        }
+        writers.push_back(child);
+    }
+    close(gate[0]);
+    close(gate[1]); // the end of the pipe starts both
+    for (const pid_t child : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "records reported as failed";
+    }
+    const QStringList names = files();
+    EXPECT_EQ(names.size(), std::min(limit, 2 * kEach));
+    for (const QString &name : names)
+        EXPECT_FALSE(name.startsWith(u'.')) << "left behind: " << name.toStdString();
+    if (limit >= 2 * kEach) {
+        // Each time twice: one entry of each writer.
+        int fromFirst = 0;
+        for (const HistoryEntry &e : History(folder(), limit).list())
+            fromFirst += *History(folder()).load(e).set->values[0] == 0;
+        EXPECT_EQ(fromFirst, kEach);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, TwoWriters, ::testing::Values(1000, 100));
+
+// A FIFO planted where the history keeps its entries is no entry: listing goes
+// on without waiting for a writer that never comes.
+TEST_F(HistoryFolder, AFifoAmongTheEntriesDoesNotHoldUpTheList)
+{
+    History history(folder());
+    ASSERT_EQ(recorded(history,
+                       entrySet("2026-12-16T01:00:00.000Z", "COM1", ParameterOperation::Read, 1)),
+              QString());
+    // Planted as itself, and behind a link with an entry's name.
+    const QString fifo = folder() + "/20261216-020000-000-00.mvp";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString elsewhere = data.path() + "/fifo";
+    ASSERT_EQ(mkfifo(QFile::encodeName(elsewhere).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(elsewhere, folder() + "/20261216-030000-000-00.mvp"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(static_cast<int>(History(folder()).list().size()));
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 100 && done == 0; ++i) {
+        done = waitpid(child, &status, WNOHANG);
+        if (done == 0)
+            usleep(50000);
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "listing the history waited on the FIFO";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_LE(WEXITSTATUS(status), 3);
 }
 
 } // namespace

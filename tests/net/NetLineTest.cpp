@@ -4,6 +4,9 @@
 // option, one that never answers it, flow-control suspend).
 #include "platform/NetLine.h"
 #include "platform/ModeText.h"
+#include "platform/NetPort.h"
+#include "platform/PortFailure.h"
+#include "texts/PortTexts.h"
 
 #include "LoopbackPeers.h"
 
@@ -15,6 +18,9 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/socket.h>
@@ -361,6 +367,44 @@ TEST_F(NetLineTest, UnknownHostWhenTheNameDoesNotResolve)
     EXPECT_EQ(static_cast<NetOpenFailure>(outcome), NetOpenFailure::UnknownHost);
 }
 
+// The longest names a host may have, with the longest port: the lock file's name
+// stays within what a folder takes, so the name gets as far as the resolver
+// (which fails for it, in a network namespace of its own as above).
+TEST_F(NetLineTest, LongestHostNameIsLockedAndLookedUp)
+{
+    std::string host;
+    while (host.size() < 240)
+        host += std::string(59, 'h') + ".";
+    host += "invalid"; // 247 characters
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        const int flags = geteuid() == 0 ? CLONE_NEWNET : CLONE_NEWUSER | CLONE_NEWNET;
+        int outcome[2] = {-1, 0};
+        if (unshare(flags) == 0) {
+            NetLine probe;
+            const NetOpenResult r = probe.Open(address("tcp://" + host + ":65535"), kDefault);
+            outcome[0] = static_cast<int>(r.failure);
+            outcome[1] = r.error;
+        }
+        (void)!write(report[1], outcome, sizeof outcome);
+        _exit(0);
+    }
+    close(report[1]);
+    int outcome[2] = {-2, 0};
+    const ssize_t n = read(report[0], outcome, sizeof outcome);
+    close(report[0]);
+    waitpid(child, nullptr, 0);
+    ASSERT_EQ(n, static_cast<ssize_t>(sizeof outcome));
+    if (outcome[0] == -1)
+        GTEST_SKIP() << "no network namespace can be made here";
+    EXPECT_EQ(static_cast<NetOpenFailure>(outcome[0]), NetOpenFailure::UnknownHost)
+        << std::strerror(outcome[1]);
+}
+
 TEST_F(NetLineTest, OneHolderPerNetworkPortInThisProcess)
 {
     SilentListener server;
@@ -435,6 +479,51 @@ TEST_F(NetLineTest, LockFolderMustBeOursAlone)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 077, 0u);
     EXPECT_EQ(NetLine().Open(address(tcp(server.port())), kDefault).failure, NetOpenFailure::Busy);
+}
+
+// Each fault of the lock folder is named with the folder, not only as the
+// system's "Operation not permitted" or "No such file or directory".
+TEST_F(NetLineTest, LockFolderFaultsNameTheFolderAndTheFault)
+{
+    SilentListener server;
+    const std::string root = runtime.path().toStdString();
+    const std::string folder = root + "/morvalin";
+    struct Case {
+        const char *label;
+        std::function<void()> plant;
+        NetLockFault fault;
+        std::string named; // the folder the text must name
+        const char *says;
+    };
+    const std::vector<Case> cases = {
+        {"open to others", [&] { mkdir(folder.c_str(), 0700), chmod(folder.c_str(), 0777); },
+         NetLockFault::OpenToOthers, folder, "0777"},
+        {"a symbolic link",
+         [&] {
+             mkdir((root + "/elsewhere").c_str(), 0700);
+             symlink((root + "/elsewhere").c_str(), folder.c_str());
+         },
+         NetLockFault::SymbolicLink, folder, "symbolic link"},
+        {"a file", [&] { close(creat(folder.c_str(), 0600)); }, NetLockFault::NotAFolder, folder,
+         "not a folder"},
+        {"runtime folder missing", [&] { setenv("XDG_RUNTIME_DIR", (root + "/gone").c_str(), 1); },
+         NetLockFault::RuntimeFolderMissing, root + "/gone", "XDG_RUNTIME_DIR"},
+    };
+    for (const Case &c : cases) {
+        c.plant();
+        const NetOpenResult r = line.Open(address(tcp(server.port())), kDefault);
+        EXPECT_EQ(r.failure, NetOpenFailure::System) << c.label;
+        EXPECT_EQ(r.lock.fault, c.fault) << c.label;
+        const QString text =
+            PortFailureText(PortFailure::OfNetOpen(address(tcp(server.port())), r));
+        EXPECT_TRUE(text.contains(QString::fromStdString(c.named))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.says))) << text.toStdString();
+        EXPECT_FALSE(line.IsOpen()) << c.label;
+        // As it was for the next case.
+        setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+        unlink(folder.c_str());
+        rmdir(folder.c_str());
+    }
 }
 
 // ---- Telnet with the COM port control option ---------------------------------------

@@ -239,6 +239,32 @@ TEST(TelnetCodecTest, SettingsNeverSentWhenRefused)
     EXPECT_EQ(codec.Control(), ComPortControl::Refused);
 }
 
+// A server that takes the option and drops it again without end: after a few
+// rounds it is declined for good, the answers stay a few bytes per request, and
+// the count of awaited answers stays small however long it goes on.
+TEST(TelnetCodecTest, OptionToggledWithoutEndIsDeclinedForGood)
+{
+    TelnetCodec codec;
+    codec.Start();
+    Bytes out;
+    codec.SetSettings(settings9600(), out);
+    const Bytes cycle{IAC, DO, COM_PORT_OPTION, IAC, DONT, COM_PORT_OPTION};
+    Bytes stream;
+    for (int i = 0; i < 100000; ++i)
+        stream.insert(stream.end(), cycle.begin(), cycle.end());
+    Decoded d;
+    codec.Receive(stream.data(), stream.size(), d.data, d.answer);
+    EXPECT_TRUE(d.data.empty());
+    EXPECT_EQ(codec.Control(), ComPortControl::Refused);
+    EXPECT_TRUE(codec.SettingsAnswered()) << "nothing is awaited from a declined option";
+    // A few agreements with their settings, then one WONT per DO at most.
+    EXPECT_LE(d.answer.size(), 1024u + stream.size() / 2);
+    // Settings held later are not sent either.
+    out.clear();
+    codec.SetSettings(settings9600(), out);
+    EXPECT_TRUE(out.empty());
+}
+
 TEST(TelnetCodecTest, RateWithFFBytesIsEscapedInsideTheCommand)
 {
     TelnetCodec codec;

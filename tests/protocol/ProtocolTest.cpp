@@ -177,6 +177,35 @@ TEST(ProtocolLineTest, CommandsWithoutReplyAreFramedAsTheControllerTakesThem)
     EXPECT_TRUE(line.waits.empty());
 }
 
+// A command whose bytes the line did not take is a failure, also where no reply
+// is awaited; nothing after the refused byte is sent, and no reply is waited for.
+TEST(ProtocolLineTest, ACommandTheLineDidNotTakeIsAFailure)
+{
+    using Reply = ControllerProtocol::Reply;
+    ScriptedLine line;
+    line.refuseWrites = true;
+    ControllerProtocol protocol(line);
+    EXPECT_FALSE(protocol.SaveToEeprom());
+    EXPECT_FALSE(protocol.LoadFromEeprom());
+    EXPECT_FALSE(protocol.EntryPermission());
+    EXPECT_FALSE(protocol.ExitPermission());
+    std::uint8_t byte = 7;
+    EXPECT_EQ(protocol.CurrentAngle(byte), Reply::Failed);
+    EXPECT_EQ(protocol.ReadinessPoll(byte), Reply::Failed);
+    EXPECT_EQ(byte, 7);
+    EXPECT_EQ(protocol.ReadParameter(3).outcome, TransactionOutcome::LineFailed);
+    EXPECT_EQ(protocol.WriteParameter(3, std::uint8_t{9}).outcome, TransactionOutcome::LineFailed);
+    EXPECT_TRUE(line.waits.empty());
+    // One attempt per command: the rest of a command never follows a refused byte.
+    EXPECT_EQ(line.writeSizes, (std::vector<int>{1, 1, 2, 2, 1, 1, 1, 1}));
+
+    line.refuseWrites = false;
+    EXPECT_TRUE(protocol.SaveToEeprom());
+    EXPECT_TRUE(protocol.LoadFromEeprom());
+    EXPECT_TRUE(protocol.EntryPermission());
+    EXPECT_TRUE(protocol.ExitPermission());
+}
+
 TEST(ProtocolLineTest, AngleAndReadinessPollDiscardThenAwaitOneByte)
 {
     using Reply = ControllerProtocol::Reply;

@@ -24,6 +24,8 @@ bool ScriptedLine::WriteData(const void *buffer, int count)
 {
     const auto *bytes = static_cast<const std::uint8_t *>(buffer);
     writeSizes.push_back(count);
+    if (refuseWrites)
+        return false;
     for (int i = 0; i < count; ++i) {
         written.push_back(bytes[i]);
         deliver();

@@ -35,6 +35,9 @@ class ScriptedLine : public Line
     std::vector<std::size_t> discardsAt; // bytes written before each discard
     std::vector<int> waits;              // the limit of each ReadByte
     std::size_t dropped = 0;             // replies a discard threw away
+    // The line takes no byte (a port that is not open, a send that failed): every
+    // write returns false and nothing is written.
+    bool refuseWrites = false;
 
   private:
     struct Pending {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -339,6 +340,39 @@ TEST_F(UnprivilegedPortTest, BusyNamesTheLockHolderNotTheFirstOpener)
     const PortDeviceInfo info = probeWhenBusy(pty.slavePath());
     EXPECT_EQ(info.state, PortState::Busy);
     EXPECT_EQ(PortDetailText(info), QStringLiteral("in use by flock (pid %1)").arg(locker.pid()));
+}
+
+// A device kept exclusive without the lock (TIOCEXCL alone, as some terminal
+// programs do), beside a bystander that merely has it open: no one holds the
+// lock, so no one is named; the bystander least of all.
+TEST_F(UnprivilegedPortTest, BusyWithoutALockHolderNamesNoOne)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root ignores TIOCEXCL; the unprivileged run covers this";
+    const Process bystander(pty.slavePath(), false);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t exclusive = fork();
+    ASSERT_GE(exclusive, 0);
+    if (exclusive == 0) {
+        alarm(20);
+        const int fd =
+            open(QFile::encodeName(pty.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        (void)!write(ready[1], fd >= 0 && ioctl(fd, TIOCEXCL) == 0 ? "1" : "0", 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char ok = '0';
+    (void)!read(ready[0], &ok, 1);
+    close(ready[0]);
+    ASSERT_EQ(ok, '1');
+
+    const PortDeviceInfo info = probeWhenBusy(pty.slavePath());
+    kill(exclusive, SIGKILL);
+    waitpid(exclusive, nullptr, 0);
+    EXPECT_EQ(info.state, PortState::Busy);
+    EXPECT_EQ(PortDetailText(info), QStringLiteral("in use by another program"));
 }
 
 TEST_F(UnprivilegedPortTest, BusyByAnotherCopyOfThisProgramSaysSo)

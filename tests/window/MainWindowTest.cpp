@@ -526,6 +526,19 @@ TEST_P(PlainCommandTest, ReportsSuccessAlsoWithNoPortOpen)
     EXPECT_EQ(recorder.messages, QStringList{GetParam().message});
 }
 
+// On an open port whose line has failed (the adapter unplugged) the letter does
+// not leave, and the box says so instead of the designed success.
+TEST_P(PlainCommandTest, SaysTheCommandWasNotSentWhenTheOpenLineFailed)
+{
+    startConnected();
+    sim->hangUp();
+    click(button(GetParam().button));
+    ASSERT_TRUE(Form1->Port.IsOpen());
+    ASSERT_EQ(recorder.messages.size(), 1);
+    EXPECT_TRUE(recorder.messages[0].startsWith(QStringLiteral("The command was not sent")))
+        << recorder.messages[0].toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Eeprom, PlainCommandTest,
                          ::testing::Values(PlainCommandCase{"SaveToEeprom", 3, "M", kSavedToEeprom},
                                            PlainCommandCase{"LoadFromEeprom", 5, "L",
