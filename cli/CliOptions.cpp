@@ -1,8 +1,8 @@
 #include "CliOptions.h"
 
 const char kCliUsage[] =
-    "usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] COMMAND "
-    "[ARGS]\n"
+    "usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] "
+    "[--lang ru|en] COMMAND [ARGS]\n"
     "\n"
     "commands:\n"
     "  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;\n"
@@ -24,6 +24,7 @@ const char kCliUsage[] =
     "  --gate         include the gate rows 16-18\n"
     "  --json         one JSON document per port on standard output\n"
     "  --trace FILE   write every byte sent and received to FILE (\"-\": standard error)\n"
+    "  --lang ru|en   the language of the messages (default: the locale's)\n"
     "  --help, --version\n"
     "\n"
     "exit status: 0 done; 1 the controller did not answer or refused, or interrupted;\n"

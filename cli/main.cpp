@@ -7,6 +7,7 @@
 #include "PortsList.h"
 #include "SetFile.h"
 #include "StopSignal.h"
+#include "texts/Language.h"
 
 #include "controller/Serialport.h"
 #include "controller/Trace.h"
@@ -15,8 +16,10 @@
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -92,6 +95,14 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // The translations need the application object. It takes the user's locale
+    // for everything (setlocale); numbers in files and JSON stay as C writes them.
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    if (const auto languageError = SetUpLanguage(arguments)) {
+        usageError(*languageError);
+        return Exit::Usage;
+    }
     const CliParse parse = ParseCliArguments(arguments);
     if (!parse.options) {
         usageError(parse.error);
