@@ -12,6 +12,31 @@
 namespace
 {
 
+// Set on a thread while an UntranslatedScope lives on it.
+thread_local bool untranslated = false;
+
+// A translation that gives way to English while its thread asks for the fixed
+// words: the program's own English (for its plural forms), and nothing of Qt's.
+class Translator : public QTranslator
+{
+  public:
+    Translator(QObject *parent, bool qtOwn) : QTranslator(parent), qtOwn_(qtOwn) {}
+
+    bool loadEnglish(const QString &file) { return english_.load(file); }
+
+    QString translate(const char *context, const char *sourceText,
+                      const char *disambiguation = nullptr, int n = -1) const override
+    {
+        if (!untranslated)
+            return QTranslator::translate(context, sourceText, disambiguation, n);
+        return qtOwn_ ? QString() : english_.translate(context, sourceText, disambiguation, n);
+    }
+
+  private:
+    bool qtOwn_;
+    QTranslator english_;
+};
+
 // The translators of the last InstallLanguage, children of the application.
 QPointer<QTranslator> programTranslator;
 QPointer<QTranslator> qtTranslator;
@@ -95,8 +120,10 @@ InstalledLanguage InstallLanguage(Language language)
     // without a single text (English before any plural text) does not load, and
     // has nothing to install either.
     const QString programFile = QStringLiteral(":/i18n/morvalin_%1.qm").arg(code);
+    const QString englishFile = QStringLiteral(":/i18n/morvalin_en.qm");
     installed.program = QFileInfo::exists(programFile);
-    auto program = new QTranslator(QCoreApplication::instance());
+    auto program = new Translator(QCoreApplication::instance(), false);
+    program->loadEnglish(englishFile);
     if (program->load(programFile) && QCoreApplication::installTranslator(program))
         programTranslator = program;
     else
@@ -105,13 +132,23 @@ InstalledLanguage InstallLanguage(Language language)
     // Qt's own, for its file dialog and standard buttons, from where Qt keeps them.
     installed.qtFile = QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
                        QStringLiteral("/qtbase_%1.qm").arg(code);
-    auto qt = new QTranslator(QCoreApplication::instance());
+    auto qt = new Translator(QCoreApplication::instance(), true);
     installed.qt = qt->load(installed.qtFile) && QCoreApplication::installTranslator(qt);
     if (installed.qt)
         qtTranslator = qt;
     else
         delete qt;
     return installed;
+}
+
+UntranslatedScope::UntranslatedScope() : previous_(untranslated)
+{
+    untranslated = true;
+}
+
+UntranslatedScope::~UntranslatedScope()
+{
+    untranslated = previous_;
 }
 
 QString LanguageUsageError(const LanguageChoice &choice)

@@ -48,6 +48,21 @@ struct InstalledLanguage {
 // Needs the application object; call it before the first window or text.
 InstalledLanguage InstallLanguage(Language language);
 
+// While one lives, texts made on its thread come out in English, the source
+// language, whatever language is installed: for what machines read (JSON),
+// which must be the same in every language.
+class UntranslatedScope
+{
+  public:
+    UntranslatedScope();
+    ~UntranslatedScope();
+    UntranslatedScope(const UntranslatedScope &) = delete;
+    UntranslatedScope &operator=(const UntranslatedScope &) = delete;
+
+  private:
+    bool previous_;
+};
+
 // For main(): chooses from `arguments` and the locale, installs, and returns
 // the usage error to print when --lang was bad (in the locale's language),
 // else nothing. Warns on standard error when Qt's own translation is missing.

@@ -28,6 +28,9 @@
 #include <QTextEdit>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <cstring>
+
 #ifndef MORVALIN_SOURCE_DIR
 #error "MORVALIN_SOURCE_DIR names the source tree, for the designed .ui files"
 #endif
@@ -178,7 +181,9 @@ class Walker
             actions(menuBar->actions());
         if (auto *menu = qobject_cast<QMenu *>(w))
             add(w, "title", menu->title());
-        if (auto *view = qobject_cast<QAbstractItemView *>(w))
+        // A header is a view of its table's model, which the table walks.
+        if (auto *view = qobject_cast<QAbstractItemView *>(w);
+            view && !qobject_cast<QHeaderView *>(w))
             itemView(view);
         if (auto *chartView = qobject_cast<QChartView *>(w))
             chart(chartView);
@@ -235,8 +240,10 @@ class Walker
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < model->columnCount(); ++c) {
                 const QModelIndex index = model->index(r, c);
-                add(view, "cell", model->data(index).toString());
-                add(view, "cell tooltip", model->data(index, Qt::ToolTipRole).toString());
+                const QByteArray cell = QStringLiteral("cell of column %1").arg(c).toLatin1();
+                add(view, cell.constData(), model->data(index).toString());
+                add(view, (cell + " tooltip").constData(),
+                    model->data(index, Qt::ToolTipRole).toString());
             }
         }
     }
@@ -283,6 +290,8 @@ const QList<QRegularExpression> &allowedLatin()
             R"(\bXon\s*/\s*Xoff\b|\bRTS/CTS\b|\bTCP\b|\bRFC\s*2217\b|\bUSB\b|\bCSV\b)")),
         // The group that may open serial devices, typed in a command.
         QRegularExpression(QStringLiteral(R"(\bdialout\b)")),
+        // The first line a parameter set file must hold, quoted as it is.
+        QRegularExpression(QStringLiteral(R"(\bMORVALIN-PARAMETERS\b)")),
         // Qt's own Russian keeps its standard button "OK".
         QRegularExpression(QStringLiteral(R"(\bOK\b)")),
     };
@@ -338,6 +347,19 @@ bool IsDesignedText(const QString &text)
 QString WithoutAllowedLatin(const QString &text)
 {
     QString rest = text;
+    // The system's own reasons (strerror) are in the system's language, which
+    // follows the C library's locale and messages, not the program's.
+    static const QStringList systemWords = [] {
+        QStringList words;
+        for (int e = 1; e < 134; ++e)
+            words << QString::fromLocal8Bit(std::strerror(e));
+        // The longest first, so that no shorter one cuts into it.
+        std::sort(words.begin(), words.end(),
+                  [](const QString &a, const QString &b) { return a.size() > b.size(); });
+        return words;
+    }();
+    for (const QString &words : systemWords)
+        rest.remove(words);
     for (const QRegularExpression &allowed : allowedLatin())
         rest.replace(allowed, QStringLiteral(" "));
     return rest;

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -143,7 +144,11 @@ TEST_F(WindowTexts, EveryWindowAndDialogSpeaksTheLocalesLanguage)
     for (const QString &name :
          {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3")}) {
         LineSettingsDialog dialog(Form1->Port.Dcb(), ProbePort(name), Form1);
-        walk(&dialog);
+        // The device list's names, serial numbers, ids and targets are the
+        // system's data; its adapter column also holds the dialog's own notes.
+        for (const TextSpot &spot : WalkTexts(&dialog))
+            if (!spot.where.contains(QRegularExpression(QStringLiteral("cell of column [0234]"))))
+                spots.push_back(spot);
     }
 
     // The status bar's every state.
@@ -163,7 +168,9 @@ TEST_F(WindowTexts, EveryWindowAndDialogSpeaksTheLocalesLanguage)
     // where they were sent.
     recorder.clear();
     Form1->Files().OpenParametersFile(files.filePath(QStringLiteral("none.mvp")));
-    Form1->Files().OpenParametersFile(files.path());
+    // A folder where a set file was expected.
+    ASSERT_TRUE(QDir(files.path()).mkpath(QStringLiteral("folder.mvp")));
+    Form1->Files().OpenParametersFile(files.filePath(QStringLiteral("folder.mvp")));
     QFile bad(files.filePath(QStringLiteral("bad.mvp")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("not a parameter set\n");
