@@ -189,12 +189,23 @@ TEST_F(CliLanguage, AnUnknownLanguageIsAUsageErrorInTheLocales)
 TEST_F(CliLanguage, JsonIsTheSameInEveryLanguage)
 {
     config->linkPort(QStringLiteral("COM2"), config->path() + QStringLiteral("/nothing"));
-    const Output english = runWith({"LANG=C"}, {"--json", "ports"});
-    const Output russian = runWith({"LANG=ru_RU.UTF-8"}, {"--json", "ports"});
-    EXPECT_EQ(english.status, 0);
-    EXPECT_FALSE(english.out.isEmpty());
-    EXPECT_EQ(russian.out, english.out);
-    EXPECT_EQ(russian.status, english.status);
+    for (const QStringList &args :
+         {QStringList{"--json", "ports"}, QStringList{"--json", "--port", "COM2", "read"}}) {
+        const Output english = runWith({"LANG=C"}, args);
+        const Output russian = runWith({"LANG=ru_RU.UTF-8"}, args);
+        EXPECT_FALSE(english.out.isEmpty());
+        EXPECT_EQ(russian.out, english.out) << args.join(u' ').toStdString();
+        EXPECT_EQ(russian.status, english.status);
+        // The person reading standard error is told in their language.
+        if (english.status == 3) {
+            EXPECT_TRUE(english.err.startsWith("Port COM2 not open: "))
+                << english.err.toStdString();
+            EXPECT_TRUE(russian.err.startsWith("Порт COM2 не открыт: "))
+                << russian.err.toStdString();
+            EXPECT_TRUE(english.out.contains("\"error\":\"Port COM2 not open: "))
+                << english.out.toStdString();
+        }
+    }
 }
 
 } // namespace
