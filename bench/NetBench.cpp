@@ -7,6 +7,7 @@
 #include "controller/Serialport.h"
 #include "platform/ModeText.h"
 #include "platform/NetLine.h"
+#include "texts/PortTexts.h"
 
 #include "LoopbackPeers.h"
 #include "TurnstileSim.h"
@@ -151,7 +152,7 @@ void throughSer2net(sim::TurnstileSim &controller, bool rfc2217, bool lowLatency
     TSerialPort line;
     if (!line.OpenPort(QString::fromStdString(text), kDefaultModeDefinition)) {
         std::printf("%s: cannot open (%s)\n", text.c_str(),
-                    line.LastFailure().toLocal8Bit().constData());
+                    PortFailureText(line.LastFailure()).toLocal8Bit().constData());
         return;
     }
     // One read all first: the server opens its device with the connection.

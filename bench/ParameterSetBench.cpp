@@ -104,7 +104,7 @@ int main(int argc, char **argv)
     std::vector<double> record, list;
     for (int i = 0; i < 21; ++i) {
         record.push_back(timeUs([&] {
-            if (!history.record(fullSet(i)).isEmpty())
+            if (history.record(fullSet(i)))
                 std::abort();
         }));
         list.push_back(timeUs([&] {

@@ -7,11 +7,12 @@
 #include "controller/ParameterRows.h"
 #include "controller/Protocol.h"
 #include "controller/Serialport.h"
-#include "controller/Texts.h"
 #include "controller/Trace.h"
 #include "platform/ModeText.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
+#include "texts/PortTexts.h"
+#include "texts/Texts.h"
 
 #include <QJsonArray>
 #include <memory>
@@ -90,10 +91,10 @@ QString openFailureText(const QString &port, const PortDeviceInfo &info)
         reason = Cli::tr("the port refused the line settings");
         break;
     }
-    if (!info.detail.isEmpty())
+    if (const QString detail = PortDetailText(info); !detail.isEmpty())
         //: %1 is why the port did not open, %2 more about it (who holds it,
         //: which group to join)
-        reason = Cli::tr("%1 (%2)").arg(reason, info.detail);
+        reason = Cli::tr("%1 (%2)").arg(reason, detail);
     return portNotOpen(port, reason);
 }
 
@@ -293,7 +294,7 @@ JobResult RunPortJob(const CliOptions &options, const RowSet &set, const LineSet
             NetPortOf(port) ? std::nullopt : std::optional(ProbePort(port));
         report.Fail(Exit::PortClosed, [&] {
             return probed ? openFailureText(port, *probed)
-                          : portNotOpen(port, serial.LastFailure());
+                          : portNotOpen(port, PortFailureText(serial.LastFailure()));
         });
         return report.Finish(withRows);
     }

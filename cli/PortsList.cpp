@@ -2,12 +2,13 @@
 
 #include "CliText.h"
 #include "OrderedJson.h"
-#include "controller/Texts.h"
 #include "platform/ConfigPaths.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
 #include "platform/PortLinks.h"
 #include "platform/SerialDevices.h"
+#include "texts/PortTexts.h"
+#include "texts/Texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,16 +77,17 @@ int ListPorts(bool json)
             .Set(QStringLiteral("target"), target)
             .Set(QStringLiteral("state"),
                  net ? QStringLiteral("device server, not checked") : stateName(info.state));
-        if (!info.detail.isEmpty())
-            doc.Set(QStringLiteral("detail"), info.detail);
+        const QString detail = PortDetailText(info);
+        if (!detail.isEmpty())
+            doc.Set(QStringLiteral("detail"), detail);
         linkDocs.push_back(doc);
         text += QStringLiteral("%1 -> %2  %3")
                     .arg(name, target,
                          //: The state of a port that leads to a device server on the network
                          net ? Cli::tr("device server, not checked") : stateName(info.state))
                     .toUtf8();
-        if (!info.detail.isEmpty())
-            text += " (" + info.detail.toUtf8() + ')';
+        if (!detail.isEmpty())
+            text += " (" + detail.toUtf8() + ')';
         text += '\n';
     }
     if (names.isEmpty())

@@ -1,5 +1,7 @@
 #include "SetFile.h"
 
+#include "texts/FileTexts.h"
+
 #include <QDateTime>
 
 RowSetResult LoadRowSet(const QStringList &arguments)
@@ -8,7 +10,7 @@ RowSetResult LoadRowSet(const QStringList &arguments)
                                           ? loadParameterSetFile(arguments[0])
                                           : parseParameterArguments(arguments);
     if (!result.ok())
-        return {std::nullopt, result.error.message()};
+        return {std::nullopt, ParameterSetErrorText(result.error)};
     return {result.set, {}};
 }
 
@@ -20,6 +22,6 @@ QString SaveRowSet(const QString &path, RowSet set, const QString &port, const Q
     set.operation = ParameterOperation::Read;
     set.program = QStringLiteral("morvalin-cli " MORVALIN_VERSION);
     if (const std::optional<ParameterSetError> error = saveParameterSetFile(path, set))
-        return error->message();
+        return ParameterSetErrorText(*error);
     return {};
 }

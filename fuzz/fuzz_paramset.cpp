@@ -3,6 +3,7 @@
 // refusal must always say where and why.
 
 #include "controller/ParameterSet.h"
+#include "texts/FileTexts.h"
 
 #include <QByteArray>
 
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const ParameterSetResult read = parseParameterSet(bytes, QStringLiteral("fuzz.mvp"));
     if (!read.ok()) {
-        if (read.error.message().isEmpty())
+        if (ParameterSetErrorText(read.error).isEmpty())
             std::abort();
         return 0;
     }

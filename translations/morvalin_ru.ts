@@ -251,6 +251,110 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     </message>
 </context>
 <context>
+    <name>FileTexts</name>
+    <message>
+        <source>Файл &quot;%1&quot;, строка %2</source>
+        <extracomment>%1 is a file name, %2 a line number in it</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файл &quot;%1&quot;</source>
+        <extracomment>%1 is a file name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Аргумент %1 (&quot;%2&quot;)</source>
+        <extracomment>%1 is the argument&apos;s position on the command line (1-based), %2 the argument</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>это папка</source>
+        <extracomment>why a folder cannot be opened as a parameter set</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>не удаётся прочитать: %1</source>
+        <extracomment>%1 is the system&apos;s reason</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>не удаётся записать: %1</source>
+        <extracomment>%1 is the system&apos;s reason</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>слишком велик для набора параметров (больше %1 КиБ)</source>
+        <extracomment>%1 is the largest size of a parameter set file in KiB</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>не текст в кодировке UTF-8</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>нет заголовка &quot;%1&quot; в первой строке</source>
+        <extracomment>%1 is the header the first line must hold (not translated)</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>неизвестная версия формата &quot;%1&quot;</source>
+        <extracomment>%1 is the version the file&apos;s header names</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ожидается строка вида &quot;NN=значение&quot;, а не &quot;%1&quot;</source>
+        <extracomment>%1 is the offending line</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>неизвестный параметр &quot;%1&quot; (допустимы 00...18)</source>
+        <extracomment>%1 is the row number as written</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>параметр %1 уже задан в аргументе %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>параметр %1 уже задан в строке %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>значение &quot;%1&quot; не целое число от 0 до 255</source>
+        <extracomment>%1 is the value as written</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>не удаётся создать папку &quot;%1&quot;: %2</source>
+        <extracomment>%1 is a folder, %2 the system&apos;s reason</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>нет свободного имени файла для записи</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не удаётся удалить старую запись истории &quot;%1&quot;</source>
+        <extracomment>%1 is the file of the old entry; the new entry was recorded</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>внутренняя ошибка: %1</source>
+        <extracomment>%1 is the message of an unexpected exception</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>История не записана: %1</source>
+        <extracomment>%1 is why the history entry was not recorded</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить файл %1: %2</source>
+        <extracomment>%1 is the file, %2 the system&apos;s reason</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>HistoryDialog</name>
     <message>
         <source>Read all</source>
@@ -561,11 +665,6 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
         <source>CSV files (*.csv)</source>
         <translation>Файлы CSV (*.csv)</translation>
     </message>
-    <message>
-        <source>Could not save %1: %2</source>
-        <extracomment>%1 is the file, %2 the system&apos;s reason</extracomment>
-        <translation>Не удалось сохранить файл %1: %2</translation>
-    </message>
 </context>
 <context>
     <name>ParameterFiles</name>
@@ -682,6 +781,113 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     </message>
 </context>
 <context>
+    <name>PortTexts</name>
+    <message>
+        <source>in use by another program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>in use by another copy of this program (pid %1)</source>
+        <extracomment>%1 is the process id of the other copy</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>in use by %1 (pid %2)</source>
+        <extracomment>%1 is the holder&apos;s command name (&quot;?&quot; when unknown), %2 its process id</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>неизвестный узел %1 (%2)</source>
+        <extracomment>%1 is the host name, %2 the resolver&apos;s reason</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 отказал в соединении</source>
+        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 не ответил за %2 с</source>
+        <extracomment>%1 is the device server&apos;s address, host:port; %2 seconds</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 закрыл соединение</source>
+        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 уже занят этой или другой программой</source>
+        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>неизвестный вид адреса (нужен tcp:// или rfc2217://)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>неверное имя узла в адресе</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>в адресе нет номера порта</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>неверный номер порта в адресе (1..65535)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>не сетевой адрес</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>you are in the group %1 since your last login; log out and in again</source>
+        <extracomment>%1 is the device&apos;s group</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>join the group %1: sudo usermod -aG %1 $USER, then log in again</source>
+        <extracomment>%1 is the device&apos;s group; the command stays as it is</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no group would help (%1:%2, mode %3); ask the device&apos;s owner (%1) or add a udev rule that gives you access</source>
+        <extracomment>%1 is the device&apos;s owner, %2 its group, %3 its permission bits in octal</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a port name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a serial device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>соединение с %1 разорвано</source>
+        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>open in this program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a COMn name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot create %1</source>
+        <extracomment>%1 is the folder of the port links</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ReviewDialog</name>
     <message>
         <source>Review Parameters</source>
@@ -756,6 +962,172 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
         <source>Outside %1</source>
         <extracomment>%1 is the row&apos;s designed range, e.g. [ 90....150 ]</extracomment>
         <translation>Вне %1</translation>
+    </message>
+</context>
+<context>
+    <name>SiteTexts</name>
+    <message>
+        <source>an address must begin with tcp:// or rfc2217://</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the host name is not valid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the address has no port number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the port number must be 1 to 65535</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a network address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot be read: %1</source>
+        <extracomment>%1: the system&apos;s reason</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot be written: %1</source>
+        <extracomment>%1: the system&apos;s reason</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>too large for a site file (over %1 KiB)</source>
+        <extracomment>%1: the limit in KiB</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not UTF-8 text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the first line must be &quot;%1&quot;</source>
+        <extracomment>%1: the header line the format requires</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>site file version &quot;%1&quot; is not one this program reads</source>
+        <extracomment>%1: the version the file names</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>expected &quot;key = value&quot;, &quot;[turnstile name]&quot; or a comment, not &quot;%1&quot;</source>
+        <extracomment>%1: the line&apos;s text</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a turnstile&apos;s name must stand between &quot;[&quot; and &quot;]&quot; alone on its line: &quot;%1&quot;</source>
+        <extracomment>%1: the line&apos;s text</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown key &quot;%1&quot; (before the first turnstile: name, template)</source>
+        <extracomment>%1: the key</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown key &quot;%1&quot; in turnstile &quot;%2&quot; (port, baud, gate, template, note)</source>
+        <extracomment>%1: the key, %2: the turnstile&apos;s name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is given twice (first on line %2)</source>
+        <extracomment>%1: the key, %2: the line where it was first given</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site has no name (&quot;name = ...&quot; before the first turnstile)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a name must be 1 to %2 characters long: &quot;%1&quot;</source>
+        <extracomment>%1: the name, %2: the longest a name may be</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is already a turnstile &quot;%1&quot; (line %2)</source>
+        <extracomment>%1: the turnstile&apos;s name, %2: the line where it was first used</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is already a turnstile &quot;%1&quot;</source>
+        <extracomment>%1: the turnstile&apos;s name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the %1 holds a control character</source>
+        <extracomment>%1: the key, e.g. &quot;note&quot;</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no value</source>
+        <extracomment>%1: the key, e.g. &quot;template&quot;</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>turnstile &quot;%1&quot; has no port (&quot;port = COM1&quot;, a device path, tcp://HOST:PORT or rfc2217://HOST:PORT)</source>
+        <extracomment>%1: the turnstile&apos;s name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a port name (COM1, a device path, tcp://HOST:PORT or rfc2217://HOST:PORT)</source>
+        <extracomment>%1: the text given as a port</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a usable address: %2</source>
+        <extracomment>%1: the address, %2: what is wrong with it</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a line rate from 1 to %2</source>
+        <extracomment>%1: the text given as the line rate, %2: the highest rate</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>gate must be &quot;yes&quot; or &quot;no&quot;, not &quot;%1&quot;</source>
+        <extracomment>%1: the text given</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>turnstiles &quot;%2&quot; (line %4) and &quot;%1&quot; are on the same line (%3)</source>
+        <extracomment>%1, %2: turnstile names, %3: the device or host:port they share, %4: a line</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>turnstiles &quot;%2&quot; and &quot;%1&quot; are on the same line (%3)</source>
+        <extracomment>%1, %2: turnstile names, %3: the device or host:port they share</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the template %1 does not read as a parameter set: %2</source>
+        <extracomment>%1: the template&apos;s path, %2: why it does not read</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the template %1 lacks rows %2, which turnstile &quot;%3&quot; takes part in</source>
+        <extracomment>%1: the template&apos;s path, %2: row numbers, %3: the turnstile&apos;s name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Site file &quot;%1&quot;, line %2: %3</source>
+        <extracomment>%1: the site file, %2: the line number, %3: the fault</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Site file &quot;%1&quot;, turnstile &quot;%2&quot;: %3</source>
+        <extracomment>%1: the site file, %2: the turnstile&apos;s name, %3: the fault</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Site file &quot;%1&quot;: %2</source>
+        <extracomment>%1: the site file, %2: the fault</extracomment>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -854,11 +1226,6 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     <message>
         <source>Text files (*.txt)</source>
         <translation>Текстовые файлы (*.txt)</translation>
-    </message>
-    <message>
-        <source>Could not save %1: %2</source>
-        <extracomment>%1 is the file, %2 the system&apos;s reason</extracomment>
-        <translation>Не удалось сохранить файл %1: %2</translation>
     </message>
 </context>
 <context>
@@ -977,6 +1344,179 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
         <source>stale byte discarded</source>
         <extracomment>A late byte thrown away before the next command</extracomment>
         <translation>отброшен запоздавший байт</translation>
+    </message>
+</context>
+<context>
+    <name>VisitReport</name>
+    <message>
+        <source>Not read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No answer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Matches the template</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Differs from the template</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read; no template to compare with</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Template applied</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Template applied and saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Written values did not read back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Template applied, not saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (rows %2)</source>
+        <extracomment>%1: the outcome, %2: row numbers, e.g. &quot;04, 07&quot;</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (rows written: %2)</source>
+        <extracomment>%1: the outcome, %2: row numbers, e.g. &quot;04, 07&quot;</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Technician</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Template</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <extracomment>%1: an outcome, %2: how many turnstiles ended so</extracomment>
+        <translation type="unfinished">%1: %2</translation>
+    </message>
+    <message>
+        <source>Summary</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turnstiles: %1.</source>
+        <extracomment>%1: the number of turnstiles</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turnstile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation type="unfinished">Порт</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The site has no template.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <translation type="unfinished">Параметр</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <extracomment>%1: the turnstile&apos;s name, %2: its port</extracomment>
+        <translation type="unfinished">%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Its own template: %1</source>
+        <extracomment>%1: a parameter set file&apos;s name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No values were read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Visit report: %1</source>
+        <extracomment>%1: the site&apos;s name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turnstiles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Values that differ from the template are marked %1 on red; values this visit put right are on green.</source>
+        <extracomment>%1: the mark before a value that differs from the template</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Values that differ from the template are marked %1 on red.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <extracomment>%1: this page&apos;s number, %2: the number of pages</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a PDF needs the graphical part of Qt, which is not running</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the platform &quot;%1&quot; offers no fonts to set a PDF in (the &quot;offscreen&quot; platform does)</source>
+        <extracomment>%1: the name of Qt&apos;s platform plugin, e.g. &quot;minimal&quot;</extracomment>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

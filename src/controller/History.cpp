@@ -1,6 +1,5 @@
 #include "controller/History.h"
 
-#include "controller/FileTexts.h"
 #include "platform/ConfigPaths.h"
 
 #include <QDir>
@@ -10,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <exception>
 
 namespace
@@ -26,14 +24,22 @@ const QRegularExpression &entryPattern()
     return pattern;
 }
 
+HistoryFailure failureOf(HistoryFailure::Kind kind, const QString &path = {})
+{
+    HistoryFailure failure;
+    failure.kind = kind;
+    failure.path = path;
+    return failure;
+}
+
 // Creates the folder and its missing parents 0700: the history is the user's own.
-bool ensureFolder(const QString &dir, QString &reason)
+std::optional<HistoryFailure> ensureFolder(const QString &dir)
 {
     if (MakePrivateFolder(dir))
-        return true;
-    reason = FileText::cannotMakeFolder(QDir::toNativeSeparators(dir),
-                                        QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
+        return std::nullopt;
+    HistoryFailure failure = failureOf(HistoryFailure::Kind::CannotMakeFolder, dir);
+    failure.systemError = errno;
+    return failure;
 }
 
 } // namespace
@@ -47,22 +53,25 @@ History::History(QString folder, int limit) : folder_(std::move(folder)), limit_
 {
 }
 
-QString History::record(const ParameterSet &set) noexcept
+std::optional<HistoryFailure> History::record(const ParameterSet &set) noexcept
 {
     try {
         return recordOrThrow(set);
     } catch (const std::exception &e) {
-        return FileText::historyNotRecorded(FileText::unexpected(e.what()));
+        HistoryFailure failure;
+        failure.what = QString::fromLocal8Bit(e.what());
+        return failure;
     } catch (...) {
-        return FileText::historyNotRecorded(FileText::unexpected("?"));
+        HistoryFailure failure;
+        failure.what = QStringLiteral("?");
+        return failure;
     }
 }
 
-QString History::recordOrThrow(const ParameterSet &given)
+std::optional<HistoryFailure> History::recordOrThrow(const ParameterSet &given)
 {
-    QString reason;
-    if (!ensureFolder(folder_, reason))
-        return FileText::historyNotRecorded(reason);
+    if (auto failure = ensureFolder(folder_))
+        return failure;
 
     ParameterSet set = given;
     if (!set.time.isValid())
@@ -78,17 +87,20 @@ QString History::recordOrThrow(const ParameterSet &given)
             path = candidate;
     }
     if (path.isEmpty())
-        return FileText::historyNotRecorded(FileText::noFreeEntryName());
-    if (auto error = saveParameterSetFile(path, set))
-        return FileText::historyNotRecorded(error->message());
+        return failureOf(HistoryFailure::Kind::NoFreeName);
+    if (auto error = saveParameterSetFile(path, set)) {
+        HistoryFailure failure = failureOf(HistoryFailure::Kind::CannotSave, path);
+        failure.saveError = *error;
+        return failure;
+    }
 
     const QStringList names = entryNames();
     for (qsizetype i = 0; i + limit_ < names.size(); ++i) {
         const QString old = folder_ + u'/' + names[i];
         if (!QFile::remove(old))
-            return FileText::cannotRemoveOldEntry(QDir::toNativeSeparators(old));
+            return failureOf(HistoryFailure::Kind::CannotRemoveOld, old);
     }
-    return {};
+    return std::nullopt;
 }
 
 QStringList History::entryNames() const
@@ -112,7 +124,7 @@ std::vector<HistoryEntry> History::list() const
         entry.time.setTimeSpec(Qt::UTC);
         const ParameterSetResult result = loadParameterSetFile(entry.path);
         if (!result.ok()) {
-            entry.problem = result.error.message();
+            entry.problem = result.error;
         } else {
             const ParameterSet &set = *result.set;
             if (set.time.isValid())

@@ -2,13 +2,15 @@
 // The per-user history of every read-all and write-all: one parameter set file
 // per entry, in the same format a technician saves, so that an entry opens like
 // any other file. Recording never throws and never holds up the batch that
-// produced it; a failure comes back as a text for the history dialog to show.
+// produced it; a failure comes back as a result, which the texts layer turns
+// into the history dialog's text (HistoryFailureText).
 
 #include "controller/ParameterSet.h"
 
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // $XDG_DATA_HOME/morvalin/history, or ~/.local/share/morvalin/history when the
@@ -24,7 +26,23 @@ struct HistoryEntry {
     int rowCount = 0;
     // Why the entry's file cannot be read as a set (edited by hand, say); the
     // fields above then hold what its name tells: the time only.
-    QString problem;
+    std::optional<ParameterSetError> problem;
+};
+
+// Why History::record did not record an entry, or did not trim the history.
+struct HistoryFailure {
+    enum class Kind {
+        CannotMakeFolder, // `path` (the folder or a parent) could not be made: systemError
+        NoFreeName,       // every entry name of that millisecond is taken
+        CannotSave,       // the entry's file could not be written: saveError
+        CannotRemoveOld,  // the entry is recorded, but the old entry `path` stays
+        Unexpected,       // an exception: its message in `what`
+    };
+    Kind kind = Kind::Unexpected;
+    QString path;
+    int systemError = 0;
+    ParameterSetError saveError;
+    QString what;
 };
 
 class History
@@ -39,10 +57,10 @@ class History
 
     // Adds `set` as the newest entry (its time, port, device and operation are
     // the entry's; a set without a time is stamped now), then removes the oldest
-    // entries beyond the limit. Creates the folder 0700 when missing. Returns an
-    // empty text when the entry was recorded and the history trimmed, else the
-    // reason for the technician; throws nothing.
-    QString record(const ParameterSet &set) noexcept;
+    // entries beyond the limit. Creates the folder 0700 when missing. Nothing
+    // when the entry was recorded and the history trimmed, else why not; throws
+    // nothing.
+    [[nodiscard]] std::optional<HistoryFailure> record(const ParameterSet &set) noexcept;
 
     // Every entry, newest first. A missing folder is an empty history.
     std::vector<HistoryEntry> list() const;
@@ -51,7 +69,7 @@ class History
     ParameterSetResult load(const HistoryEntry &entry) const;
 
   private:
-    QString recordOrThrow(const ParameterSet &set);
+    std::optional<HistoryFailure> recordOrThrow(const ParameterSet &set);
     // The entries' file names, oldest first.
     QStringList entryNames() const;
 

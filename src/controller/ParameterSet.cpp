@@ -1,16 +1,14 @@
 #include "controller/ParameterSet.h"
 
-#include "controller/FileTexts.h"
+#include "platform/AtomicFile.h"
 #include "platform/Conversions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <cerrno>
 
 namespace
 {
@@ -79,6 +77,13 @@ ParameterSetError fileError(ParameterSetError::Kind kind, const QString &name, i
     e.name = name;
     e.line = line;
     e.detail = detail;
+    return e;
+}
+
+ParameterSetError systemError(ParameterSetError::Kind kind, const QString &name, int error)
+{
+    ParameterSetError e = fileError(kind, name, 0);
+    e.systemError = error;
     return e;
 }
 
@@ -169,16 +174,6 @@ std::optional<ParameterSetError> takeRow(ParameterSet &set, std::array<int, kRow
     lineOf[row] = line;
     set.values[row] = static_cast<std::uint8_t>(value);
     return std::nullopt;
-}
-
-// Makes the rename itself durable, not only the file's bytes.
-void syncFolder(const QString &dir)
-{
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -291,7 +286,7 @@ ParameterSetResult loadParameterSetFile(const QString &path, const QString &disp
     const QString name = displayName.isEmpty() ? QDir::toNativeSeparators(path) : displayName;
     QFile file(path);
     if (QFileInfo(path).isDir())
-        return failure(fileError(K::CannotRead, name, 0, FileText::isAFolder()));
+        return failure(systemError(K::CannotRead, name, EISDIR));
     if (!file.open(QIODevice::ReadOnly))
         return failure(fileError(K::CannotRead, name, 0, file.errorString()));
     // One byte more than the limit tells an over-long file from a full one, also
@@ -304,23 +299,10 @@ ParameterSetResult loadParameterSetFile(const QString &path, const QString &disp
 
 std::optional<ParameterSetError> saveParameterSetFile(const QString &path, const ParameterSet &set)
 {
-    using K = ParameterSetError::Kind;
-    const QString name = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    // Unbuffered: a buffered QSaveFile takes a short write at commit (full disk)
-    // without an error and would rename a cut-off file into place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fileError(K::CannotWrite, name, 0, file.errorString());
-    const QByteArray bytes = formatParameterSet(set);
-    if (file.write(bytes) != bytes.size() || file.size() != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fileError(K::CannotWrite, name, 0, reason);
-    }
-    // commit() syncs the data and renames the temporary file over the old one.
-    if (!file.commit())
-        return fileError(K::CannotWrite, name, 0, file.errorString());
-    syncFolder(QFileInfo(path).absolutePath());
+    const AtomicWriteResult written = WriteFileAtomically(path, formatParameterSet(set));
+    if (!written)
+        return systemError(ParameterSetError::Kind::CannotWrite, QDir::toNativeSeparators(path),
+                           written.error);
     return std::nullopt;
 }
 

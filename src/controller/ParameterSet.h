@@ -57,8 +57,9 @@ struct ParameterSet {
     bool operator==(const ParameterSet &other) const = default;
 };
 
-// What went wrong while reading a set or building one. `message()` is the text
-// for the technician (Russian), naming the source, the line and the fault.
+// What went wrong while reading a set or building one. The text for the
+// technician, naming the source, the line and the fault, is made from it by
+// ParameterSetErrorText (texts/FileTexts.h).
 struct ParameterSetError {
     enum class Kind {
         CannotRead,     // the file could not be opened or read
@@ -81,10 +82,10 @@ struct ParameterSetError {
     int line = 0;      // 1-based line or argument number; 0: the whole source
     int row = -1;      // the row concerned, when there is one
     int firstLine = 0; // DuplicateRow: where the row was given first
-    QString detail;    // the offending text, or the system's reason
-
-    // Defined with the history's texts in FileTexts.cpp.
-    QString message() const;
+    QString detail;    // the offending text, or Qt's reason for a failed read
+    // CannotRead, CannotWrite: the system's errno when that is the reason (EISDIR:
+    // the name is a folder); 0 when `detail` holds the reason.
+    int systemError = 0;
 };
 
 // A set, or the reason there is none.
@@ -110,9 +111,9 @@ QByteArray formatParameterSet(const ParameterSet &set);
 // Reads the file (refusing it unread when too large) and parses it.
 ParameterSetResult loadParameterSetFile(const QString &path, const QString &displayName = {});
 
-// Replaces the file atomically: a temporary file beside it, written, synced and
-// renamed over it; the folder is synced too. On failure nothing at `path` has
-// changed and the error says why.
+// Replaces the file atomically (WriteFileAtomically). On failure nothing at
+// `path` has changed and the error (CannotWrite, with the system's errno) says
+// why.
 [[nodiscard]] std::optional<ParameterSetError> saveParameterSetFile(const QString &path,
                                                                     const ParameterSet &set);
 

@@ -1,6 +1,5 @@
 #include "controller/Protocol.h"
 
-#include "controller/Texts.h"
 #include "platform/Conversions.h"
 
 #include <QThread>
@@ -14,33 +13,7 @@ TransactionOutcome outcomeOf(ControllerProtocol::Reply reply)
                                                         : TransactionOutcome::LineFailed;
 }
 
-QString failureText(const TransactionResult &result, const QString &caption, const QString &refusal)
-{
-    switch (result.outcome) {
-    case TransactionOutcome::Ok:
-        return {};
-    case TransactionOutcome::NoAnswer:
-    case TransactionOutcome::LineFailed:
-        return Msg::NoAnswer;
-    case TransactionOutcome::Refused:
-        return refusal + caption;
-    case TransactionOutcome::InvalidValue:
-        return Msg::InvalidValue(caption);
-    }
-    return {};
-}
-
 } // namespace
-
-QString ReadFailureText(const TransactionResult &result, const QString &caption)
-{
-    return failureText(result, caption, Msg::ReadError);
-}
-
-QString WriteFailureText(const TransactionResult &result, const QString &caption)
-{
-    return failureText(result, caption, Msg::WriteError);
-}
 
 TransactionResult WriteValueOf(const QString &text)
 {

@@ -47,12 +47,6 @@ struct TransactionResult {
     bool ok() const { return outcome == TransactionOutcome::Ok; }
 };
 
-// The text of a failed read or write of the row captioned `caption`, exactly as
-// the technician has always read it; empty for Ok. A failed line reads as no
-// answer: nothing that was not received is ever judged or shown.
-QString ReadFailureText(const TransactionResult &result, const QString &caption);
-QString WriteFailureText(const TransactionResult &result, const QString &caption);
-
 // The value a write sends for a typed text: StrToIntDef with 300 for what does
 // not convert; InvalidValue outside 0..255.
 TransactionResult WriteValueOf(const QString &text);

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 namespace
 {
@@ -67,7 +66,7 @@ bool TSerialPort::openNetwork(const QString &name, const DCB &settings, bool &ha
         return false;
     heldName_ = name;
     if (!net->address) {
-        Failure = NetAddressErrorText(net->error);
+        Failure = PortFailure::OfAddress(net->error);
         lastOpenError_ = EINVAL;
         notify(LinkEvent::OpenFailed);
         return false;
@@ -75,7 +74,7 @@ bool TSerialPort::openNetwork(const QString &name, const DCB &settings, bool &ha
     auto line = std::make_unique<NetLine>();
     const NetOpenResult opened = line->Open(*net->address, settings);
     if (!opened) {
-        Failure = NetOpenFailureText(*net->address, opened);
+        Failure = PortFailure::OfNetOpen(*net->address, opened);
         lastOpenError_ = opened.error != 0 ? opened.error : EIO;
         notify(LinkEvent::OpenFailed);
         return false;
@@ -83,7 +82,7 @@ bool TSerialPort::openNetwork(const QString &name, const DCB &settings, bool &ha
     Net = line.get();
     PortHandle = std::move(line);
     NetBackOff = std::chrono::milliseconds{0};
-    Failure.clear();
+    Failure = {};
     hungUp_ = false;
     notify(LinkEvent::Opened);
     return true;
@@ -92,7 +91,7 @@ bool TSerialPort::openNetwork(const QString &name, const DCB &settings, bool &ha
 void TSerialPort::netLost()
 {
     Net->Close();
-    Failure = NetConnectionLostText(Net->Address());
+    Failure = PortFailure::OfNetLost(Net->Address());
     // The first attempt to reconnect is the next command itself.
     NetRetryAt = Clock::now();
     NetBackOff = std::chrono::milliseconds{0};
@@ -127,11 +126,11 @@ bool TSerialPort::netReady()
     const NetOpenResult opened = Net->Open(address, *DcbPtr);
     if (opened) {
         NetBackOff = std::chrono::milliseconds{0};
-        Failure.clear();
+        Failure = {};
         notify(LinkEvent::Reconnected);
         return true;
     }
-    const QString why = NetOpenFailureText(address, opened);
+    const PortFailure why = PortFailure::OfNetOpen(address, opened);
     const bool news = why != Failure;
     Failure = why;
     if (news)
@@ -156,13 +155,13 @@ bool TSerialPort::openDevice(const QString &name)
     heldName_ = name;
     auto line = std::make_unique<DeviceLine>();
     if (!line->Open(name)) {
-        Failure = QString::fromLocal8Bit(std::strerror(errno));
         lastOpenError_ = errno;
+        Failure = PortFailure::OfSystem(lastOpenError_);
         notify(LinkEvent::OpenFailed);
         return false;
     }
     PortHandle = std::move(line);
-    Failure.clear();
+    Failure = {};
     hungUp_ = false;
     return true;
 }
@@ -263,7 +262,7 @@ bool TSerialPort::ClosePort()
     PortHandle->Close();
     PortHandle.reset();
     Net = nullptr;
-    Failure.clear();
+    Failure = {};
     hungUp_ = false;
     notify(LinkEvent::Closed);
     return true;

@@ -6,6 +6,7 @@
 #include "controller/Line.h"
 #include "platform/Dcb.h"
 #include "platform/PortDevice.h"
+#include "platform/PortFailure.h"
 
 #include <QString>
 #include <chrono>
@@ -93,9 +94,9 @@ class TSerialPort : public Line
     // when the next command starts (see LastFailure for why it is not yet).
     bool IsOpen() const;
 
-    // Why the last open failed or an open network connection was lost, for the
-    // technician; empty while all is well.
-    const QString &LastFailure() const { return Failure; }
+    // Why the last open failed or an open network connection was lost; None
+    // while all is well.
+    const PortFailure &LastFailure() const { return Failure; }
 
     // Told of every LinkEvent as it happens, on the caller's thread; a hang-up is
     // told once, however many reads and writes then fail.
@@ -150,7 +151,7 @@ class TSerialPort : public Line
     NetLine *Net = nullptr;
     std::chrono::steady_clock::time_point NetRetryAt{};
     std::chrono::milliseconds NetBackOff{0};
-    QString Failure;
+    PortFailure Failure;
     LinkObserver observer_;
     QString heldName_;
     bool hungUp_ = false;

@@ -1,7 +1,6 @@
 #include "controller/TestCycle.h"
 
 #include "controller/ParameterRows.h"
-#include "controller/Texts.h"
 #include "platform/Conversions.h"
 #include "platform/Timer.h"
 
@@ -100,7 +99,7 @@ void TestCycle::tick()
             // Off before the box: ticks go on inside it and must not poll again.
             timer_.SetEnabled(false);
             RestorePending = 0;
-            view_.showMessage(Msg::RestoreGivenUp);
+            view_.restoreGivenUp();
         }
         return;
     case ControllerProtocol::Reply::Failed:

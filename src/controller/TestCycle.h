@@ -21,8 +21,9 @@ struct TestCycleView {
     std::function<void(const QString &text)> showPeriod;
     // A failed transaction on row `row`: `write` false for a read.
     std::function<void(int row, bool write, const TransactionResult &result)> showFailure;
-    // Any other message.
-    std::function<void(const QString &text)> showMessage;
+    // Restoring rows 03 and 04 was given up: the readiness poll went unanswered
+    // too often.
+    std::function<void()> restoreGivenUp;
 };
 
 class TestCycle

@@ -43,49 +43,6 @@ std::optional<NetPortName> NetPortOf(const QString &name)
     return port;
 }
 
-QString NetAddressErrorText(NetAddressError error)
-{
-    switch (error) {
-    case NetAddressError::UnknownScheme:
-        return QStringLiteral("неизвестный вид адреса (нужен tcp:// или rfc2217://)");
-    case NetAddressError::BadHost:
-        return QStringLiteral("неверное имя узла в адресе");
-    case NetAddressError::MissingPort:
-        return QStringLiteral("в адресе нет номера порта");
-    case NetAddressError::BadPort:
-        return QStringLiteral("неверный номер порта в адресе (1..65535)");
-    case NetAddressError::NotNetwork:
-        break;
-    }
-    return QStringLiteral("не сетевой адрес");
-}
-
-QString NetOpenFailureText(const NetAddress &address, const NetOpenResult &result)
-{
-    const QString endpoint = QString::fromStdString(address.Endpoint());
-    const QString system = QString::fromStdString(result.systemMessage);
-    switch (result.failure) {
-    case NetOpenFailure::None:
-        return {};
-    case NetOpenFailure::UnknownHost:
-        return QStringLiteral("неизвестный узел %1 (%2)")
-            .arg(QString::fromStdString(address.host), system);
-    case NetOpenFailure::Refused:
-        return QStringLiteral("%1 отказал в соединении").arg(endpoint);
-    case NetOpenFailure::Timeout:
-        return QStringLiteral("%1 не ответил за %2 с")
-            .arg(endpoint)
-            .arg(kNetOpenBound.count() / 1000);
-    case NetOpenFailure::Closed:
-        return QStringLiteral("%1 закрыл соединение").arg(endpoint);
-    case NetOpenFailure::Busy:
-        return QStringLiteral("%1 уже занят этой или другой программой").arg(endpoint);
-    case NetOpenFailure::System:
-        break;
-    }
-    return QStringLiteral("%1: %2").arg(endpoint, system);
-}
-
 QString PortTargetOf(const QString &name)
 {
     // An address is no file: the path functions would make one of it.
@@ -101,12 +58,6 @@ QString PortTargetOf(const QString &name)
     return info.isSymLink() ? info.symLinkTarget() : *path;
 }
 
-QString NetConnectionLostText(const NetAddress &address)
-{
-    return QStringLiteral("соединение с %1 разорвано")
-        .arg(QString::fromStdString(address.Endpoint()));
-}
-
 PortDeviceInfo ProbeNetPort(const QString &name, const NetPortName &port, bool connect)
 {
     PortDeviceInfo info;
@@ -114,7 +65,7 @@ PortDeviceInfo ProbeNetPort(const QString &name, const NetPortName &port, bool c
     info.devicePath = port.text;
     if (!port.address) {
         info.state = PortState::NoSuchName;
-        info.detail = NetAddressErrorText(port.error);
+        info.failure = PortFailure::OfAddress(port.error);
         return info;
     }
     info.devicePath = QString::fromStdString(port.address->Normalized());
@@ -128,6 +79,6 @@ PortDeviceInfo ProbeNetPort(const QString &name, const NetPortName &port, bool c
     if (opened)
         return info;
     info.state = opened.failure == NetOpenFailure::Busy ? PortState::Busy : PortState::Missing;
-    info.detail = NetOpenFailureText(*port.address, opened);
+    info.failure = PortFailure::OfNetOpen(*port.address, opened);
     return info;
 }

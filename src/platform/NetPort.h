@@ -27,12 +27,6 @@ std::optional<NetPortName> NetPortOf(const QString &name);
 // port name.
 QString PortTargetOf(const QString &name);
 
-// Texts for the technician: why an address cannot be used, why a connection did
-// not open, and that an open one was lost.
-QString NetAddressErrorText(NetAddressError error);
-QString NetOpenFailureText(const NetAddress &address, const NetOpenResult &result);
-QString NetConnectionLostText(const NetAddress &address);
-
 // The probe of a network port name: the address as the device path. With
 // `connect` it says whether a connection opens now (and lets it go at once), as
 // the device probe opens a device; without, the address is only checked, so that

@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -108,8 +107,9 @@ QString lockHolder(const struct stat &st)
 }
 
 // Who holds the device: the lock's holder, else the first other process that has
-// it open, as far as /proc lets us see.
-QString findHolder(const struct stat &st)
+// it open, as far as /proc lets us see. A Busy failure without a pid when nobody
+// can be seen.
+PortFailure findHolder(const struct stat &st)
 {
     QString holder = lockHolder(st);
     if (holder.isEmpty()) {
@@ -124,11 +124,10 @@ QString findHolder(const struct stat &st)
         }
     }
     if (holder.isEmpty())
-        return {};
+        return PortFailure::OfBusy(0, {}, false);
     if (isThisProgram(holder))
-        return QStringLiteral("another copy of this program (pid %1)").arg(holder);
-    const QString name = commOf(holder);
-    return QStringLiteral("%1 (pid %2)").arg(name.isEmpty() ? QStringLiteral("?") : name, holder);
+        return PortFailure::OfBusy(holder.toInt(), {}, true);
+    return PortFailure::OfBusy(holder.toInt(), commOf(holder), false);
 }
 
 QString groupName(gid_t gid)
@@ -181,25 +180,21 @@ QString shownPath(const QString &path)
 
 } // namespace
 
-QString PermissionAdvice(const PermissionFacts &f)
+PermissionAdvice PermissionAdviceFor(const PermissionFacts &f)
 {
-    const bool groupCanUse = (f.mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
-    const QString group = groupName(f.deviceGroup);
-    if (groupCanUse && f.user != 0 && !contains(f.sessionGroups, f.deviceGroup)) {
-        if (contains(f.listedGroups, f.deviceGroup))
-            return QStringLiteral("you are in the group %1 since your last login; "
-                                  "log out and in again")
-                .arg(group);
-        return QStringLiteral("join the group %1: sudo usermod -aG %1 $USER, then log in again")
-            .arg(group);
-    }
-    QString owner = QString::number(f.deviceOwner);
+    PermissionAdvice advice;
+    advice.group = groupName(f.deviceGroup);
+    advice.owner = QString::number(f.deviceOwner);
     if (const passwd *pw = getpwuid(f.deviceOwner))
-        owner = QString::fromLocal8Bit(pw->pw_name);
-    return QStringLiteral("no group would help (%1:%2, mode %3); ask the device's owner (%1) "
-                          "or add a udev rule that gives you access")
-        .arg(owner, group)
-        .arg(f.mode & 07777, 4, 8, QLatin1Char('0'));
+        advice.owner = QString::fromLocal8Bit(pw->pw_name);
+    advice.mode = f.mode & 07777;
+    const bool groupCanUse = (f.mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    if (groupCanUse && f.user != 0 && !contains(f.sessionGroups, f.deviceGroup))
+        advice.kind = contains(f.listedGroups, f.deviceGroup) ? PermissionAdvice::Kind::LogInAgain
+                                                              : PermissionAdvice::Kind::JoinGroup;
+    else
+        advice.kind = PermissionAdvice::Kind::NoGroupHelps;
+    return advice;
 }
 
 std::optional<QString> ResolvePortName(const QString &name)
@@ -270,7 +265,7 @@ PortDeviceInfo ProbePort(const QString &name)
     const std::optional<QString> path = ResolvePortName(name);
     if (!path) {
         info.state = PortState::NoSuchName;
-        info.detail = QStringLiteral("not a port name");
+        info.failure = PortFailure::Of(PortFailure::Kind::NotAPortName);
         return info;
     }
     info.devicePath = shownPath(*path);
@@ -280,19 +275,19 @@ PortDeviceInfo ProbePort(const QString &name)
     };
     if (stat(native.constData(), &st) != 0) {
         info.state = PortState::Missing;
-        info.detail = QString::fromLocal8Bit(std::strerror(errno));
+        info.failure = PortFailure::OfSystem(errno);
         return info;
     }
     if (!S_ISCHR(st.st_mode) || !isTerminalClass(st)) {
         info.state = PortState::NotATerminal;
-        info.detail = QStringLiteral("not a serial device");
+        info.failure = PortFailure::Of(PortFailure::Kind::NotSerial);
         return info;
     }
     // A second open of our own port would be refused by our own lock; say so
     // instead of opening it.
     if (processHolds(QString::number(getpid()), st.st_rdev)) {
         info.state = PortState::Available;
-        info.detail = QStringLiteral("open in this program");
+        info.openHere = true;
         return info;
     }
 
@@ -308,36 +303,35 @@ PortDeviceInfo ProbePort(const QString &name)
     switch (error) {
     case EBUSY: {
         info.state = PortState::Busy;
-        const QString holder = findHolder(st);
-        info.detail = holder.isEmpty() ? QStringLiteral("in use by another program")
-                                       : QStringLiteral("in use by ") + holder;
+        info.failure = findHolder(st);
         break;
     }
     case EACCES:
     case EPERM:
         info.state = PortState::PermissionDenied;
-        info.detail = PermissionAdvice(PermissionFacts{st.st_uid, st.st_gid, st.st_mode, geteuid(),
-                                                       sessionGroups(), listedGroups(geteuid())});
+        info.failure = PortFailure::OfPermission(
+            PermissionAdviceFor(PermissionFacts{st.st_uid, st.st_gid, st.st_mode, geteuid(),
+                                                sessionGroups(), listedGroups(geteuid())}));
         break;
     case ENOTTY:
         info.state = PortState::NotATerminal;
-        info.detail = QStringLiteral("not a serial device");
+        info.failure = PortFailure::Of(PortFailure::Kind::NotSerial);
         break;
     default:
         // ENOENT, ENXIO, ENODEV, EIO: a node without hardware behind it.
         info.state = PortState::Missing;
-        info.detail = QString::fromLocal8Bit(std::strerror(error));
+        info.failure = PortFailure::OfSystem(error);
         break;
     }
     return info;
 }
 
-QString PortFailureReason(const QString &name)
+PortFailure PortFailureOf(const QString &name)
 {
     const PortDeviceInfo info = ProbePort(name);
     if (info.state == PortState::Available)
         return {};
-    return info.detail;
+    return info.failure;
 }
 
 void ClosePortDevice(int fd)

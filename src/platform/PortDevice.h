@@ -4,6 +4,8 @@
 //   exists (a link leading nowhere means: missing, no fallback), else /dev/ttyS<n-1>.
 //   An absolute path names the device itself. Anything else is no port.
 
+#include "platform/PortFailure.h"
+
 #include <QString>
 #include <optional>
 #include <sys/types.h>
@@ -18,7 +20,10 @@ struct PortDeviceInfo {
     QString name;       // as given
     QString devicePath; // resolved path (empty for NoSuchName)
     PortState state = PortState::NoSuchName;
-    QString detail; // for the technician: who holds it, which group to join, ...
+    // Why it is not Available: who holds it, which group to join, ...
+    PortFailure failure;
+    // Available because this program holds it open (a probe does not open it).
+    bool openHere = false;
 };
 
 // What decides which advice helps a user refused a device.
@@ -31,19 +36,19 @@ struct PermissionFacts {
     std::vector<gid_t> listedGroups;  // what /etc/group gives the user now
 };
 
-// For a refused device: which group to join (with the command), that a new login
-// is needed, or that no group would help.
-QString PermissionAdvice(const PermissionFacts &facts);
+// For a refused device: which group to join, that a new login is needed, or that
+// no group would help.
+PermissionAdvice PermissionAdviceFor(const PermissionFacts &facts);
 
 // Looks at the device without keeping it open (a probe opens and closes it at once,
 // never while this process holds it). A network address (the name, or the target
 // text of a COMn link) is connected to and let go at once; its devicePath is the
-// address, and the detail of a failure says why it did not open (refused, unknown
-// host, no answer, in use).
+// address, and the failure says why it did not open (refused, unknown host, no
+// answer, in use).
 PortDeviceInfo ProbePort(const QString &name);
 
-// Why `name` cannot be opened now, for the technician; empty when it can.
-QString PortFailureReason(const QString &name);
+// Why `name` cannot be opened now; None when it can.
+PortFailure PortFailureOf(const QString &name);
 
 // Opens the resolved device read/write, non-blocking, without becoming its
 // controlling terminal, exclusively against every other opener (flock, then

@@ -10,16 +10,18 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 
-QString systemReason(int error)
+PortLinkResult failed(PortLinkResult::Kind kind, int error = 0)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    PortLinkResult r;
+    r.kind = kind;
+    r.error = error;
+    return r;
 }
 
 } // namespace
@@ -49,16 +51,19 @@ std::optional<QString> PortLinkTarget(const QString &name)
     return QFile::decodeName(target);
 }
 
-QString AssignPortLink(const QString &name, const QString &target)
+PortLinkResult AssignPortLink(const QString &name, const QString &target)
 {
     const QString link = PortLinkPath(name);
     if (link.isEmpty())
-        return QStringLiteral("not a COMn name");
+        return failed(PortLinkResult::Kind::NotAComName);
     if (target.isEmpty())
-        return QStringLiteral("no device");
+        return failed(PortLinkResult::Kind::NoTarget);
     const QString folder = QFileInfo(link).absolutePath();
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("cannot create ") + folder;
+    if (!QDir().mkpath(folder)) {
+        PortLinkResult r = failed(PortLinkResult::Kind::CannotMakeFolder);
+        r.folder = folder;
+        return r;
+    }
     const QByteArray native = QFile::encodeName(link);
     const QByteArray to = QFile::encodeName(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -68,14 +73,14 @@ QString AssignPortLink(const QString &name, const QString &target)
         if (symlink(to.constData(), temporary.constData()) != 0) {
             if (errno == EEXIST)
                 continue;
-            return systemReason(errno);
+            return failed(PortLinkResult::Kind::System, errno);
         }
         if (std::rename(temporary.constData(), native.constData()) != 0) {
             const int error = errno;
             unlink(temporary.constData());
-            return systemReason(error);
+            return failed(PortLinkResult::Kind::System, error);
         }
         return {};
     }
-    return systemReason(EEXIST);
+    return failed(PortLinkResult::Kind::System, EEXIST);
 }

@@ -14,8 +14,24 @@ QString PortLinkPath(const QString &name);
 // Where the name's link leads, as written; nothing when the name has no link.
 std::optional<QString> PortLinkTarget(const QString &name);
 
+// What became of pointing a name's link at a target.
+struct PortLinkResult {
+    enum class Kind {
+        Done,
+        NotAComName,      // the name has no link of ours
+        NoTarget,         // the target is empty
+        CannotMakeFolder, // the links' folder `folder` could not be made
+        System,           // the link could not be made or renamed: `error`
+    };
+    Kind kind = Kind::Done;
+    int error = 0;
+    QString folder;
+
+    bool ok() const { return kind == Kind::Done; }
+    explicit operator bool() const { return ok(); }
+};
+
 // Points the name's link at `target`, replacing what was there in one step (a new
 // link beside it, then renamed over it), so that no reader ever finds the name
-// unlinked; a crash leaves the old link or the new one. Empty on success, else
-// the system's reason.
-QString AssignPortLink(const QString &name, const QString &target);
+// unlinked; a crash leaves the old link or the new one.
+[[nodiscard]] PortLinkResult AssignPortLink(const QString &name, const QString &target);

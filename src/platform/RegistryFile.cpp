@@ -1,5 +1,6 @@
 #include "platform/RegistryFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Bytes.h"
 #include "platform/ConfigPaths.h"
 
@@ -8,13 +9,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace
@@ -452,16 +448,6 @@ QByteArray valueLine(const RegValue &value)
     return out;
 }
 
-// Makes the rename itself durable, not only the file's bytes.
-void syncFolder(const QString &dir)
-{
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // Removes the temporary files ("registry.reg.XXXXXX") that a writer killed before
 // its rename left behind. A file touched in the last minute may be another
 // copy's save in progress and stays.
@@ -647,24 +633,10 @@ RegistryTree loadRegistryFile(const QString &fileName)
 
 bool saveRegistryFile(const QString &fileName, const RegistryTree &tree)
 {
-    const QString dir = QFileInfo(fileName).absolutePath();
-    if (!MakePrivateFolder(dir))
+    if (!MakePrivateFolder(QFileInfo(fileName).absolutePath()))
         return false;
-    QSaveFile file(fileName);
-    // Unbuffered: a buffered QSaveFile takes a short write at commit (full disk,
-    // file size limit) without an error and would rename a cut-off file into place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!WriteFileAtomically(fileName, writeRegistryText(tree), 0600))
         return false;
-    const QByteArray text = writeRegistryText(tree);
-    if (::fchmod(file.handle(), 0600) != 0 || file.write(text) != text.size() ||
-        file.size() != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    // commit() flushes, syncs the data and renames over the old file.
-    if (!file.commit())
-        return false;
-    syncFolder(dir);
     removeLeftTemporaries(fileName);
     return true;
 }

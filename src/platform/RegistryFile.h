@@ -129,7 +129,7 @@ inline constexpr qint64 kMaxRegistryFileSize = 1024 * 1024;
 // RegistryFileError when it exists but cannot be read or parsed.
 RegistryTree loadRegistryFile(const QString &fileName);
 
-// Replaces the file atomically (temporary file, flush, sync, rename) with mode
+// Replaces the file atomically (WriteFileAtomically) with mode
 // 0600, creating its folder with mode 0700 when missing: a crash leaves either
 // the old or the new file. False when anything failed; the old file is then
 // untouched.

@@ -1,5 +1,6 @@
 #include "ui/HistoryDialog.h"
 
+#include "texts/FileTexts.h"
 #include "ui/Handlers.h"
 
 #include <QFile>
@@ -76,9 +77,8 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
         item->setText(ColumnTime,
                       e.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         item->setText(ColumnPort, e.port);
-        item->setText(ColumnOperation,
-                      e.problem.isEmpty() ? operationText(e.operation) : QString());
-        item->setText(ColumnRows, e.problem.isEmpty() ? QString::number(e.rowCount) : QString());
+        item->setText(ColumnOperation, !e.problem ? operationText(e.operation) : QString());
+        item->setText(ColumnRows, !e.problem ? QString::number(e.rowCount) : QString());
     }
     for (int c = 0; c < ColumnCount; ++c)
         list_->resizeColumnToContents(c);
@@ -125,7 +125,7 @@ void HistoryDialog::openCurrent()
         return;
     const ParameterSetResult loaded = history_.load(entries_[index]);
     if (!loaded.ok()) {
-        status_->setText(loaded.error.message());
+        status_->setText(ParameterSetErrorText(loaded.error));
         return;
     }
     chosen_ = loaded.set;

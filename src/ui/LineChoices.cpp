@@ -1,7 +1,8 @@
 #include "ui/LineChoices.h"
 
-#include "controller/Texts.h"
 #include "platform/Bytes.h"
+#include "texts/PortTexts.h"
+#include "texts/Texts.h"
 
 LineChoices ChoicesFromDcb(const DCB &dcb)
 {
@@ -42,5 +43,6 @@ std::optional<DWORD> ParseBaudRate(const QString &text)
 QString PortStateText(const PortDeviceInfo &info)
 {
     const QString name = Msg::PortStateName(info.state);
-    return info.detail.isEmpty() ? name : name + QStringLiteral(": ") + info.detail;
+    const QString detail = PortDetailText(info);
+    return detail.isEmpty() ? name : name + QStringLiteral(": ") + detail;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/NetAddress.h"
 #include "platform/NetPort.h"
+#include "texts/PortTexts.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -298,10 +299,10 @@ void LineSettingsDialog::accept()
         }
     }
     if (!target.isEmpty() && target != initialTarget_) {
-        const QString failure = AssignPortLink(portName_, target);
-        if (!failure.isEmpty()) {
+        if (const PortLinkResult linked = AssignPortLink(portName_, target); !linked) {
             //: %1 is the port name (COM1), %2 the device or address, %3 the reason
-            ShowMessage(tr("Could not point %1 at %2: %3").arg(portName_, target, failure));
+            ShowMessage(tr("Could not point %1 at %2: %3")
+                            .arg(portName_, target, PortLinkFailureText(linked)));
             return;
         }
         initialTarget_ = target;

@@ -2,6 +2,7 @@
 
 #include "controller/ParameterRows.h"
 #include "platform/Conversions.h"
+#include "texts/FileTexts.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
 
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -459,24 +459,13 @@ void LiveAngleWindow::updateMarks()
     dial_->SetMarks(marks_);
 }
 
-bool LiveAngleWindow::ExportCsv(const QString &path, QString *error) const
+AtomicWriteResult LiveAngleWindow::ExportCsv(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     QByteArray text = "time_ms,angle\n";
     for (const Reading &r : readings_)
         text +=
             QByteArray::number(std::llround(r.timeMs)) + ',' + QByteArray::number(r.angle) + '\n';
-    if (file.write(text) != text.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, text);
 }
 
 void LiveAngleWindow::exportClicked()
@@ -485,10 +474,8 @@ void LiveAngleWindow::exportClicked()
         QFileDialog::getSaveFileName(this, tr("Export CSV"), QString(), tr("CSV files (*.csv)"));
     if (path.isEmpty())
         return;
-    QString error;
-    if (!ExportCsv(path, &error))
-        //: %1 is the file, %2 the system's reason
-        ShowMessage(tr("Could not save %1: %2").arg(path, error));
+    if (const AtomicWriteResult saved = ExportCsv(path); !saved)
+        ShowMessage(SaveFailedText(path, saved));
 }
 
 void LiveAngleWindow::closeEvent(QCloseEvent *event)

@@ -5,6 +5,8 @@
 // angles, speed change). Polls go through the main window's protocol on the GUI
 // thread, so they take their turn between the buttons' exchanges.
 
+#include "platform/AtomicFile.h"
+
 #include <QColor>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -103,8 +105,8 @@ class LiveAngleWindow : public QWidget
     QString Status() const;
 
     // Writes the readings ("time_ms,angle" and a line for each) to `path`,
-    // replacing it atomically. False with `error` set when it could not.
-    bool ExportCsv(const QString &path, QString *error) const;
+    // replacing it atomically; the result says why it could not.
+    AtomicWriteResult ExportCsv(const QString &path) const;
 
     // The chart's angle series and mark lines, for tests and screenshots.
     QLineSeries *AngleSeries() const { return angleSeries_; }

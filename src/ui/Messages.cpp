@@ -1,6 +1,6 @@
 #include "ui/Messages.h"
 
-#include "controller/Texts.h"
+#include "texts/Texts.h"
 
 #include <QApplication>
 #include <QMessageBox>

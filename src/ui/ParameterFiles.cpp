@@ -2,6 +2,8 @@
 
 #include "controller/History.h"
 #include "platform/PortDevice.h"
+#include "texts/FileTexts.h"
+#include "texts/Texts.h"
 #include "ui/Handlers.h"
 #include "ui/HistoryDialog.h"
 #include "ui/Messages.h"
@@ -135,7 +137,7 @@ void ParameterFiles::openPath(const QString &path, const QString &title)
     const QString name = QFileInfo(path).fileName();
     const ParameterSetResult loaded = loadParameterSetFile(path, name);
     if (!loaded.ok()) {
-        ShowMessage(loaded.error.message());
+        ShowMessage(ParameterSetErrorText(loaded.error));
         return;
     }
     //: Where the compared values come from; %1 is the file's name. The first
@@ -159,7 +161,7 @@ void ParameterFiles::SaveParametersAs1Click()
     // saved is refused at once, and nothing is written.
     ParameterSetResult made = parameterSetFromTexts(rows_.texts());
     if (!made.ok()) {
-        ShowMessage(made.error.message());
+        ShowMessage(ParameterSetErrorText(made.error));
         return;
     }
     QString path = chooseFileName(rows_.window, FileChoice::Save);
@@ -169,7 +171,7 @@ void ParameterFiles::SaveParametersAs1Click()
         path += QLatin1Char('.') + QLatin1String(kParameterSetSuffix);
     describe(*made.set, ParameterOperation::None);
     if (const auto error = saveParameterSetFile(path, *made.set))
-        ShowMessage(error->message());
+        ShowMessage(ParameterSetErrorText(*error));
 }
 
 void ParameterFiles::CompareWithController1Click()
@@ -215,7 +217,6 @@ void ParameterFiles::batchSucceeded(const BatchResult &result, ParameterOperatio
 void ParameterFiles::record(const ParameterSet &set)
 {
     History history(DefaultHistoryFolder());
-    const QString problem = history.record(set);
-    if (!problem.isEmpty())
-        historyProblem_ = problem;
+    if (const std::optional<HistoryFailure> failure = history.record(set))
+        historyProblem_ = HistoryFailureText(*failure);
 }

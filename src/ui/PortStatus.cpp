@@ -4,6 +4,7 @@
 
 #include "platform/PortDevice.h"
 #include "platform/PortLinks.h"
+#include "texts/PortTexts.h"
 #include "ui/LineChoices.h"
 
 #include <QDir>
@@ -182,7 +183,7 @@ void PortStatus::onLinkEvent(LinkEvent event)
         break;
     case LinkEvent::ConnectionLost:
         unwatchConnection();
-        show(State::Lost, port_.LastFailure());
+        show(State::Lost, PortFailureText(port_.LastFailure()));
         break;
     case LinkEvent::Closed:
         unwatchConnection();
@@ -199,7 +200,7 @@ void PortStatus::onLinkEvent(LinkEvent event)
         // A network port's reason is the one its own attempt met: probing it again
         // would connect once more and could wait out another connect bound.
         if (NetPortOf(port_.HeldName())) {
-            show(State::NotOpen, port_.LastFailure());
+            show(State::NotOpen, PortFailureText(port_.LastFailure()));
             break;
         }
         const PortDeviceInfo info = ProbePort(port_.HeldName());

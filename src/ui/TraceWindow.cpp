@@ -1,8 +1,10 @@
 #include "ui/TraceWindow.h"
 
+#include "texts/FileTexts.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -11,7 +13,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -395,21 +396,14 @@ void TraceWindow::updateStatus()
     statusLabel_->setText(Status());
 }
 
-bool TraceWindow::SaveAs(const QString &path, QString *error) const
+AtomicWriteResult TraceWindow::SaveAs(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (!WriteTraceText(file, model_->Events(), model_->Dropped() + missed_, model_->Origin()) ||
-        !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    QByteArray text;
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::WriteOnly);
+    // A buffer in memory takes every line.
+    WriteTraceText(buffer, model_->Events(), model_->Dropped() + missed_, model_->Origin());
+    return WriteFileAtomically(path, text);
 }
 
 void TraceWindow::saveClicked()
@@ -418,8 +412,6 @@ void TraceWindow::saveClicked()
                                                       tr("Text files (*.txt)"));
     if (path.isEmpty())
         return;
-    QString error;
-    if (!SaveAs(path, &error))
-        //: %1 is the file, %2 the system's reason
-        ShowMessage(tr("Could not save %1: %2").arg(path, error));
+    if (const AtomicWriteResult saved = SaveAs(path); !saved)
+        ShowMessage(SaveFailedText(path, saved));
 }

@@ -6,6 +6,7 @@
 // hours of polling neither slow the list nor fill the memory.
 
 #include "controller/Trace.h"
+#include "platform/AtomicFile.h"
 
 #include <QAbstractTableModel>
 #include <QTimer>
@@ -90,8 +91,8 @@ class TraceWindow : public QWidget
     bool Paused() const { return paused_; }
     void Clear();
     // Writes the listed entries in the trace text format, replacing `path`
-    // atomically. False with `error` set when it could not.
-    bool SaveAs(const QString &path, QString *error) const;
+    // atomically; the result says why it could not.
+    AtomicWriteResult SaveAs(const QString &path) const;
     // Whether the tap is in front of the port now.
     bool Tracing() const { return tracing_; }
 

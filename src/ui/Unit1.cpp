@@ -101,7 +101,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
         const QString caption = rowCaption(row)->text();
         ShowMessage(write ? WriteFailureText(r, caption) : ReadFailureText(r, caption));
     };
-    view.showMessage = [](const QString &text) { ShowMessage(text); };
+    view.restoreGivenUp = [] { ShowMessage(Msg::RestoreGivenUp); };
     cycle_ = std::make_unique<TestCycle>(protocol_, *Timer1, std::move(view));
 
     // Below the designed area, which keeps its size: the window grows by the bar.

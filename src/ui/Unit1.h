@@ -7,7 +7,7 @@
 #include "controller/Protocol.h"
 #include "controller/Serialport.h"
 #include "controller/TestCycle.h"
-#include "controller/Texts.h"
+#include "texts/Texts.h"
 #include "ui/LineRoute.h"
 #include "ui/LiveAngle.h"
 

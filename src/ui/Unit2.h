@@ -3,8 +3,8 @@
 // start-up, and it alone writes the main window's caption, which is how the
 // program shows the connection state.
 
-#include "controller/Texts.h"
 #include "platform/ModeText.h"
+#include "texts/Texts.h"
 
 #include <QDialog>
 #include <QString>

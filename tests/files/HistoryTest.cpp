@@ -1,6 +1,7 @@
 // The history of reads and writes on real files in a private data folder.
 
 #include "controller/History.h"
+#include "texts/FileTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,13 @@
 
 namespace
 {
+
+// What the history dialog would say of a recording: empty when it went well.
+QString recorded(History history, const ParameterSet &set)
+{
+    const std::optional<HistoryFailure> failure = history.record(set);
+    return failure ? HistoryFailureText(*failure) : QString();
+}
 
 ParameterSet entrySet(const char *time, const char *port, ParameterOperation op, int rows)
 {
@@ -66,9 +74,9 @@ TEST_F(HistoryFolder, LivesUnderTheDataHomeAndIsTheUsersOwn)
     History history;
     EXPECT_EQ(history.folder(), folder());
     EXPECT_TRUE(history.list().empty()); // no folder yet: an empty history
-    EXPECT_EQ(
-        history.record(entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 16)),
-        QString());
+    EXPECT_EQ(recorded(history,
+                       entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 16)),
+              QString());
     for (const QString &dir : {data.path() + "/morvalin", folder()}) {
         struct stat st {
         };
@@ -85,8 +93,8 @@ TEST_F(HistoryFolder, ListsNewestFirstAndLoadsWhatWasRecorded)
     const ParameterSet write =
         entrySet("2026-12-16T02:05:30.250Z", "COM2", ParameterOperation::Write, 19);
     // Recorded out of order: the list goes by time, not by the order of recording.
-    ASSERT_EQ(history.record(write), QString());
-    ASSERT_EQ(history.record(read), QString());
+    ASSERT_EQ(recorded(history, write), QString());
+    ASSERT_EQ(recorded(history, read), QString());
 
     const std::vector<HistoryEntry> entries = history.list();
     ASSERT_EQ(entries.size(), 2u);
@@ -95,13 +103,13 @@ TEST_F(HistoryFolder, ListsNewestFirstAndLoadsWhatWasRecorded)
     EXPECT_EQ(entries[0].device, "/dev/pts/3");
     EXPECT_EQ(entries[0].operation, ParameterOperation::Write);
     EXPECT_EQ(entries[0].rowCount, 19);
-    EXPECT_TRUE(entries[0].problem.isEmpty());
+    EXPECT_FALSE(entries[0].problem);
     EXPECT_EQ(entries[1].time, read.time);
     EXPECT_EQ(entries[1].operation, ParameterOperation::Read);
     EXPECT_EQ(entries[1].rowCount, 16);
 
     const ParameterSetResult loaded = history.load(entries[1]);
-    ASSERT_TRUE(loaded.ok()) << loaded.error.message().toStdString();
+    ASSERT_TRUE(loaded.ok()) << ParameterSetErrorText(loaded.error).toStdString();
     EXPECT_EQ(*loaded.set, read);
     // An entry is an ordinary set file.
     EXPECT_TRUE(loadParameterSetFile(entries[0].path).ok());
@@ -115,8 +123,8 @@ TEST_F(HistoryFolder, EntriesOfTheSameMillisecondAreKeptApart)
         entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 3);
     ParameterSet b = a;
     b.operation = ParameterOperation::Write;
-    ASSERT_EQ(history.record(a), QString());
-    ASSERT_EQ(history.record(b), QString());
+    ASSERT_EQ(recorded(history, a), QString());
+    ASSERT_EQ(recorded(history, b), QString());
     const auto entries = history.list();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].operation, ParameterOperation::Write); // the later one first
@@ -128,7 +136,7 @@ TEST_F(HistoryFolder, ASetWithoutATimeIsStampedNow)
     ParameterSet set;
     set.values[0] = 1;
     const QDateTime before = QDateTime::currentDateTimeUtc();
-    ASSERT_EQ(history.record(set), QString());
+    ASSERT_EQ(recorded(history, set), QString());
     const auto entries = history.list();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_GE(entries[0].time, before.addMSecs(-1));
@@ -143,7 +151,7 @@ TEST_F(HistoryFolder, KeepsTheNewestEntriesUpToItsLimit)
             entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 1);
         set.time = set.time.addSecs(i);
         set.values[0] = static_cast<std::uint8_t>(i);
-        ASSERT_EQ(history.record(set), QString());
+        ASSERT_EQ(recorded(history, set), QString());
     }
     const auto entries = history.list();
     ASSERT_EQ(entries.size(), 5u);
@@ -155,9 +163,9 @@ TEST_F(HistoryFolder, TheDefaultLimitIsAThousand)
 {
     History history;
     ASSERT_EQ(history.limit(), 1000);
-    ASSERT_EQ(
-        history.record(entrySet("2026-12-16T01:00:00.000Z", "COM1", ParameterOperation::Read, 1)),
-        QString());
+    ASSERT_EQ(recorded(history,
+                       entrySet("2026-12-16T01:00:00.000Z", "COM1", ParameterOperation::Read, 1)),
+              QString());
     // A full history, made by copying one entry under the names of a thousand
     // earlier ones.
     QFile first(folder() + "/" + files().front());
@@ -170,9 +178,9 @@ TEST_F(HistoryFolder, TheDefaultLimitIsAThousand)
         ASSERT_TRUE(copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size());
     }
     ASSERT_EQ(files().size(), 1001);
-    ASSERT_EQ(
-        history.record(entrySet("2026-12-16T02:00:00.000Z", "COM9", ParameterOperation::Write, 2)),
-        QString());
+    ASSERT_EQ(recorded(history,
+                       entrySet("2026-12-16T02:00:00.000Z", "COM9", ParameterOperation::Write, 2)),
+              QString());
     const QStringList left = files();
     ASSERT_EQ(left.size(), 1000);
     // The two oldest went; the newest two stay.
@@ -191,8 +199,8 @@ TEST_F(HistoryFolder, AnUnwritableFolderGivesAReasonAndThrowsNothing)
     blocker.close();
     History history;
     QString reason;
-    EXPECT_NO_THROW(reason = history.record(entrySet("2026-12-16T02:00:00.000Z", "COM1",
-                                                     ParameterOperation::Read, 16)));
+    EXPECT_NO_THROW(reason = recorded(history, entrySet("2026-12-16T02:00:00.000Z", "COM1",
+                                                        ParameterOperation::Read, 16)));
     EXPECT_TRUE(reason.startsWith(QStringLiteral("История не записана: "))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(data.path() + "/morvalin")) << reason.toStdString();
     EXPECT_TRUE(history.list().empty());
@@ -203,18 +211,17 @@ TEST_F(HistoryFolder, AnUnwritableFolderGivesAReasonAndThrowsNothing)
     QFile file(folder());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    EXPECT_FALSE(
-        History()
-            .record(entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 16))
-            .isEmpty());
+    EXPECT_FALSE(recorded(History(), entrySet("2026-12-16T02:00:00.000Z", "COM1",
+                                              ParameterOperation::Read, 16))
+                     .isEmpty());
 }
 
 TEST_F(HistoryFolder, AnEntryEditedBeyondReadingIsListedWithItsProblem)
 {
     History history;
-    ASSERT_EQ(
-        history.record(entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 2)),
-        QString());
+    ASSERT_EQ(recorded(history,
+                       entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 2)),
+              QString());
     const QString path = history.list().front().path;
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::Append));
@@ -228,7 +235,9 @@ TEST_F(HistoryFolder, AnEntryEditedBeyondReadingIsListedWithItsProblem)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].time,
               QDateTime::fromString("2026-12-16T02:00:00.000Z", Qt::ISODateWithMs));
-    EXPECT_TRUE(entries[0].problem.contains(", строка ")) << entries[0].problem.toStdString();
+    ASSERT_TRUE(entries[0].problem);
+    const QString problem = ParameterSetErrorText(*entries[0].problem);
+    EXPECT_TRUE(problem.contains(", строка ")) << problem.toStdString();
     EXPECT_FALSE(history.load(entries[0]).ok());
 }
 

@@ -2,6 +2,7 @@
 // one in the file, whole, and never a file that does not read.
 
 #include "controller/ParameterSet.h"
+#include "texts/FileTexts.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -83,7 +84,8 @@ TEST(ParameterSetCrash, AKilledSaveLeavesAWholeSetEveryTime)
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
 
         const ParameterSetResult now = loadParameterSetFile(path);
-        ASSERT_TRUE(now.ok()) << "kill " << kill << ": " << now.error.message().toStdString();
+        ASSERT_TRUE(now.ok()) << "kill " << kill << ": "
+                              << ParameterSetErrorText(now.error).toStdString();
         bool ok = false;
         const std::uint64_t top = now.set->port.mid(3).toULongLong(&ok);
         ASSERT_TRUE(ok);

@@ -3,6 +3,7 @@
 // the comparison that the review shows.
 
 #include "controller/ParameterSet.h"
+#include "texts/FileTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +61,7 @@ class ValidFiles : public ::testing::TestWithParam<ValidFile>
 TEST_P(ValidFiles, AreReadWithExactlyTheirRows)
 {
     const ParameterSetResult r = parseParameterSet(GetParam().text, "set.mvp");
-    ASSERT_TRUE(r.ok()) << r.error.message().toStdString();
+    ASSERT_TRUE(r.ok()) << ParameterSetErrorText(r.error).toStdString();
     EXPECT_EQ(valuesOf(*r.set), GetParam().values);
 }
 
@@ -116,7 +117,7 @@ TEST_P(InvalidFiles, AreRefusedWholeNamingFileLineAndFault)
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error.kind, f.kind);
     EXPECT_EQ(r.error.line, f.line);
-    const QString message = r.error.message();
+    const QString message = ParameterSetErrorText(r.error);
     EXPECT_TRUE(message.startsWith(QStringLiteral("Файл \"/home/t/site 3.mvp\"")))
         << message.toStdString();
     if (f.line > 0) {
@@ -176,7 +177,7 @@ TEST(ParameterSetFile, ADuplicateNamesWhereTheRowWasGivenFirst)
 {
     const auto r = parseParameterSet(kHeader + "# a\n04=1\n04=2\n", "d.mvp");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error.message(),
+    EXPECT_EQ(ParameterSetErrorText(r.error),
               QStringLiteral("Файл \"d.mvp\", строка 4: параметр 04 уже задан в строке 3"));
 }
 
@@ -211,7 +212,7 @@ TEST_P(EveryRowAt, SurvivesAFileRoundTrip)
     const QString path = dir.filePath("all.mvp");
     ASSERT_FALSE(saveParameterSetFile(path, set).has_value());
     const ParameterSetResult back = loadParameterSetFile(path);
-    ASSERT_TRUE(back.ok()) << back.error.message().toStdString();
+    ASSERT_TRUE(back.ok()) << ParameterSetErrorText(back.error).toStdString();
     EXPECT_EQ(*back.set, set);
     EXPECT_EQ(back.set->count(), kRowCount);
 }
@@ -246,7 +247,7 @@ TEST(ParameterSetFile, AFieldFromOutsideCannotStartALineOfItsOwn)
     set.port = "COM1\n05=7";
     set.device = "/dev/x\r\n06=9";
     const auto back = parseParameterSet(formatParameterSet(set), "f.mvp");
-    ASSERT_TRUE(back.ok()) << back.error.message().toStdString();
+    ASSERT_TRUE(back.ok()) << ParameterSetErrorText(back.error).toStdString();
     EXPECT_EQ(valuesOf(*back.set), (Values{{0, 1}}));
     EXPECT_EQ(back.set->port, "COM1?05=7");
 }
@@ -264,7 +265,7 @@ TEST(ParameterSetFile, LoadRefusesWhatIsNotAReadableFile)
     const auto missing = loadParameterSetFile(dir.filePath("none.mvp"));
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error.kind, Kind::CannotRead);
-    EXPECT_TRUE(missing.error.message().contains(dir.filePath("none.mvp")));
+    EXPECT_TRUE(ParameterSetErrorText(missing.error).contains(dir.filePath("none.mvp")));
     EXPECT_EQ(loadParameterSetFile(dir.path()).error.kind, Kind::CannotRead);
 
     // A file that grows without end is cut off at the limit, never read whole.
@@ -283,8 +284,8 @@ TEST(ParameterSetFile, SaveIntoNoFolderFailsAndSaysWhere)
     const auto error = saveParameterSetFile(path, standardParameterSet());
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind, Kind::CannotWrite);
-    EXPECT_TRUE(error->message().startsWith(QStringLiteral("Файл \"%1\": ").arg(path)))
-        << error->message().toStdString();
+    EXPECT_TRUE(ParameterSetErrorText(*error).startsWith(QStringLiteral("Файл \"%1\": ").arg(path)))
+        << ParameterSetErrorText(*error).toStdString();
 }
 
 TEST(ParameterSetFile, SaveReplacesAnOlderFileWhole)
@@ -323,14 +324,14 @@ TEST_P(FromEditTexts, ConvertLikeAWriteAndLeaveEmptyRowsOut)
         texts[row] = QString::fromUtf8(text);
     const ParameterSetResult r = parameterSetFromTexts(texts);
     if (GetParam().refusedRow < 0) {
-        ASSERT_TRUE(r.ok()) << r.error.message().toStdString();
+        ASSERT_TRUE(r.ok()) << ParameterSetErrorText(r.error).toStdString();
         EXPECT_EQ(valuesOf(*r.set), GetParam().values);
         return;
     }
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error.kind, Kind::InvalidEdit);
     EXPECT_EQ(r.error.row, GetParam().refusedRow);
-    EXPECT_EQ(r.error.message(),
+    EXPECT_EQ(ParameterSetErrorText(r.error),
               QStringLiteral("Недопустимое значение параметра '%1'!")
                   .arg(QString::fromUtf8(kParameterRows[GetParam().refusedRow].caption)));
 }
@@ -367,7 +368,7 @@ TEST(ParameterSetFile, ARefusedSetLeavesNothingToSave)
 TEST(ParameterArguments, TakeRowsAndNameTheBadArgumentByPosition)
 {
     const auto good = parseParameterArguments({"00=116", "18=5", " 07 = 65"});
-    ASSERT_TRUE(good.ok()) << good.error.message().toStdString();
+    ASSERT_TRUE(good.ok()) << ParameterSetErrorText(good.error).toStdString();
     EXPECT_EQ(valuesOf(*good.set), (Values{{0, 116}, {7, 65}, {18, 5}}));
 
     struct Case {
@@ -383,12 +384,11 @@ TEST(ParameterArguments, TakeRowsAndNameTheBadArgumentByPosition)
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error.kind, c.kind);
         EXPECT_EQ(r.error.line, c.position);
-        EXPECT_TRUE(r.error.message().startsWith(
+        EXPECT_TRUE(ParameterSetErrorText(r.error).startsWith(
             QStringLiteral("Аргумент %1 (\"%2\"): ").arg(c.position).arg(c.args[c.position - 1])))
-            << r.error.message().toStdString();
+            << ParameterSetErrorText(r.error).toStdString();
     }
-    EXPECT_TRUE(parseParameterArguments({"00=1", "01=2", "00=3"})
-                    .error.message()
+    EXPECT_TRUE(ParameterSetErrorText(parseParameterArguments({"00=1", "01=2", "00=3"}).error)
                     .endsWith(QStringLiteral("параметр 00 уже задан в аргументе 1")));
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
+#include "texts/PortTexts.h"
 #include "ui/LineSettingsDialog.h"
 #include "ui/PortStatus.h"
 
@@ -86,13 +87,14 @@ TEST_P(NetPortReasonTest, ProbeSaysWhyAndOpenFailsWithTheSameReason)
     }
     const PortDeviceInfo info = ProbePort(name);
     EXPECT_EQ(info.state, c.state);
-    EXPECT_TRUE(info.detail.contains(QString::fromUtf8(c.detailPart))) << info.detail.toStdString();
-    EXPECT_EQ(PortFailureReason(name), info.detail);
+    EXPECT_TRUE(PortDetailText(info).contains(QString::fromUtf8(c.detailPart)))
+        << PortDetailText(info).toStdString();
+    EXPECT_EQ(PortFailureText(PortFailureOf(name)), PortDetailText(info));
 
     TSerialPort port;
     EXPECT_FALSE(port.OpenPort(name, QStringLiteral("baud=9600 parity=N data=8 stop=1")));
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_EQ(port.LastFailure(), info.detail);
+    EXPECT_EQ(PortFailureText(port.LastFailure()), PortDetailText(info));
     EXPECT_EQ(port.GetBaudRate(), 0u); // the held settings stay as they were
 }
 
@@ -123,10 +125,11 @@ TEST_F(MorvalinTest, ASecondOpenerOfAHeldNetworkPortIsRefusedAsBusy)
 
     const PortDeviceInfo info = ProbePort(name);
     EXPECT_EQ(info.state, PortState::Busy);
-    EXPECT_TRUE(info.detail.contains(QStringLiteral("занят"))) << info.detail.toStdString();
+    EXPECT_TRUE(PortDetailText(info).contains(QStringLiteral("занят")))
+        << PortDetailText(info).toStdString();
     TSerialPort second;
     EXPECT_FALSE(second.OpenPort(name, QStringLiteral("baud=9600")));
-    EXPECT_EQ(second.LastFailure(), info.detail);
+    EXPECT_EQ(PortFailureText(second.LastFailure()), PortDetailText(info));
     holder.ClosePort();
 }
 
@@ -142,7 +145,8 @@ TEST_F(MorvalinTest, ADropAndTheReconnectionAreToldOnceEach)
     const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(server.port());
     TSerialPort port;
     std::vector<std::pair<LinkEvent, QString>> told;
-    port.SetLinkObserver([&](LinkEvent e) { told.emplace_back(e, port.LastFailure()); });
+    port.SetLinkObserver(
+        [&](LinkEvent e) { told.emplace_back(e, PortFailureText(port.LastFailure())); });
     ASSERT_TRUE(port.OpenPort(name, QStringLiteral("baud=9600 parity=N data=8 stop=1")));
     ASSERT_GE(port.ConnectionHandle(), 0);
 
@@ -178,8 +182,8 @@ TEST_F(WindowTest, PortDialogSaysUnableForAnAddressThatRefuses)
     click(Form2->findChild<QPushButton *>(QStringLiteral("Button2")));
     EXPECT_EQ(recorder.messages, QStringList{QStringLiteral("COM1 UNABLE!")});
     EXPECT_FALSE(Form1->Port.IsOpen());
-    EXPECT_TRUE(Form1->Port.LastFailure().contains(QStringLiteral("отказал")))
-        << Form1->Port.LastFailure().toStdString();
+    EXPECT_TRUE(PortFailureText(Form1->Port.LastFailure()).contains(QStringLiteral("отказал")))
+        << PortFailureText(Form1->Port.LastFailure()).toStdString();
 }
 
 // --- the real windows through ser2net ----------------------------------------
@@ -212,7 +216,7 @@ class NetWindowBase : public WindowTest
         config->linkPort(QStringLiteral("COM1"), address);
         createWindows();
         ASSERT_TRUE(Form1->Port.OpenPort(QStringLiteral("COM1"), TForm2::kModeDefinition))
-            << Form1->Port.LastFailure().toStdString();
+            << PortFailureText(Form1->Port.LastFailure()).toStdString();
         waitUntilServerHasTheDevice();
     }
     // The server opens and sets up the device when the connection comes; the
@@ -353,7 +357,7 @@ TEST_P(NetWindowTest, ServerStoppedMidReadAllThenStartedAgain)
     EXPECT_GE(sim->commands().size(), 6u);
     EXPECT_EQ(edit(1)->text(), "40");
     EXPECT_TRUE(Form1->Port.IsOpen());
-    EXPECT_FALSE(Form1->Port.LastFailure().isEmpty());
+    EXPECT_FALSE(PortFailureText(Form1->Port.LastFailure()).isEmpty());
     // Found by a read (lost), or by the next command's start, which has then tried
     // to connect again at once (refused).
     const std::string endpoint = "127.0.0.1:" + std::to_string(server->port());
@@ -370,8 +374,8 @@ TEST_P(NetWindowTest, ServerStoppedMidReadAllThenStartedAgain)
     click(button(1));
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(recorder.messages, QStringList{kNoAnswer});
-    EXPECT_TRUE(Form1->Port.LastFailure().contains(QStringLiteral("отказал")))
-        << Form1->Port.LastFailure().toStdString();
+    EXPECT_TRUE(PortFailureText(Form1->Port.LastFailure()).contains(QStringLiteral("отказал")))
+        << PortFailureText(Form1->Port.LastFailure()).toStdString();
     EXPECT_EQ(status(), refused);
 
     // The reply under way when the server went is still in the device's input;
@@ -400,7 +404,7 @@ TEST_P(NetWindowTest, ServerStoppedMidReadAllThenStartedAgain)
     EXPECT_EQ(recorder.messages, QStringList{});
     EXPECT_EQ(edit(1)->text(), "40");
     EXPECT_EQ(edit(16)->text(), "255");
-    EXPECT_TRUE(Form1->Port.LastFailure().isEmpty());
+    EXPECT_TRUE(PortFailureText(Form1->Port.LastFailure()).isEmpty());
     EXPECT_EQ(status(), statusHead() + "open again: connected anew");
 }
 
@@ -422,8 +426,8 @@ TEST_P(NetWindowTest, ServerStoppedWhileIdleIsShownWithoutACommand)
     // Refused by the absent server, not held here.
     TSerialPort other;
     EXPECT_FALSE(other.OpenPort(address, TForm2::kModeDefinition));
-    EXPECT_TRUE(other.LastFailure().contains(QStringLiteral("отказал")))
-        << other.LastFailure().toStdString();
+    EXPECT_TRUE(PortFailureText(other.LastFailure()).contains(QStringLiteral("отказал")))
+        << PortFailureText(other.LastFailure()).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ser2net, NetWindowTest, ::testing::ValuesIn(kFlavours),

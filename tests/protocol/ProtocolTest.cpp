@@ -6,7 +6,7 @@
 
 #include "controller/ParameterBatch.h"
 #include "controller/Protocol.h"
-#include "controller/Texts.h"
+#include "texts/Texts.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "TestCycleProbe.h"
 
 #include "controller/TestCycle.h"
-#include "controller/Texts.h"
 #include "platform/Timer.h"
+#include "texts/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +56,10 @@ class TestCycleLineTest : public ::testing::Test
                 [this](int row, bool write, const TransactionResult &r) {
                     failures.push_back({row, write, r.outcome});
                 },
-            .showMessage =
-                [this](const QString &text) {
-                    messages.push_back(text);
+            // The window's box says the designed text.
+            .restoreGivenUp =
+                [this] {
+                    messages.push_back(Msg::RestoreGivenUp);
                     timerOnAtMessage.push_back(timer.Enabled());
                 },
         };

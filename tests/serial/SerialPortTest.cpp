@@ -9,6 +9,7 @@
 #include "PtyPair.h"
 #include "TestEnv.h"
 #include "Waiting.h"
+#include "texts/PortTexts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -246,8 +247,9 @@ TEST_F(SerialPortTest, ProbeNamesTheProcessThatHoldsThePort)
 
     const PortDeviceInfo info = ProbePort(QStringLiteral("COM1"));
     EXPECT_EQ(info.state, PortState::Busy);
-    EXPECT_TRUE(info.detail.contains(QString::number(child))) << info.detail.toStdString();
-    std::printf("probe of a held port: %s\n", qPrintable(info.detail));
+    EXPECT_TRUE(PortDetailText(info).contains(QString::number(child)))
+        << PortDetailText(info).toStdString();
+    std::printf("probe of a held port: %s\n", qPrintable(PortDetailText(info)));
     EXPECT_FALSE(port.OpenPort(QStringLiteral("COM1"), kDefinition));
 
     holder.stop();

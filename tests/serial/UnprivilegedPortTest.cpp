@@ -8,6 +8,7 @@
 #include "PtyPair.h"
 #include "TestEnv.h"
 #include "Waiting.h"
+#include "texts/PortTexts.h"
 
 #include <QFile>
 #include <QStringList>
@@ -97,7 +98,7 @@ std::string stateName(PortState state)
 std::string probeText(const QString &path)
 {
     const PortDeviceInfo info = ProbePort(path);
-    return stateName(info.state) + ": " + info.detail.toStdString();
+    return stateName(info.state) + ": " + PortDetailText(info).toStdString();
 }
 
 // "opened" or the errno name of a failed open.
@@ -208,8 +209,8 @@ TEST_P(Advice, NamesAGroupOnlyWhereJoiningItHelps)
 {
     const AdviceCase &c = GetParam();
     const gid_t dialout = 20;
-    const QString advice =
-        PermissionAdvice(PermissionFacts{0, dialout, S_IFCHR | c.mode, 1000, c.session, c.listed});
+    const QString advice = PermissionAdviceText(PermissionAdviceFor(
+        PermissionFacts{0, dialout, S_IFCHR | c.mode, 1000, c.session, c.listed}));
     EXPECT_TRUE(advice.contains(QString::fromUtf8(c.advice))) << advice.toStdString();
     if (!advice.contains("join")) {
         EXPECT_FALSE(advice.contains("usermod")) << advice.toStdString();
@@ -337,7 +338,7 @@ TEST_F(UnprivilegedPortTest, BusyNamesTheLockHolderNotTheFirstOpener)
 
     const PortDeviceInfo info = probeWhenBusy(pty.slavePath());
     EXPECT_EQ(info.state, PortState::Busy);
-    EXPECT_EQ(info.detail, QStringLiteral("in use by flock (pid %1)").arg(locker.pid()));
+    EXPECT_EQ(PortDetailText(info), QStringLiteral("in use by flock (pid %1)").arg(locker.pid()));
 }
 
 TEST_F(UnprivilegedPortTest, BusyByAnotherCopyOfThisProgramSaysSo)
@@ -347,7 +348,7 @@ TEST_F(UnprivilegedPortTest, BusyByAnotherCopyOfThisProgramSaysSo)
 
     const PortDeviceInfo info = probeWhenBusy(pty.slavePath());
     EXPECT_EQ(info.state, PortState::Busy);
-    EXPECT_EQ(info.detail,
+    EXPECT_EQ(PortDetailText(info),
               QStringLiteral("in use by another copy of this program (pid %1)").arg(copy.pid()));
 }
 

@@ -195,16 +195,21 @@ TEST_F(LineChoicesTest, StateTextCarriesTheDetail)
     info.devicePath = "/dev/ttyUSB0";
 
     info.state = PortState::Busy;
-    info.detail = "in use by minicom (pid 4242)";
+    info.failure = PortFailure::OfBusy(4242, "minicom", false);
     EXPECT_EQ(PortStateText(info), "Busy: in use by minicom (pid 4242)");
 
     info.state = PortState::PermissionDenied;
-    info.detail = "join the group dialout";
-    EXPECT_EQ(PortStateText(info), "Permission denied: join the group dialout");
+    info.failure = PortFailure::OfPermission(
+        PermissionAdvice{PermissionAdvice::Kind::JoinGroup, "dialout", "root", 0660});
+    EXPECT_EQ(PortStateText(info), "Permission denied: join the group dialout: "
+                                   "sudo usermod -aG dialout $USER, then log in again");
 
     info.state = PortState::Available;
-    info.detail.clear();
+    info.failure = {};
     EXPECT_EQ(PortStateText(info), "Available");
+
+    info.openHere = true;
+    EXPECT_EQ(PortStateText(info), "Available: open in this program");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/PortLinks.h"
 #include "TestEnv.h"
 #include "platform/PortDevice.h"
+#include "texts/PortTexts.h"
 
 #include <QDir>
 
@@ -24,13 +25,14 @@ TEST_F(PortLinks, NamesTheLinkOfCOMnNamesOnly)
     EXPECT_EQ(PortLinkPath("com12"), config->morvalinDir() + "/ports/COM12");
     EXPECT_EQ(PortLinkPath("COM0"), QString());
     EXPECT_EQ(PortLinkPath("/dev/ttyUSB0"), QString());
-    EXPECT_EQ(AssignPortLink("/dev/ttyUSB0", "/dev/ttyUSB1"), QStringLiteral("not a COMn name"));
+    EXPECT_EQ(PortLinkFailureText(AssignPortLink("/dev/ttyUSB0", "/dev/ttyUSB1")),
+              QStringLiteral("not a COMn name"));
 }
 
 TEST_F(PortLinks, AssigningLeadsTheNameToTheTargetAsWritten)
 {
     const QString stable = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0";
-    ASSERT_EQ(AssignPortLink("com2", stable), QString());
+    ASSERT_EQ(PortLinkFailureText(AssignPortLink("com2", stable)), QString());
     EXPECT_EQ(PortLinkTarget("COM2"), stable);
     EXPECT_EQ(ResolvePortName("COM2"), config->morvalinDir() + "/ports/COM2");
     // Nothing is left beside it.
@@ -44,7 +46,7 @@ TEST_F(PortLinks, AssigningCreatesTheFolderForAFirstLink)
 {
     QDir(config->morvalinDir() + "/ports").removeRecursively();
     EXPECT_FALSE(PortLinkTarget("COM1"));
-    ASSERT_EQ(AssignPortLink("COM1", "/dev/ttyACM0"), QString());
+    ASSERT_EQ(PortLinkFailureText(AssignPortLink("COM1", "/dev/ttyACM0")), QString());
     EXPECT_EQ(PortLinkTarget("COM1"), QStringLiteral("/dev/ttyACM0"));
 }
 
@@ -66,7 +68,8 @@ TEST_F(PortLinks, AReaderNeverFindsTheNameUnlinked)
     });
     QString failure;
     for (int i = 0; i < 300 && failure.isEmpty(); ++i)
-        failure = AssignPortLink("COM1", i % 2 ? "/dev/ttyUSB0" : "/dev/ttyUSB1");
+        failure =
+            PortLinkFailureText(AssignPortLink("COM1", i % 2 ? "/dev/ttyUSB0" : "/dev/ttyUSB1"));
     done = true;
     reader.join();
     EXPECT_EQ(failure, QString());

@@ -124,14 +124,16 @@ TEST_F(LineSettingsDialogTest, NoRateTypedKeepsTheDialogOpenAndTheDcbAlone)
 TEST_F(LineSettingsDialogTest, StateSaysWhyThePortCannotBeOpened)
 {
     device.state = PortState::Busy;
-    device.detail = "in use by minicom (pid 4242)";
+    device.failure = PortFailure::OfBusy(4242, "minicom", false);
     EXPECT_EQ(LineSettingsDialog(start, device).stateLabel()->text(),
               "State: Busy: in use by minicom (pid 4242)");
 
     device.state = PortState::PermissionDenied;
-    device.detail = "join the group dialout";
+    device.failure = PortFailure::OfPermission(
+        PermissionAdvice{PermissionAdvice::Kind::JoinGroup, "dialout", "root", 0660});
     EXPECT_EQ(LineSettingsDialog(start, device).stateLabel()->text(),
-              "State: Permission denied: join the group dialout");
+              "State: Permission denied: join the group dialout: "
+              "sudo usermod -aG dialout $USER, then log in again");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the polling, and that polls and the buttons' exchanges never mix on the line.
 #include "WindowFixture.h"
 
+#include "texts/FileTexts.h"
 #include "ui/LiveAngle.h"
 
 #include <QAction>
@@ -323,8 +324,8 @@ TEST_F(LiveAngleTest, ExportWritesTheReadingsAndReplacesTheFile)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("an older and much longer file that must not show through\n");
     }
-    QString error;
-    ASSERT_TRUE(view->ExportCsv(path, &error)) << error.toStdString();
+    const AtomicWriteResult saved = view->ExportCsv(path);
+    ASSERT_TRUE(saved) << WriteFailureReason(saved).toStdString();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
@@ -341,8 +342,10 @@ TEST_F(LiveAngleTest, ExportWritesTheReadingsAndReplacesTheFile)
     EXPECT_TRUE(lines[4].isEmpty());
 
     // A folder that does not exist: an error, no file.
-    EXPECT_FALSE(view->ExportCsv(dir.filePath("no/such/angles.csv"), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const AtomicWriteResult failed = view->ExportCsv(dir.filePath("no/such/angles.csv"));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.error, ENOENT);
+    EXPECT_FALSE(WriteFailureReason(failed).isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("no/such/angles.csv")));
 }
 

@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 
 #include "controller/History.h"
+#include "texts/FileTexts.h"
 #include "ui/HistoryDialog.h"
 #include "ui/ParameterFiles.h"
 #include "ui/ReviewDialog.h"
@@ -312,7 +313,7 @@ TEST_F(ParameterFilesTest, SaveWritesTheEditsWithTheSuffixAndLeavesEmptyRowsOut)
 
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('|').toStdString();
     const ParameterSetResult saved = loadParameterSetFile(files.filePath("site-a.mvp"));
-    ASSERT_TRUE(saved.ok()) << saved.error.message().toStdString();
+    ASSERT_TRUE(saved.ok()) << ParameterSetErrorText(saved.error).toStdString();
     EXPECT_EQ(saved.set->count(), 17);
     EXPECT_EQ(saved.set->values[1], 7);
     EXPECT_EQ(saved.set->values[17], 255);

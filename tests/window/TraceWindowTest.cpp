@@ -3,6 +3,7 @@
 // bound on what it keeps, and a list of 100 000 entries.
 #include "WindowFixture.h"
 
+#include "texts/FileTexts.h"
 #include "ui/LineRoute.h"
 #include "ui/TraceWindow.h"
 
@@ -188,8 +189,8 @@ TEST_F(TraceWindowTest, SavesTheListInTheTraceTextFormat)
     trace->Refresh();
     QTemporaryDir dir;
     const QString path = dir.filePath("trace.txt");
-    QString error;
-    ASSERT_TRUE(trace->SaveAs(path, &error)) << error.toStdString();
+    const AtomicWriteResult saved = trace->SaveAs(path);
+    ASSERT_TRUE(saved) << WriteFailureReason(saved).toStdString();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
@@ -211,8 +212,10 @@ TEST_F(TraceWindowTest, SavesTheListInTheTraceTextFormat)
     EXPECT_TRUE(lines.join('\n').contains("R 05 → R 00 7B: read row 05 = 123"));
     EXPECT_TRUE(lines.last().isEmpty());
 
-    EXPECT_FALSE(trace->SaveAs(dir.filePath("no/such/trace.txt"), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const AtomicWriteResult failed = trace->SaveAs(dir.filePath("no/such/trace.txt"));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.error, ENOENT);
+    EXPECT_FALSE(WriteFailureReason(failed).isEmpty());
 }
 
 TEST_F(TraceWindowTest, KeepsABoundedNumberOfEntriesAndSaysHowManyWentBefore)
@@ -249,8 +252,7 @@ TEST_F(TraceWindowTest, KeepsABoundedNumberOfEntriesAndSaysHowManyWentBefore)
     EXPECT_EQ(small.Status(), "50 entries, 50 older entries dropped (the last 50 are kept)");
 
     QTemporaryDir dir;
-    QString error;
-    ASSERT_TRUE(small.SaveAs(dir.filePath("t.txt"), &error));
+    ASSERT_TRUE(small.SaveAs(dir.filePath("t.txt")));
     QFile f(dir.filePath("t.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("# 50 earlier events were dropped"));

@@ -1,8 +1,11 @@
 #pragma once
-// Every text the technician reads from the program, each once, so that the
-// window and the command-line tool say the same things in the same words.
-// Mind the Latin letters inside some Russian words and the double spaces: they
-// are what the controller's technicians have always seen.
+// The designed texts the technician reads from the program, each once, so that
+// the window and the command-line tool say the same things in the same words.
+// They are never translated and never reworded. Mind the Latin letters inside
+// some Russian words and the double spaces: they are what the controller's
+// technicians have always seen.
+
+#include "controller/Protocol.h"
 
 #include "platform/PortDevice.h"
 
@@ -59,3 +62,9 @@ inline QString PortStateName(PortState state)
     return QStringLiteral("Unknown");
 }
 } // namespace Msg
+
+// The text of a failed read or write of the row captioned `caption`, exactly as
+// the technician has always read it; empty for Ok. A failed line reads as no
+// answer: nothing that was not received is ever judged or shown.
+QString ReadFailureText(const TransactionResult &result, const QString &caption);
+QString WriteFailureText(const TransactionResult &result, const QString &caption);
