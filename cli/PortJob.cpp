@@ -1,5 +1,6 @@
 #include "PortJob.h"
 
+#include "CliText.h"
 #include "StopSignal.h"
 
 #include "controller/ParameterBatch.h"
@@ -51,35 +52,50 @@ QString rowList(const std::vector<int> &rows)
     return numbers.join(QStringLiteral(", "));
 }
 
-// Why a port did not open, in the technician's words, with the advice the line
-// settings dialog gives.
-QString openFailureText(const QString &port)
+QString portNotOpen(const QString &port, const QString &reason)
 {
-    const PortDeviceInfo info = ProbePort(port);
+    //: %1 is the port, e.g. COM1; %2 why it did not open
+    return Cli::tr("Port %1 not open: %2").arg(port, reason);
+}
+
+QString interrupted()
+{
+    return Cli::tr("Interrupted.");
+}
+
+// Why a port did not open, in the technician's words, with the advice the line
+// settings dialog gives (`info` is what a probe found there).
+QString openFailureText(const QString &port, const PortDeviceInfo &info)
+{
     QString reason;
     switch (info.state) {
     case PortState::NoSuchName:
-        reason = QStringLiteral("нет такого порта");
+        reason = Cli::tr("no such port");
         break;
     case PortState::Missing:
-        reason = QStringLiteral("устройство %1 отсутствует").arg(info.devicePath);
+        //: %1 is the device path
+        reason = Cli::tr("the device %1 is missing").arg(info.devicePath);
         break;
     case PortState::NotATerminal:
-        reason = QStringLiteral("%1 не последовательный порт").arg(info.devicePath);
+        //: %1 is the device path
+        reason = Cli::tr("%1 is not a serial port").arg(info.devicePath);
         break;
     case PortState::Busy:
-        reason = QStringLiteral("порт занят");
+        reason = Cli::tr("the port is busy");
         break;
     case PortState::PermissionDenied:
-        reason = QStringLiteral("нет доступа к %1").arg(info.devicePath);
+        //: %1 is the device path
+        reason = Cli::tr("no access to %1").arg(info.devicePath);
         break;
     case PortState::Available:
-        reason = QStringLiteral("порт не принял настройки линии");
+        reason = Cli::tr("the port refused the line settings");
         break;
     }
     if (const QString detail = PortDetailText(info); !detail.isEmpty())
-        reason += QStringLiteral(" (") + detail + u')';
-    return QStringLiteral("Порт %1 не открыт: %2").arg(port, reason);
+        //: %1 is why the port did not open, %2 more about it (who holds it,
+        //: which group to join)
+        reason = Cli::tr("%1 (%2)").arg(reason, detail);
+    return portNotOpen(port, reason);
 }
 
 using FailureText = QString (*)(const TransactionResult &, const QString &);
@@ -88,7 +104,7 @@ using FailureText = QString (*)(const TransactionResult &, const QString &);
 bool wentThrough(const BatchResult &result, JobReport &report, FailureText failureText)
 {
     if (result.interrupted) {
-        report.Fail(Exit::Controller, QStringLiteral("Прервано."));
+        report.Fail(Exit::Controller, interrupted);
         return false;
     }
     if (!result.ok()) {
@@ -133,15 +149,17 @@ void writeRows(ControllerProtocol &protocol, const CliOptions &options, const Ro
         std::vector<int> rows;
         for (std::size_t n = 0; n < written.completed; ++n)
             rows.push_back(writing.Steps()[n].row);
-        report.Error(rows.empty() ? QStringLiteral("Ни один параметр не записан.")
-                                  : QStringLiteral("Записаны параметры: ") + rowList(rows));
+        report.Error(rows.empty() ? Cli::tr("No parameter was written.")
+                                  //: %1 lists the rows written, e.g. "00, 01"
+                                  : Cli::tr("Parameters written: %1").arg(rowList(rows)));
         return;
     }
 
     if (options.verifyAfter) {
         const auto tellDifference = [&](const BatchStep &step, const TransactionResult &r) {
             if (r.ok() && r.value != step.value)
-                report.Error(QStringLiteral("%1: записано %2, прочитано %3")
+                //: %1 is the row, %2 the value written, %3 the value read back
+                report.Error(Cli::tr("%1: wrote %2, read back %3")
                                  .arg(RowNumberText(step.row))
                                  .arg(step.value)
                                  .arg(r.value));
@@ -151,15 +169,17 @@ void writeRows(ControllerProtocol &protocol, const CliOptions &options, const Ro
         if (!wentThrough(read, report, ReadFailureText))
             return;
         if (!read.differing.empty()) {
-            report.Fail(Exit::Differs,
-                        QStringLiteral("Прочитаны не те значения: ") + rowList(read.differing));
+            report.Fail(Exit::Differs, [&] {
+                //: %1 lists the rows, e.g. "03, 04"
+                return Cli::tr("Other values read back: %1").arg(rowList(read.differing));
+            });
             return;
         }
     }
     report.Out(Msg::ParametersWritten);
     if (options.save) {
         if (StopRequested()) {
-            report.Fail(Exit::Controller, QStringLiteral("Прервано."));
+            report.Fail(Exit::Controller, interrupted);
             return;
         }
         if (!protocol.SaveToEeprom()) {
@@ -195,8 +215,10 @@ void verifyRows(ControllerProtocol &protocol, const RowSet &set, JobReport &repo
         rows.append(row);
     report.Extra(QStringLiteral("differences"), rows);
     if (!result.differing.empty())
-        report.Fail(Exit::Differs,
-                    QStringLiteral("Отличаются параметры: ") + rowList(result.differing));
+        report.Fail(Exit::Differs, [&] {
+            //: %1 lists the rows, e.g. "03, 04"
+            return Cli::tr("Parameters that differ: %1").arg(rowList(result.differing));
+        });
 }
 
 void angle(ControllerProtocol &protocol, const CliOptions &options, JobReport &report)
@@ -228,8 +250,10 @@ void angle(ControllerProtocol &protocol, const CliOptions &options, JobReport &r
             doc.Set(QStringLiteral("ok"), true);
             doc.Set(QStringLiteral("time_ms"), at);
             doc.Set(QStringLiteral("angle"), value);
-            report.Out(QStringLiteral("%1 ms  ").arg(at) + Msg::CurrentAngle +
-                       QString::number(value));
+            //: A reading: %1 milliseconds since the start, %2 the window's own
+            //: "Текущий угол: ..." text
+            report.Out(
+                Cli::tr("%1 ms  %2").arg(at).arg(Msg::CurrentAngle + QString::number(value)));
         } else {
             doc.Set(QStringLiteral("ok"), false);
             doc.Set(QStringLiteral("time_ms"), at);
@@ -269,10 +293,12 @@ JobResult RunPortJob(const CliOptions &options, const RowSet &set, const LineSet
     if (!opened) {
         // A device server's reason is the one this attempt met: probing again
         // would connect once more and could wait out another connect bound.
-        report.Fail(Exit::PortClosed, NetPortOf(port)
-                                          ? QStringLiteral("Порт %1 не открыт: %2")
-                                                .arg(port, PortFailureText(serial.LastFailure()))
-                                          : openFailureText(port));
+        const std::optional<PortDeviceInfo> probed =
+            NetPortOf(port) ? std::nullopt : std::optional(ProbePort(port));
+        report.Fail(Exit::PortClosed, [&] {
+            return probed ? openFailureText(port, *probed)
+                          : portNotOpen(port, PortFailureText(serial.LastFailure()));
+        });
         return report.Finish(withRows);
     }
 

@@ -1,12 +1,14 @@
 // morvalin-cli: the controller from a shell, on one line or on many at once.
 
 #include "CliOptions.h"
+#include "CliText.h"
 #include "Console.h"
 #include "JobReport.h"
 #include "PortJob.h"
 #include "PortsList.h"
 #include "SetFile.h"
 #include "StopSignal.h"
+#include "texts/Language.h"
 
 #include "controller/Serialport.h"
 #include "controller/Trace.h"
@@ -15,8 +17,10 @@
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -32,8 +36,8 @@ namespace
 
 void usageError(const QString &why)
 {
-    std::fprintf(stderr, "morvalin-cli: %s\nTry 'morvalin-cli --help'.\n",
-                 why.toUtf8().constData());
+    std::fprintf(stderr, "morvalin-cli: %s\n%s\n", why.toUtf8().constData(),
+                 Cli::tr("Try 'morvalin-cli --help'.").toUtf8().constData());
 }
 
 void error(const QString &message)
@@ -92,6 +96,14 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // The translations need the application object. It takes the user's locale
+    // for everything (setlocale); numbers in files and JSON stay as C writes them.
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    if (const auto languageError = SetUpLanguage(arguments)) {
+        usageError(*languageError);
+        return Exit::Usage;
+    }
     const CliParse parse = ParseCliArguments(arguments);
     if (!parse.options) {
         usageError(parse.error);
@@ -100,7 +112,7 @@ int main(int argc, char **argv)
     CliOptions options = *parse.options;
     switch (options.command) {
     case CliCommand::Help:
-        std::fputs(kCliUsage, stdout);
+        std::fputs(CliUsage().toUtf8().constData(), stdout);
         return Exit::Done;
     case CliCommand::Version:
         std::printf("morvalin-cli %s\n", MORVALIN_VERSION);
@@ -128,11 +140,11 @@ int main(int argc, char **argv)
             gate = gate || (row >= kMainRowCount && set.values[row]);
         }
         if (!any) {
-            error(QStringLiteral("Нет ни одного параметра."));
+            error(Cli::tr("No parameter given."));
             return Exit::Usage;
         }
         if (gate && !options.gate) {
-            error(QStringLiteral("Параметры 16–18 (для калитки) передаются только с --gate."));
+            error(Cli::tr("Rows 16–18 (for the gate) are sent only with --gate."));
             return Exit::Usage;
         }
     }
@@ -141,9 +153,11 @@ int main(int argc, char **argv)
     if (!options.outFile.isEmpty()) {
         const QFileInfo out(options.outFile);
         if (out.isDir() || !QFileInfo(out.absolutePath()).isDir()) {
-            error(QStringLiteral("%1: файл не записать: %2")
-                      .arg(options.outFile, out.isDir() ? QStringLiteral("это папка")
-                                                        : QStringLiteral("нет такой папки")));
+            //: %1 is the file named after -o
+            error((out.isDir() ? Cli::tr("%1: cannot write the file: it is a folder")
+                               //: %1 is the file named after -o
+                               : Cli::tr("%1: cannot write the file: no such folder"))
+                      .arg(options.outFile));
             return Exit::Usage;
         }
     }
@@ -155,7 +169,7 @@ int main(int argc, char **argv)
             return Exit::Usage;
         }
         if (stored.port.isEmpty()) {
-            error(QStringLiteral("Порт не выбран: укажите --port или выберите порт в Morvalin."));
+            error(Cli::tr("No port chosen: give --port or choose a port in Morvalin."));
             return Exit::Usage;
         }
         options.ports << stored.port;
@@ -171,7 +185,8 @@ int main(int argc, char **argv)
             const QString a = PortTargetOf(options.ports[i]), b = PortTargetOf(options.ports[j]);
             if (options.ports[i].compare(options.ports[j], Qt::CaseInsensitive) == 0 ||
                 (!a.isEmpty() && a == b)) {
-                error(QStringLiteral("%1 и %2: один и тот же порт указан дважды.")
+                //: %1 and %2 are two names of one port, e.g. COM1 and /dev/ttyUSB0
+                error(Cli::tr("%1 and %2: the same port is given twice.")
                           .arg(options.ports[j], options.ports[i]));
                 return Exit::Usage;
             }
@@ -186,7 +201,8 @@ int main(int argc, char **argv)
             traceStream =
                 std::fopen(QFileInfo(*options.trace).filePath().toLocal8Bit().constData(), "we");
             if (!traceStream) {
-                error(QStringLiteral("%1: файл не открыт: %2")
+                //: %1 is the trace file, %2 the system's reason
+                error(Cli::tr("%1: cannot open the file: %2")
                           .arg(*options.trace, QString::fromLocal8Bit(std::strerror(errno))));
                 return Exit::Usage;
             }
@@ -239,9 +255,11 @@ int main(int argc, char **argv)
         }
     }
 
+    //: %1 is the trace file
+    const auto traceCut = [&] { return Cli::tr("%1: the trace was not written in full"); };
     if (trace && !trace->Good())
-        error(QStringLiteral("%1: трассировка записана не полностью").arg(*options.trace));
+        error(traceCut().arg(*options.trace));
     if (traceStream && traceStream != stderr && std::fclose(traceStream) != 0)
-        error(QStringLiteral("%1: трассировка записана не полностью").arg(*options.trace));
+        error(traceCut().arg(*options.trace));
     return status;
 }

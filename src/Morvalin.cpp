@@ -1,6 +1,7 @@
 // Entry point: creates the three windows once, in their fixed order, shows the
 // main window and runs until it is closed.
 
+#include "texts/Language.h"
 #include "ui/Application.h"
 #include "ui/Messages.h"
 #include "ui/ParameterFiles.h"
@@ -10,6 +11,7 @@
 #include <QIcon>
 #include <QStringList>
 #include <QTimer>
+#include <cstdio>
 #include <exception>
 
 int main(int argc, char **argv)
@@ -17,6 +19,12 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("morvalin"));
     TApplication::setDesktopFileName(QStringLiteral("morvalin"));
+    // The language is settled before the first window or text is made.
+    QStringList arguments = TApplication::arguments().mid(1);
+    if (const auto error = SetUpLanguage(arguments)) {
+        std::fprintf(stderr, "morvalin: %s\n", qUtf8Printable(*error));
+        return 2;
+    }
     // The resources live in a static library: register them explicitly.
     Q_INIT_RESOURCE(morvalin);
     QIcon icon;
@@ -31,7 +39,6 @@ int main(int argc, char **argv)
         Form1->show();
         // A parameter set file named on the command line (the file manager's
         // "open with") is offered for review once the window is up.
-        const QStringList arguments = TApplication::arguments().mid(1);
         if (!arguments.isEmpty()) {
             const QString path = arguments.first();
             QTimer::singleShot(0, Form1, [path] { Form1->Files().OpenParametersFile(path); });

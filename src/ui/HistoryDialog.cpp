@@ -21,9 +21,11 @@ QString operationText(ParameterOperation operation)
 {
     switch (operation) {
     case ParameterOperation::Read:
-        return QStringLiteral("Read all");
+        //: What an entry of the history did: read every row from the controller
+        return HistoryDialog::tr("Read all");
     case ParameterOperation::Write:
-        return QStringLiteral("Write all");
+        //: What an entry of the history did: wrote every row into the controller
+        return HistoryDialog::tr("Write all");
     case ParameterOperation::None:
         break;
     }
@@ -36,14 +38,16 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
     : QDialog(parent), history_(std::move(history))
 {
     setObjectName(QStringLiteral("HistoryDialog"));
-    setWindowTitle(QStringLiteral("History"));
+    setWindowTitle(tr("History"));
 
-    folder_ = new QLabel(QStringLiteral("Folder: %1").arg(history_.folder()), this);
+    //: %1 is the folder the history's files are kept in
+    folder_ = new QLabel(tr("Folder: %1").arg(history_.folder()), this);
     folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     list_ = new QTreeWidget(this);
     list_->setColumnCount(ColumnCount);
-    list_->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Port"),
-                            QStringLiteral("Operation"), QStringLiteral("Rows")});
+    list_->setHeaderLabels({tr("Time"), tr("Port"), tr("Operation"),
+                            //: Column: how many rows the entry holds
+                            tr("Rows")});
     list_->setRootIsDecorated(false);
     list_->setAllColumnsShowFocus(true);
     text_ = new QPlainTextEdit(this);
@@ -52,10 +56,10 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("Status"));
     status_->setWordWrap(true);
-    open_ = new QPushButton(QStringLiteral("&Open..."), this);
-    open_->setToolTip(QStringLiteral("Review the entry against the window's values"));
+    open_ = new QPushButton(tr("&Open..."), this);
+    open_->setToolTip(tr("Review the entry against the window's values"));
     open_->setEnabled(false);
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    auto *close = new QPushButton(tr("Close"), this);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
@@ -80,10 +84,11 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
         list_->resizeColumnToContents(c);
 
     // A recording problem is the news; otherwise how much the history holds.
-    status_->setText(
-        problem.isEmpty()
-            ? QStringLiteral("%1 of at most %2 entries").arg(entries_.size()).arg(history_.limit())
-            : problem);
+    //: %n entries are kept now; %1 is the most the history keeps
+    status_->setText(problem.isEmpty() ? tr("%n of at most %1 entries", nullptr,
+                                            static_cast<int>(entries_.size()))
+                                             .arg(history_.limit())
+                                       : problem);
 
     connect(list_, &QTreeWidget::currentItemChanged, this,
             Guarded([this] { showEntry(list_->indexOfTopLevelItem(list_->currentItem())); }));

@@ -23,12 +23,13 @@ namespace
 
 QString chooseWithDialog(QWidget *parent, FileChoice choice)
 {
-    const QString filter = QStringLiteral("Morvalin parameters (*.%1);;All files (*)")
+    //: The file dialog's filters; %1 is the suffix of a parameter set file (mvp)
+    const QString filter = ParameterFiles::tr("Morvalin parameters (*.%1);;All files (*)")
                                .arg(QLatin1String(kParameterSetSuffix));
     if (choice == FileChoice::Open)
-        return QFileDialog::getOpenFileName(parent, QStringLiteral("Open Parameters"), QString(),
-                                            filter);
-    QFileDialog dialog(parent, QStringLiteral("Save Parameters As"), QString(), filter);
+        return QFileDialog::getOpenFileName(parent, ParameterFiles::tr("Open Parameters"),
+                                            QString(), filter);
+    QFileDialog dialog(parent, ParameterFiles::tr("Save Parameters As"), QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QLatin1String(kParameterSetSuffix));
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
@@ -84,15 +85,12 @@ ParameterFiles::ParameterFiles(ParameterRowsAccess rows, QMenu *menu, QAction *b
                 Guarded([this, handler] { (this->*handler)(); }));
         menu->insertAction(before, action);
     };
-    add("OpenParameters1", QStringLiteral("&Open Parameters..."),
-        &ParameterFiles::OpenParameters1Click);
-    add("SaveParametersAs1", QStringLiteral("&Save Parameters As..."),
-        &ParameterFiles::SaveParametersAs1Click);
-    add("CompareWithFile1", QStringLiteral("Compare With &File..."),
-        &ParameterFiles::CompareWithFile1Click);
-    add("CompareWithController1", QStringLiteral("Compare With &Controller..."),
+    add("OpenParameters1", tr("&Open Parameters..."), &ParameterFiles::OpenParameters1Click);
+    add("SaveParametersAs1", tr("&Save Parameters As..."), &ParameterFiles::SaveParametersAs1Click);
+    add("CompareWithFile1", tr("Compare With &File..."), &ParameterFiles::CompareWithFile1Click);
+    add("CompareWithController1", tr("Compare With &Controller..."),
         &ParameterFiles::CompareWithController1Click);
-    add("History1", QStringLiteral("&History..."), &ParameterFiles::History1Click);
+    add("History1", tr("&History..."), &ParameterFiles::History1Click);
 }
 
 void ParameterFiles::describe(ParameterSet &set, ParameterOperation operation) const
@@ -131,7 +129,7 @@ void ParameterFiles::openFile(const QString &title)
 
 void ParameterFiles::OpenParametersFile(const QString &path)
 {
-    openPath(path, QStringLiteral("Open Parameters"));
+    openPath(path, tr("Open Parameters"));
 }
 
 void ParameterFiles::openPath(const QString &path, const QString &title)
@@ -142,17 +140,19 @@ void ParameterFiles::openPath(const QString &path, const QString &title)
         ShowMessage(ParameterSetErrorText(loaded.error));
         return;
     }
-    review(*loaded.set, QStringLiteral("File: %1").arg(name), title);
+    //: Where the compared values come from; %1 is the file's name. The first
+    //: word heads the review's column.
+    review(*loaded.set, tr("File: %1").arg(name), title);
 }
 
 void ParameterFiles::OpenParameters1Click()
 {
-    openFile(QStringLiteral("Open Parameters"));
+    openFile(tr("Open Parameters"));
 }
 
 void ParameterFiles::CompareWithFile1Click()
 {
-    openFile(QStringLiteral("Compare With File"));
+    openFile(tr("Compare With File"));
 }
 
 void ParameterFiles::SaveParametersAs1Click()
@@ -186,8 +186,10 @@ void ParameterFiles::CompareWithController1Click()
     batchSucceeded(result, ParameterOperation::Read);
     ParameterSet controller;
     controller.values = result.values;
-    review(controller, QStringLiteral("Controller on %1").arg(rows_.openPortName()),
-           QStringLiteral("Compare With Controller"));
+    //: Where the compared values come from; %1 is the port, e.g. COM1. The first
+    //: word heads the review's column.
+    review(controller, tr("Controller on %1").arg(rows_.openPortName()),
+           tr("Compare With Controller"));
 }
 
 void ParameterFiles::History1Click()
@@ -197,8 +199,10 @@ void ParameterFiles::History1Click()
     historyProblem_.clear();
     if (runDialog(dialog) != QDialog::Accepted || !dialog.chosenSet())
         return;
-    review(*dialog.chosenSet(), QStringLiteral("History: %1").arg(dialog.chosenName()),
-           QStringLiteral("Open From History"));
+    //: Where the compared values come from; %1 is the history entry's file name.
+    //: The first word heads the review's column.
+    review(*dialog.chosenSet(), tr("History: %1").arg(dialog.chosenName()),
+           tr("Open From History"));
 }
 
 void ParameterFiles::batchSucceeded(const BatchResult &result, ParameterOperation operation)

@@ -88,7 +88,7 @@ QString PortStatusText(const PortStatusFacts &f)
 {
     using State = PortStatusFacts::State;
     if (f.state == State::NoPort)
-        return QStringLiteral("No port chosen");
+        return PortStatus::tr("No port chosen");
     QString where = f.name;
     if (!f.device.isEmpty())
         where += QStringLiteral(" → ") + f.device;
@@ -96,28 +96,38 @@ QString PortStatusText(const PortStatusFacts &f)
     switch (f.state) {
     case State::NoPort:
         break;
+    // Each follows the port, its device and its line settings on the status bar.
     case State::Open:
-        return head + QStringLiteral("open");
+        //: The port's state
+        return head + PortStatus::tr("open");
     case State::Reopened:
-        return head + QStringLiteral("open again: the device came back");
+        //: The port's state: its adapter was unplugged and is back
+        return head + PortStatus::tr("open again: the device came back");
     case State::Closed:
-        return head + QStringLiteral("not open");
+        //: The port's state
+        return head + PortStatus::tr("not open");
     case State::NotOpen:
-        return head + QStringLiteral("not open: ") + f.reason;
-    case State::Gone: {
-        QString text =
-            head + QStringLiteral("device gone (hung up); it will be reopened when it returns");
-        if (!f.reason.isEmpty())
-            text += QStringLiteral(" (back, but ") + f.reason + QLatin1Char(')');
-        return text;
-    }
+        //: The port's state; %1 is why it could not be opened
+        return head + PortStatus::tr("not open: %1").arg(f.reason);
+    case State::Gone:
+        if (f.reason.isEmpty())
+            //: The port's state: its adapter was unplugged
+            return head +
+                   PortStatus::tr("device gone (hung up); it will be reopened when it returns");
+        //: The port's state: its adapter was unplugged, is back and cannot be
+        //: opened; %1 says why
+        return head + PortStatus::tr("device gone (hung up); it will be reopened when it "
+                                     "returns (back, but %1)")
+                          .arg(f.reason);
     case State::Lost:
         // What to do comes before why: the window is narrow, and the reason,
         // which may be cut at its edge, is in the tooltip in full.
-        return head + QStringLiteral("connection lost; the next command reconnects (") + f.reason +
-               QLatin1Char(')');
+        //: The network port's state; %1 says how the connection ended
+        return head +
+               PortStatus::tr("connection lost; the next command reconnects (%1)").arg(f.reason);
     case State::Reconnected:
-        return head + QStringLiteral("open again: connected anew");
+        //: The network port's state: it connected again after the connection dropped
+        return head + PortStatus::tr("open again: connected anew");
     }
     return head;
 }
@@ -184,7 +194,7 @@ void PortStatus::onLinkEvent(LinkEvent event)
         unwatchConnection();
         disarmWatch();
         if (port_.LastOpenError() == 0) {
-            show(State::NotOpen, QStringLiteral("no line settings held"));
+            show(State::NotOpen, tr("no line settings held"));
             break;
         }
         // A network port's reason is the one its own attempt met: probing it again

@@ -66,6 +66,14 @@ class CliTest : public MorvalinTest
                            const QStringList &prefix = {})
     {
         auto *p = new QProcess;
+        // The technician's language: the tool's own words (and Qt's) in Russian
+        // beside the window's designed ones (CliLanguageTest has both languages).
+        // The C library's own messages stay those of the C locale, whatever
+        // messages this machine has installed.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ru"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        p->setProcessEnvironment(env);
         p->setProgram(prefix.isEmpty() ? program : prefix.first());
         p->setArguments(prefix.isEmpty() ? args : prefix.mid(1) + QStringList{program} + args);
         p->start();
@@ -376,6 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](sim::TurnstileSim &, const QString &) {},
                     {"verify", "%1/none.mvp"},
                     2,
+                    // The reason is the C library's, in the C locale's words.
                     "Файл \"%1/none.mvp\": не удаётся прочитать: No such file or directory\n",
                     {}},
         FailureCase{"OutputIntoNoFolder",
@@ -388,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](sim::TurnstileSim &, const QString &) {},
                     {"read", "--fast"},
                     2,
-                    "morvalin-cli: unknown option --fast\nTry 'morvalin-cli --help'.\n",
+                    "morvalin-cli: неизвестный ключ --fast\nПодробнее: morvalin-cli --help\n",
                     {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -477,7 +486,7 @@ TEST_F(CliTest, PortsListsTheLinksAndLeavesThemOpenable)
     EXPECT_EQ(l[1], QStringLiteral("COM2 -> %1/no-such-device  missing (No such file or directory)")
                         .arg(config->path()));
     EXPECT_EQ(l[9], QStringLiteral("COM12 -> /dev/null  not a terminal (not a serial device)"));
-    EXPECT_TRUE(l[10].startsWith("serial devices:"));
+    EXPECT_TRUE(l[10].startsWith("последовательные устройства:"));
 
     // The listing looked at COM1 by opening it; an unprivileged open still works.
     const ToolRun read = finish(start({"--port", "COM1", "angle"}, MORVALIN_CLI_BIN, prefix));

@@ -172,7 +172,7 @@ TEST_P(ReviewFromFile, ShowsTheDifferencesFirstAndAppliesOnlyTickedRows)
         // Nothing has changed while the dialog is up.
         EXPECT_EQ(rowTexts(), before);
         EXPECT_EQ(d.comparison().summary(), "4 of 5 rows differ");
-        EXPECT_TRUE(d.summaryText().startsWith("4 of 5 rows differ"))
+        EXPECT_TRUE(d.summaryText().startsWith("Rows that differ: 4 of 5"))
             << d.summaryText().toStdString();
         const std::set<int> differing(std::begin(kDiffering), std::end(kDiffering));
         for (int row = 0; row < 19; ++row) {

@@ -1,0 +1,1522 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>Cli</name>
+    <message>
+        <source>usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
+
+commands:
+  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;
+                                   -o saves them as a parameter set file
+  write [--verify] [--save] FILE | NN=VALUE...
+                                   check every value first, then write the rows in order;
+                                   --verify reads them back, --save then sends &quot;M&quot;
+  verify FILE | NN=VALUE...        read the rows named and list the differences
+  save-eeprom                      &quot;M&quot;: RAM to EEPROM
+  load-eeprom                      &quot;L&quot;: EEPROM to RAM
+  angle [--watch] [--interval MS]  &quot;A&quot; once, or every MS ms (default 1000) until interrupted
+  ports                            each COMn link and where it leads, and the serial devices
+
+options:
+  --port NAME    COM1, any COMn, or a device path; repeat to run on several lines at once
+                 (default: the port stored by the window)
+  --baud N       line rate instead of the stored one (default 9600)
+  --gate         include the gate rows 16-18
+  --json         one JSON document per port on standard output
+  --trace FILE   write every byte sent and received to FILE (&quot;-&quot;: standard error)
+  --lang ru|en   the language of the messages (default: the locale&apos;s)
+  --help, --version
+
+exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
+2 usage, file or value error (nothing sent); 3 the port could not be opened;
+4 verify found differences. With several ports the worst status wins.
+</source>
+        <extracomment>The whole of --help. Keep the command and option names, the layout in two columns and lines of at most 100 characters.</extracomment>
+        <translation>вызов: morvalin-cli [--port ИМЯ]... [--baud N] [--gate] [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
+
+команды:
+  read [-o ФАЙЛ]                   прочитать строки 00-15 (и 16-18 с --gate) и напечатать;
+                                   -o сохраняет их в файл набора параметров
+  write [--verify] [--save] ФАЙЛ | NN=ЗНАЧЕНИЕ...
+                                   сначала проверить все значения, затем записать строки
+                                   по порядку; --verify читает их обратно, --save затем
+                                   посылает &quot;M&quot;
+  verify ФАЙЛ | NN=ЗНАЧЕНИЕ...     прочитать указанные строки и перечислить различия
+  save-eeprom                      &quot;M&quot;: из RAM в EEPROM
+  load-eeprom                      &quot;L&quot;: из EEPROM в RAM
+  angle [--watch] [--interval MS]  &quot;A&quot; один раз или каждые MS мс (по умолчанию 1000),
+                                   пока не прервут
+  ports                            ссылки COMn и куда они ведут, и последовательные
+                                   устройства
+
+ключи:
+  --port ИМЯ     COM1, любой COMn или путь к устройству; повторите, чтобы работать
+                 на нескольких линиях сразу (по умолчанию: порт, сохранённый окном)
+  --baud N       скорость линии вместо сохранённой (по умолчанию 9600)
+  --gate         включить строки калитки 16-18
+  --json         по документу JSON на порт в стандартный вывод
+  --trace ФАЙЛ   записывать каждый переданный и принятый байт в ФАЙЛ
+                 (&quot;-&quot;: в стандартный поток ошибок)
+  --lang ru|en   язык сообщений (по умолчанию: по локали)
+  --help, --version
+
+код завершения: 0 готово; 1 контроллер не ответил или отказал, либо команда прервана;
+2 ошибка вызова, файла или значения (ничего не передано); 3 порт не удалось открыть;
+4 verify нашла различия. С несколькими портами побеждает худший код.
+</translation>
+    </message>
+    <message>
+        <source>%1 needs a port name</source>
+        <extracomment>%1 is the option, --port</extracomment>
+        <translation>после %1 нужно имя порта</translation>
+    </message>
+    <message>
+        <source>%1 needs a rate</source>
+        <extracomment>%1 is the option, --baud</extracomment>
+        <translation>после %1 нужна скорость</translation>
+    </message>
+    <message>
+        <source>--baud: %1 is not a rate from 1 to 4000000</source>
+        <extracomment>%1 is what was given after --baud</extracomment>
+        <translation>--baud: %1 — не скорость от 1 до 4000000</translation>
+    </message>
+    <message>
+        <source>%1 needs a file name</source>
+        <extracomment>%1 is the option, --trace or -o</extracomment>
+        <translation>после %1 нужно имя файла</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>неизвестный ключ %1</translation>
+    </message>
+    <message>
+        <source>unknown command %1</source>
+        <translation>неизвестная команда %1</translation>
+    </message>
+    <message>
+        <source>%1 needs milliseconds</source>
+        <extracomment>%1 is the option, --interval</extracomment>
+        <translation>после %1 нужно число миллисекунд</translation>
+    </message>
+    <message>
+        <source>--interval: %1 is not a number of ms from 10 to 3600000</source>
+        <extracomment>%1 is what was given after --interval</extracomment>
+        <translation>--interval: %1 — не число мс от 10 до 3600000</translation>
+    </message>
+    <message>
+        <source>unexpected argument %1</source>
+        <translation>лишний аргумент %1</translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation>не указана команда</translation>
+    </message>
+    <message>
+        <source>%1 needs a parameter set file or NN=VALUE arguments</source>
+        <extracomment>%1 is the command, write or verify</extracomment>
+        <translation>для %1 нужен файл набора параметров или аргументы NN=ЗНАЧЕНИЕ</translation>
+    </message>
+    <message>
+        <source>ports lists every port; it takes no --port</source>
+        <translation>ports перечисляет все порты; --port с ней не указывается</translation>
+    </message>
+    <message>
+        <source>Port %1 not open: %2</source>
+        <extracomment>%1 is the port, e.g. COM1; %2 why it did not open</extracomment>
+        <translation>Порт %1 не открыт: %2</translation>
+    </message>
+    <message>
+        <source>Interrupted.</source>
+        <translation>Прервано.</translation>
+    </message>
+    <message>
+        <source>no such port</source>
+        <translation>нет такого порта</translation>
+    </message>
+    <message>
+        <source>the device %1 is missing</source>
+        <extracomment>%1 is the device path</extracomment>
+        <translation>устройство %1 отсутствует</translation>
+    </message>
+    <message>
+        <source>%1 is not a serial port</source>
+        <extracomment>%1 is the device path</extracomment>
+        <translation>%1 не последовательный порт</translation>
+    </message>
+    <message>
+        <source>the port is busy</source>
+        <translation>порт занят</translation>
+    </message>
+    <message>
+        <source>no access to %1</source>
+        <extracomment>%1 is the device path</extracomment>
+        <translation>нет доступа к %1</translation>
+    </message>
+    <message>
+        <source>the port refused the line settings</source>
+        <translation>порт не принял настройки линии</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <extracomment>%1 is why the port did not open, %2 more about it (who holds it, which group to join)</extracomment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>No parameter was written.</source>
+        <translation>Ни один параметр не записан.</translation>
+    </message>
+    <message>
+        <source>Parameters written: %1</source>
+        <translation>Записаны параметры: %1</translation>
+    </message>
+    <message>
+        <source>%1: wrote %2, read back %3</source>
+        <extracomment>%1 is the row, %2 the value written, %3 the value read back</extracomment>
+        <translation>%1: записано %2, прочитано %3</translation>
+    </message>
+    <message>
+        <source>Other values read back: %1</source>
+        <extracomment>%1 lists the rows, e.g. &quot;03, 04&quot;</extracomment>
+        <translation>Прочитаны не те значения: %1</translation>
+    </message>
+    <message>
+        <source>Parameters that differ: %1</source>
+        <extracomment>%1 lists the rows, e.g. &quot;03, 04&quot;</extracomment>
+        <translation>Отличаются параметры: %1</translation>
+    </message>
+    <message>
+        <source>%1 ms  %2</source>
+        <extracomment>A reading: %1 milliseconds since the start, %2 the window&apos;s own &quot;Текущий угол: ...&quot; text</extracomment>
+        <translation>%1 мс  %2</translation>
+    </message>
+    <message>
+        <source>device server, not checked</source>
+        <extracomment>The state of a port that leads to a device server on the network</extracomment>
+        <translation>сервер устройств, не проверялся</translation>
+    </message>
+    <message>
+        <source>no COMn links in %1</source>
+        <extracomment>%1 is the folder of the port links</extracomment>
+        <translation>в %1 нет ссылок COMn</translation>
+    </message>
+    <message>
+        <source>serial devices: none</source>
+        <extracomment>The heading of the list of serial devices that follows</extracomment>
+        <translation>последовательные устройства: нет</translation>
+    </message>
+    <message>
+        <source>serial devices:</source>
+        <translation>последовательные устройства:</translation>
+    </message>
+    <message>
+        <source>Try &apos;morvalin-cli --help&apos;.</source>
+        <translation>Подробнее: morvalin-cli --help</translation>
+    </message>
+    <message>
+        <source>No parameter given.</source>
+        <translation>Нет ни одного параметра.</translation>
+    </message>
+    <message>
+        <source>Rows 16–18 (for the gate) are sent only with --gate.</source>
+        <translation>Параметры 16–18 (для калитки) передаются только с --gate.</translation>
+    </message>
+    <message>
+        <source>%1: cannot write the file: it is a folder</source>
+        <extracomment>%1 is the file named after -o</extracomment>
+        <translation>%1: файл не записать: это папка</translation>
+    </message>
+    <message>
+        <source>%1: cannot write the file: no such folder</source>
+        <translation>%1: файл не записать: нет такой папки</translation>
+    </message>
+    <message>
+        <source>No port chosen: give --port or choose a port in Morvalin.</source>
+        <translation>Порт не выбран: укажите --port или выберите порт в Morvalin.</translation>
+    </message>
+    <message>
+        <source>%1 and %2: the same port is given twice.</source>
+        <extracomment>%1 and %2 are two names of one port, e.g. COM1 and /dev/ttyUSB0</extracomment>
+        <translation>%1 и %2: один и тот же порт указан дважды.</translation>
+    </message>
+    <message>
+        <source>%1: cannot open the file: %2</source>
+        <extracomment>%1 is the trace file, %2 the system&apos;s reason</extracomment>
+        <translation>%1: файл не открыт: %2</translation>
+    </message>
+    <message>
+        <source>%1: the trace was not written in full</source>
+        <extracomment>%1 is the trace file</extracomment>
+        <translation>%1: трассировка записана не полностью</translation>
+    </message>
+</context>
+<context>
+    <name>FileTexts</name>
+    <message>
+        <source>Файл &quot;%1&quot;, строка %2</source>
+        <extracomment>%1 is a file name, %2 a line number in it</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Файл &quot;%1&quot;</source>
+        <extracomment>%1 is a file name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Аргумент %1 (&quot;%2&quot;)</source>
+        <extracomment>%1 is the argument&apos;s position on the command line (1-based), %2 the argument</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>это папка</source>
+        <extracomment>why a folder cannot be opened as a parameter set</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>не удаётся прочитать: %1</source>
+        <extracomment>%1 is the system&apos;s reason</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>не удаётся записать: %1</source>
+        <extracomment>%1 is the system&apos;s reason</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>слишком велик для набора параметров (больше %1 КиБ)</source>
+        <extracomment>%1 is the largest size of a parameter set file in KiB</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>не текст в кодировке UTF-8</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>нет заголовка &quot;%1&quot; в первой строке</source>
+        <extracomment>%1 is the header the first line must hold (not translated)</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>неизвестная версия формата &quot;%1&quot;</source>
+        <extracomment>%1 is the version the file&apos;s header names</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ожидается строка вида &quot;NN=значение&quot;, а не &quot;%1&quot;</source>
+        <extracomment>%1 is the offending line</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>неизвестный параметр &quot;%1&quot; (допустимы 00...18)</source>
+        <extracomment>%1 is the row number as written</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>параметр %1 уже задан в аргументе %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>параметр %1 уже задан в строке %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>значение &quot;%1&quot; не целое число от 0 до 255</source>
+        <extracomment>%1 is the value as written</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>не удаётся создать папку &quot;%1&quot;: %2</source>
+        <extracomment>%1 is a folder, %2 the system&apos;s reason</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>нет свободного имени файла для записи</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не удаётся удалить старую запись истории &quot;%1&quot;</source>
+        <extracomment>%1 is the file of the old entry; the new entry was recorded</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>внутренняя ошибка: %1</source>
+        <extracomment>%1 is the message of an unexpected exception</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>История не записана: %1</source>
+        <extracomment>%1 is why the history entry was not recorded</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить файл %1: %2</source>
+        <extracomment>%1 is the file, %2 the system&apos;s reason</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HistoryDialog</name>
+    <message>
+        <source>Read all</source>
+        <extracomment>What an entry of the history did: read every row from the controller</extracomment>
+        <translation>Чтение</translation>
+    </message>
+    <message>
+        <source>Write all</source>
+        <extracomment>What an entry of the history did: wrote every row into the controller</extracomment>
+        <translation>Запись</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>История</translation>
+    </message>
+    <message>
+        <source>Folder: %1</source>
+        <extracomment>%1 is the folder the history&apos;s files are kept in</extracomment>
+        <translation>Папка: %1</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Порт</translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation>Действие</translation>
+    </message>
+    <message>
+        <source>Rows</source>
+        <extracomment>Column: how many rows the entry holds</extracomment>
+        <translation>Строк</translation>
+    </message>
+    <message>
+        <source>&amp;Open...</source>
+        <translation>&amp;Открыть...</translation>
+    </message>
+    <message>
+        <source>Review the entry against the window&apos;s values</source>
+        <translation>Сравнить запись со значениями в окне</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n of at most %1 entries</source>
+        <extracomment>%n entries are kept now; %1 is the most the history keeps</extracomment>
+        <translation>
+            <numerusform>%n запись (хранится не больше %1)</numerusform>
+            <numerusform>%n записи (хранится не больше %1)</numerusform>
+            <numerusform>%n записей (хранится не больше %1)</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>Language</name>
+    <message>
+        <source>--lang needs a language: ru or en</source>
+        <translation>после --lang нужен язык: ru или en</translation>
+    </message>
+    <message>
+        <source>--lang: unknown language %1 (ru or en)</source>
+        <extracomment>%1 is what the user typed after --lang</extracomment>
+        <translation>--lang: неизвестный язык %1 (ru или en)</translation>
+    </message>
+    <message>
+        <source>The program&apos;s own translation (%1) is missing</source>
+        <extracomment>%1 is the language&apos;s code, ru or en</extracomment>
+        <translation>Нет собственного перевода программы (%1)</translation>
+    </message>
+    <message>
+        <source>%1 is missing (qt6-translations-l10n): Qt&apos;s own dialogs will speak English</source>
+        <extracomment>%1 is a file path; the package names the Debian package that provides it</extracomment>
+        <translation>Нет файла %1 (qt6-translations-l10n): стандартные окна Qt будут на английском</translation>
+    </message>
+</context>
+<context>
+    <name>LineSettingsDialog</name>
+    <message>
+        <source>%1 Properties</source>
+        <extracomment>The dialog&apos;s title; %1 is the port name, e.g. COM1</extracomment>
+        <translation>Свойства: %1</translation>
+    </message>
+    <message>
+        <source>Device: %1</source>
+        <extracomment>%1 is the device path or network address the port name leads to</extracomment>
+        <translation>Устройство: %1</translation>
+    </message>
+    <message>
+        <source>State: %1</source>
+        <extracomment>%1 is the device&apos;s state, e.g. &quot;Busy: in use by ...&quot;</extracomment>
+        <translation>Состояние: %1</translation>
+    </message>
+    <message>
+        <source>Raw TCP carries only the data: these settings belong to the device server and are set there.</source>
+        <translation>По простому TCP идут только данные: эти настройки задаются на самом сервере устройств.</translation>
+    </message>
+    <message>
+        <source>These settings are sent to the device server (RFC 2217).</source>
+        <translation>Эти настройки передаются серверу устройств (RFC 2217).</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <comment>parity</comment>
+        <extracomment>Parity</extracomment>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>Odd</source>
+        <translation>Нечёт</translation>
+    </message>
+    <message>
+        <source>Even</source>
+        <translation>Чёт</translation>
+    </message>
+    <message>
+        <source>Mark</source>
+        <translation>Маркер</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Пробел</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <extracomment>Flow control by the RTS/CTS lines</extracomment>
+        <translation>Аппаратное</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <comment>flow control</comment>
+        <extracomment>Flow control</extracomment>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>Port Settings</source>
+        <translation>Настройки порта</translation>
+    </message>
+    <message>
+        <source>&amp;Bits per second:</source>
+        <translation>&amp;Бит в секунду:</translation>
+    </message>
+    <message>
+        <source>&amp;Data bits:</source>
+        <translation>Биты &amp;данных:</translation>
+    </message>
+    <message>
+        <source>&amp;Parity:</source>
+        <translation>&amp;Чётность:</translation>
+    </message>
+    <message>
+        <source>&amp;Stop bits:</source>
+        <translation>&amp;Стоповые биты:</translation>
+    </message>
+    <message>
+        <source>&amp;Flow control:</source>
+        <translation>&amp;Управление потоком:</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Устройство</translation>
+    </message>
+    <message>
+        <source>Adapter</source>
+        <translation>Адаптер</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <translation>Серийный номер</translation>
+    </message>
+    <message>
+        <source>USB ID</source>
+        <extracomment>Column: the adapter&apos;s USB vendor and product id</extracomment>
+        <translation>Код USB</translation>
+    </message>
+    <message>
+        <source>Link target</source>
+        <extracomment>Column: where the port&apos;s link would lead</extracomment>
+        <translation>Куда ведёт ссылка</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Обновить</translation>
+    </message>
+    <message>
+        <source>tcp://host:port or rfc2217://host:port</source>
+        <extracomment>Keep tcp:// and rfc2217://; host and port are what the user fills in</extracomment>
+        <translation>tcp://узел:порт или rfc2217://узел:порт</translation>
+    </message>
+    <message>
+        <source>&amp;Network address:</source>
+        <translation>&amp;Сетевой адрес:</translation>
+    </message>
+    <message>
+        <source>(no link: the default)</source>
+        <extracomment>The port name has no link and leads to its default device</extracomment>
+        <translation>(ссылки нет: по умолчанию)</translation>
+    </message>
+    <message>
+        <source>(linked now, missing)</source>
+        <extracomment>The port&apos;s link leads here now, but the device is not there</extracomment>
+        <translation>(сюда ведёт ссылка, устройства нет)</translation>
+    </message>
+    <message>
+        <source>(linked now)</source>
+        <extracomment>The port&apos;s link leads here now</extracomment>
+        <translation>(сюда ведёт ссылка)</translation>
+    </message>
+    <message>
+        <source>Wrong network address %1: %2</source>
+        <extracomment>%1 is the address typed, %2 what is wrong with it</extracomment>
+        <translation>Неверный сетевой адрес %1: %2</translation>
+    </message>
+    <message>
+        <source>Could not point %1 at %2: %3</source>
+        <extracomment>%1 is the port name (COM1), %2 the device or address, %3 the reason</extracomment>
+        <translation>Не удалось назначить %1 устройство %2: %3</translation>
+    </message>
+</context>
+<context>
+    <name>LiveAngleWindow</name>
+    <message numerus="yes">
+        <source>Polling %n per second</source>
+        <extracomment>The status while the angle is asked for %n times a second</extracomment>
+        <translation>
+            <numerusform>Опрос %n раз в секунду</numerusform>
+            <numerusform>Опрос %n раза в секунду</numerusform>
+            <numerusform>Опрос %n раз в секунду</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Live Angle</source>
+        <translation>Угол в реальном времени</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n per second</source>
+        <extracomment>How often the angle is asked for</extracomment>
+        <translation>
+            <numerusform>%n раз в секунду</numerusform>
+            <numerusform>%n раза в секунду</numerusform>
+            <numerusform>%n раз в секунду</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>&amp;Start</source>
+        <extracomment>Starts asking for the angle</extracomment>
+        <translation>&amp;Запустить</translation>
+    </message>
+    <message>
+        <source>S&amp;top</source>
+        <translation>&amp;Остановить</translation>
+    </message>
+    <message>
+        <source>&amp;Export CSV...</source>
+        <translation>&amp;Экспорт в CSV...</translation>
+    </message>
+    <message>
+        <source>&amp;Rate:</source>
+        <translation>&amp;Частота:</translation>
+    </message>
+    <message>
+        <source>Last %1 s</source>
+        <extracomment>The chart&apos;s title; %1 is a number of seconds</extracomment>
+        <translation>Последние %1 с</translation>
+    </message>
+    <message>
+        <source>Time, s</source>
+        <extracomment>The time axis, in seconds</extracomment>
+        <translation>Время, с</translation>
+    </message>
+    <message>
+        <source>Angle</source>
+        <extracomment>The bar&apos;s angle, in the controller&apos;s unit</extracomment>
+        <translation>Угол</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>Остановлено</translation>
+    </message>
+    <message>
+        <source>Readings: %1   No answer: %2</source>
+        <extracomment>%1 angles received, %2 polls without an answer</extracomment>
+        <translation>Показаний: %1   Без ответа: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Stopped: no answer %n times in a row</source>
+        <translation>
+            <numerusform>Остановлено: нет ответа %n раз подряд</numerusform>
+            <numerusform>Остановлено: нет ответа %n раза подряд</numerusform>
+            <numerusform>Остановлено: нет ответа %n раз подряд</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>no answer</source>
+        <extracomment>The last poll of the angle got no answer</extracomment>
+        <translation>нет ответа</translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation>Экспорт в CSV</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>Файлы CSV (*.csv)</translation>
+    </message>
+</context>
+<context>
+    <name>ParameterFiles</name>
+    <message>
+        <source>Morvalin parameters (*.%1);;All files (*)</source>
+        <extracomment>The file dialog&apos;s filters; %1 is the suffix of a parameter set file (mvp)</extracomment>
+        <translation>Параметры Morvalin (*.%1);;Все файлы (*)</translation>
+    </message>
+    <message>
+        <source>Open Parameters</source>
+        <translation>Открыть параметры</translation>
+    </message>
+    <message>
+        <source>Save Parameters As</source>
+        <translation>Сохранить параметры как</translation>
+    </message>
+    <message>
+        <source>&amp;Open Parameters...</source>
+        <translation>&amp;Открыть параметры...</translation>
+    </message>
+    <message>
+        <source>&amp;Save Parameters As...</source>
+        <translation>&amp;Сохранить параметры как...</translation>
+    </message>
+    <message>
+        <source>Compare With &amp;File...</source>
+        <translation>Сравнить с &amp;файлом...</translation>
+    </message>
+    <message>
+        <source>Compare With &amp;Controller...</source>
+        <translation>Сравнить с &amp;контроллером...</translation>
+    </message>
+    <message>
+        <source>&amp;History...</source>
+        <translation>&amp;История...</translation>
+    </message>
+    <message>
+        <source>File: %1</source>
+        <extracomment>Where the compared values come from; %1 is the file&apos;s name. The first word heads the review&apos;s column.</extracomment>
+        <translation>Файл: %1</translation>
+    </message>
+    <message>
+        <source>Compare With File</source>
+        <translation>Сравнить с файлом</translation>
+    </message>
+    <message>
+        <source>Controller on %1</source>
+        <extracomment>Where the compared values come from; %1 is the port, e.g. COM1. The first word heads the review&apos;s column.</extracomment>
+        <translation>Контроллер на %1</translation>
+    </message>
+    <message>
+        <source>Compare With Controller</source>
+        <translation>Сравнить с контроллером</translation>
+    </message>
+    <message>
+        <source>History: %1</source>
+        <extracomment>Where the compared values come from; %1 is the history entry&apos;s file name. The first word heads the review&apos;s column.</extracomment>
+        <translation>История: %1</translation>
+    </message>
+    <message>
+        <source>Open From History</source>
+        <translation>Открыть из истории</translation>
+    </message>
+</context>
+<context>
+    <name>PortStatus</name>
+    <message>
+        <source>No port chosen</source>
+        <translation>Порт не выбран</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <extracomment>The port&apos;s state</extracomment>
+        <translation>открыт</translation>
+    </message>
+    <message>
+        <source>open again: the device came back</source>
+        <extracomment>The port&apos;s state: its adapter was unplugged and is back</extracomment>
+        <translation>снова открыт: устройство вернулось</translation>
+    </message>
+    <message>
+        <source>not open</source>
+        <extracomment>The port&apos;s state</extracomment>
+        <translation>не открыт</translation>
+    </message>
+    <message>
+        <source>not open: %1</source>
+        <extracomment>The port&apos;s state; %1 is why it could not be opened</extracomment>
+        <translation>не открыт: %1</translation>
+    </message>
+    <message>
+        <source>device gone (hung up); it will be reopened when it returns</source>
+        <extracomment>The port&apos;s state: its adapter was unplugged</extracomment>
+        <translation>устройство пропало (обрыв линии); порт откроется снова, когда оно вернётся</translation>
+    </message>
+    <message>
+        <source>device gone (hung up); it will be reopened when it returns (back, but %1)</source>
+        <extracomment>The port&apos;s state: its adapter was unplugged, is back and cannot be opened; %1 says why</extracomment>
+        <translation>устройство пропало (обрыв линии); порт откроется снова, когда оно вернётся (вернулось, но %1)</translation>
+    </message>
+    <message>
+        <source>connection lost; the next command reconnects (%1)</source>
+        <extracomment>The network port&apos;s state; %1 says how the connection ended</extracomment>
+        <translation>связь потеряна; следующая команда соединит заново (%1)</translation>
+    </message>
+    <message>
+        <source>open again: connected anew</source>
+        <extracomment>The network port&apos;s state: it connected again after the connection dropped</extracomment>
+        <translation>снова открыт: соединение восстановлено</translation>
+    </message>
+    <message>
+        <source>no line settings held</source>
+        <translation>нет настроек линии</translation>
+    </message>
+</context>
+<context>
+    <name>PortTexts</name>
+    <message>
+        <source>in use by another program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>in use by another copy of this program (pid %1)</source>
+        <extracomment>%1 is the process id of the other copy</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>in use by %1 (pid %2)</source>
+        <extracomment>%1 is the holder&apos;s command name (&quot;?&quot; when unknown), %2 its process id</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>неизвестный узел %1 (%2)</source>
+        <extracomment>%1 is the host name, %2 the resolver&apos;s reason</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 отказал в соединении</source>
+        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 не ответил за %2 с</source>
+        <extracomment>%1 is the device server&apos;s address, host:port; %2 seconds</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 закрыл соединение</source>
+        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 уже занят этой или другой программой</source>
+        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>неизвестный вид адреса (нужен tcp:// или rfc2217://)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>неверное имя узла в адресе</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>в адресе нет номера порта</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>неверный номер порта в адресе (1..65535)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>не сетевой адрес</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>you are in the group %1 since your last login; log out and in again</source>
+        <extracomment>%1 is the device&apos;s group</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>join the group %1: sudo usermod -aG %1 $USER, then log in again</source>
+        <extracomment>%1 is the device&apos;s group; the command stays as it is</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no group would help (%1:%2, mode %3); ask the device&apos;s owner (%1) or add a udev rule that gives you access</source>
+        <extracomment>%1 is the device&apos;s owner, %2 its group, %3 its permission bits in octal</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a port name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a serial device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>соединение с %1 разорвано</source>
+        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>open in this program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a COMn name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot create %1</source>
+        <extracomment>%1 is the folder of the port links</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReviewDialog</name>
+    <message>
+        <source>Review Parameters</source>
+        <translation>Сравнение параметров</translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <translation>Параметр</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <extracomment>Column: the value in the main window&apos;s edit</extracomment>
+        <translation>В окне</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <extracomment>Column: the value compared with (replaced by the first word of where it comes from)</extracomment>
+        <translation>Другое</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <extracomment>Column: why a value needs a look</extracomment>
+        <translation>Примечание</translation>
+    </message>
+    <message>
+        <source>&amp;Differences only</source>
+        <translation>Только &amp;различия</translation>
+    </message>
+    <message>
+        <source>&amp;Standard Values</source>
+        <translation>&amp;Стандартные значения</translation>
+    </message>
+    <message>
+        <source>Compare the window with the standard values</source>
+        <translation>Сравнить окно со стандартными значениями</translation>
+    </message>
+    <message>
+        <source>&amp;Apply</source>
+        <extracomment>Puts the ticked values into the main window&apos;s edits</extracomment>
+        <translation>&amp;Применить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Standard values</source>
+        <extracomment>Where the compared values come from; its first word heads their column</extracomment>
+        <translation>Стандартные значения</translation>
+    </message>
+    <message>
+        <source>Window compared with: %1</source>
+        <extracomment>%1 is where the other values come from: a file, the controller, ...</extracomment>
+        <translation>Окно сравнивается с: %1</translation>
+    </message>
+    <message>
+        <source>Rows that differ: %1 of %2</source>
+        <extracomment>%1 rows differ of the %2 rows that both sides have</extracomment>
+        <translation>Строк с различиями: %1 из %2</translation>
+    </message>
+    <message>
+        <source>, ticked to apply: %1</source>
+        <extracomment>Follows the rows that differ: how many of them Apply takes</extracomment>
+        <translation>, отмечено для переноса: %1</translation>
+    </message>
+    <message>
+        <source>; values outside the range: %1</source>
+        <extracomment>Follows the summary: how many of the other values lie outside their row&apos;s range</extracomment>
+        <translation>; значений вне диапазона: %1</translation>
+    </message>
+    <message>
+        <source>Outside %1</source>
+        <extracomment>%1 is the row&apos;s designed range, e.g. [ 90....150 ]</extracomment>
+        <translation>Вне %1</translation>
+    </message>
+</context>
+<context>
+    <name>SiteTexts</name>
+    <message>
+        <source>an address must begin with tcp:// or rfc2217://</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the host name is not valid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the address has no port number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the port number must be 1 to 65535</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a network address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot be read: %1</source>
+        <extracomment>%1: the system&apos;s reason</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot be written: %1</source>
+        <extracomment>%1: the system&apos;s reason</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>too large for a site file (over %1 KiB)</source>
+        <extracomment>%1: the limit in KiB</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not UTF-8 text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the first line must be &quot;%1&quot;</source>
+        <extracomment>%1: the header line the format requires</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>site file version &quot;%1&quot; is not one this program reads</source>
+        <extracomment>%1: the version the file names</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>expected &quot;key = value&quot;, &quot;[turnstile name]&quot; or a comment, not &quot;%1&quot;</source>
+        <extracomment>%1: the line&apos;s text</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a turnstile&apos;s name must stand between &quot;[&quot; and &quot;]&quot; alone on its line: &quot;%1&quot;</source>
+        <extracomment>%1: the line&apos;s text</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown key &quot;%1&quot; (before the first turnstile: name, template)</source>
+        <extracomment>%1: the key</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown key &quot;%1&quot; in turnstile &quot;%2&quot; (port, baud, gate, template, note)</source>
+        <extracomment>%1: the key, %2: the turnstile&apos;s name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is given twice (first on line %2)</source>
+        <extracomment>%1: the key, %2: the line where it was first given</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site has no name (&quot;name = ...&quot; before the first turnstile)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a name must be 1 to %2 characters long: &quot;%1&quot;</source>
+        <extracomment>%1: the name, %2: the longest a name may be</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is already a turnstile &quot;%1&quot; (line %2)</source>
+        <extracomment>%1: the turnstile&apos;s name, %2: the line where it was first used</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is already a turnstile &quot;%1&quot;</source>
+        <extracomment>%1: the turnstile&apos;s name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the %1 holds a control character</source>
+        <extracomment>%1: the key, e.g. &quot;note&quot;</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no value</source>
+        <extracomment>%1: the key, e.g. &quot;template&quot;</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>turnstile &quot;%1&quot; has no port (&quot;port = COM1&quot;, a device path, tcp://HOST:PORT or rfc2217://HOST:PORT)</source>
+        <extracomment>%1: the turnstile&apos;s name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a port name (COM1, a device path, tcp://HOST:PORT or rfc2217://HOST:PORT)</source>
+        <extracomment>%1: the text given as a port</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a usable address: %2</source>
+        <extracomment>%1: the address, %2: what is wrong with it</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a line rate from 1 to %2</source>
+        <extracomment>%1: the text given as the line rate, %2: the highest rate</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>gate must be &quot;yes&quot; or &quot;no&quot;, not &quot;%1&quot;</source>
+        <extracomment>%1: the text given</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>turnstiles &quot;%2&quot; (line %4) and &quot;%1&quot; are on the same line (%3)</source>
+        <extracomment>%1, %2: turnstile names, %3: the device or host:port they share, %4: a line</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>turnstiles &quot;%2&quot; and &quot;%1&quot; are on the same line (%3)</source>
+        <extracomment>%1, %2: turnstile names, %3: the device or host:port they share</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the template %1 does not read as a parameter set: %2</source>
+        <extracomment>%1: the template&apos;s path, %2: why it does not read</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the template %1 lacks rows %2, which turnstile &quot;%3&quot; takes part in</source>
+        <extracomment>%1: the template&apos;s path, %2: row numbers, %3: the turnstile&apos;s name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Site file &quot;%1&quot;, line %2: %3</source>
+        <extracomment>%1: the site file, %2: the line number, %3: the fault</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Site file &quot;%1&quot;, turnstile &quot;%2&quot;: %3</source>
+        <extracomment>%1: the site file, %2: the turnstile&apos;s name, %3: the fault</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Site file &quot;%1&quot;: %2</source>
+        <extracomment>%1: the site file, %2: the fault</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Вид</translation>
+    </message>
+    <message>
+        <source>Line &amp;Trace...</source>
+        <translation>&amp;Журнал обмена...</translation>
+    </message>
+    <message>
+        <source>Live &amp;Angle...</source>
+        <translation>&amp;Угол в реальном времени...</translation>
+    </message>
+</context>
+<context>
+    <name>TraceModel</name>
+    <message>
+        <source>Time, ms</source>
+        <extracomment>Column: milliseconds since the trace began</extracomment>
+        <translation>Время, мс</translation>
+    </message>
+    <message>
+        <source>Dir</source>
+        <extracomment>Column, narrow: TX (sent) or RX (received)</extracomment>
+        <translation>Напр.</translation>
+    </message>
+    <message>
+        <source>Hex</source>
+        <extracomment>Column, narrow: the byte in hexadecimal</extracomment>
+        <translation>Код</translation>
+    </message>
+    <message>
+        <source>Char</source>
+        <extracomment>Column, narrow: the byte as a character</extracomment>
+        <translation>Симв.</translation>
+    </message>
+    <message>
+        <source>Exchange</source>
+        <extracomment>Column: the command and reply a byte completes, decoded</extracomment>
+        <translation>Обмен</translation>
+    </message>
+</context>
+<context>
+    <name>TraceWindow</name>
+    <message>
+        <source>Line Trace</source>
+        <translation>Журнал обмена</translation>
+    </message>
+    <message>
+        <source>&amp;Pause</source>
+        <translation>&amp;Пауза</translation>
+    </message>
+    <message>
+        <source>&amp;Clear</source>
+        <translation>О&amp;чистить</translation>
+    </message>
+    <message>
+        <source>Save &amp;As...</source>
+        <translation>Сохранить &amp;как...</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entries</source>
+        <extracomment>How many bytes and events the list holds</extracomment>
+        <translation>
+            <numerusform>%n запись</numerusform>
+            <numerusform>%n записи</numerusform>
+            <numerusform>%n записей</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n older entries dropped (the last %1 are kept)</source>
+        <extracomment>%n entries went to make room; %1 is how many the list keeps</extracomment>
+        <translation>
+            <numerusform>%n старая запись отброшена (хранятся последние %1)</numerusform>
+            <numerusform>%n старые записи отброшены (хранятся последние %1)</numerusform>
+            <numerusform>%n старых записей отброшено (хранятся последние %1)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>paused</source>
+        <extracomment>The trace is paused</extracomment>
+        <translation>пауза</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <extracomment>The trace is not taking bytes</extracomment>
+        <translation>остановлен</translation>
+    </message>
+    <message>
+        <source>Save Trace As</source>
+        <translation>Сохранить журнал обмена как</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)</source>
+        <translation>Текстовые файлы (*.txt)</translation>
+    </message>
+</context>
+<context>
+    <name>TraceWords</name>
+    <message>
+        <source>row %1</source>
+        <extracomment>%1 is a row number, 00 to 18</extracomment>
+        <translation>строка %1</translation>
+    </message>
+    <message>
+        <source>index %1</source>
+        <extracomment>%1 is the controller&apos;s index of a value that is no row</extracomment>
+        <translation>индекс %1</translation>
+    </message>
+    <message>
+        <source>read %1</source>
+        <extracomment>Reading a row from the controller; %1 is &quot;row 05&quot;</extracomment>
+        <translation>чтение: %1</translation>
+    </message>
+    <message>
+        <source>write %1</source>
+        <extracomment>Writing a row into the controller; %1 is &quot;row 05&quot;</extracomment>
+        <translation>запись: %1</translation>
+    </message>
+    <message>
+        <source>angle</source>
+        <extracomment>The command that asks for the bar&apos;s angle</extracomment>
+        <translation>угол</translation>
+    </message>
+    <message>
+        <source>readiness</source>
+        <extracomment>The command that asks whether the controller is ready</extracomment>
+        <translation>готовность</translation>
+    </message>
+    <message>
+        <source>save to EEPROM</source>
+        <extracomment>The command that copies RAM into EEPROM</extracomment>
+        <translation>сохранение в EEPROM</translation>
+    </message>
+    <message>
+        <source>load from EEPROM</source>
+        <extracomment>The command that copies EEPROM into RAM</extracomment>
+        <translation>загрузка из EEPROM</translation>
+    </message>
+    <message>
+        <source>entry permission</source>
+        <extracomment>The command that lets one person in</extracomment>
+        <translation>разрешение на вход</translation>
+    </message>
+    <message>
+        <source>exit permission</source>
+        <extracomment>The command that lets one person out</extracomment>
+        <translation>разрешение на выход</translation>
+    </message>
+    <message>
+        <source>unknown permission</source>
+        <extracomment>A permission command with another letter</extracomment>
+        <translation>неизвестное разрешение</translation>
+    </message>
+    <message>
+        <source>not a command</source>
+        <extracomment>A byte that begins no command</extracomment>
+        <translation>не команда</translation>
+    </message>
+    <message>
+        <source>%1 = %2</source>
+        <extracomment>%1 is the read or write, e.g. &quot;read row 05&quot;; %2 the value</extracomment>
+        <translation>%1 = %2</translation>
+    </message>
+    <message>
+        <source>angle %1</source>
+        <extracomment>The angle received; %1 is its value</extracomment>
+        <translation>угол %1</translation>
+    </message>
+    <message>
+        <source>ready</source>
+        <extracomment>The controller&apos;s answer to the readiness poll</extracomment>
+        <translation>готов</translation>
+    </message>
+    <message>
+        <source>not ready</source>
+        <extracomment>The controller&apos;s answer to the readiness poll</extracomment>
+        <translation>не готов</translation>
+    </message>
+    <message>
+        <source>%1: wrong echo</source>
+        <extracomment>%1 is the read or write, e.g. &quot;read row 05&quot;</extracomment>
+        <translation>%1: неверное эхо</translation>
+    </message>
+    <message>
+        <source>%1 refused, status %2</source>
+        <extracomment>%1 is the read or write, e.g. &quot;read row 05&quot;; %2 the status byte</extracomment>
+        <translation>%1: отказ, состояние %2</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <extracomment>%1 is the command, %2 what became of its reply</extracomment>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>no answer after %1 ms</source>
+        <extracomment>%1 is how long the reply was waited for</extracomment>
+        <translation>нет ответа за %1 мс</translation>
+    </message>
+    <message>
+        <source>line failed</source>
+        <extracomment>The port failed while a reply was awaited</extracomment>
+        <translation>сбой линии</translation>
+    </message>
+    <message>
+        <source>unexpected byte</source>
+        <extracomment>A byte arrived when no reply was awaited</extracomment>
+        <translation>неожиданный байт</translation>
+    </message>
+    <message>
+        <source>stale byte discarded</source>
+        <extracomment>A late byte thrown away before the next command</extracomment>
+        <translation>отброшен запоздавший байт</translation>
+    </message>
+</context>
+<context>
+    <name>VisitReport</name>
+    <message>
+        <source>Not read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No answer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Matches the template</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Differs from the template</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read; no template to compare with</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Template applied</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Template applied and saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Written values did not read back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Template applied, not saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (rows %2)</source>
+        <extracomment>%1: the outcome, %2: row numbers, e.g. &quot;04, 07&quot;</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (rows written: %2)</source>
+        <extracomment>%1: the outcome, %2: row numbers, e.g. &quot;04, 07&quot;</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Technician</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Template</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <extracomment>%1: an outcome, %2: how many turnstiles ended so</extracomment>
+        <translation type="unfinished">%1: %2</translation>
+    </message>
+    <message>
+        <source>Summary</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turnstiles: %1.</source>
+        <extracomment>%1: the number of turnstiles</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turnstile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation type="unfinished">Порт</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The site has no template.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <translation type="unfinished">Параметр</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <extracomment>%1: the turnstile&apos;s name, %2: its port</extracomment>
+        <translation type="unfinished">%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Its own template: %1</source>
+        <extracomment>%1: a parameter set file&apos;s name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No values were read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Visit report: %1</source>
+        <extracomment>%1: the site&apos;s name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turnstiles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Values that differ from the template are marked %1 on red; values this visit put right are on green.</source>
+        <extracomment>%1: the mark before a value that differs from the template</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Values that differ from the template are marked %1 on red.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <extracomment>%1: this page&apos;s number, %2: the number of pages</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a PDF needs the graphical part of Qt, which is not running</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the platform &quot;%1&quot; offers no fonts to set a PDF in (the &quot;offscreen&quot; platform does)</source>
+        <extracomment>%1: the name of Qt&apos;s platform plugin, e.g. &quot;minimal&quot;</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>
