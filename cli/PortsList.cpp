@@ -7,8 +7,8 @@
 #include "platform/PortDevice.h"
 #include "platform/PortLinks.h"
 #include "platform/SerialDevices.h"
+#include "texts/Language.h"
 #include "texts/PortTexts.h"
-#include "texts/Texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +22,7 @@ namespace
 
 QString stateName(PortState state)
 {
-    return Msg::PortStateName(state).toLower();
+    return PortStateName(state).toLower();
 }
 
 // COM2 before COM12, ttyS1 before ttyUSB0: the text before the trailing number,
@@ -73,14 +73,17 @@ int ListPorts(bool json)
         const PortDeviceInfo info = net ? ProbeNetPort(name, *net, false) : ProbePort(name);
         // The document's words are the same in every language.
         OrderedJson doc;
-        doc.Set(QStringLiteral("name"), name)
-            .Set(QStringLiteral("target"), target)
-            .Set(QStringLiteral("state"),
-                 net ? QStringLiteral("device server, not checked") : stateName(info.state));
-        const QString detail = PortDetailText(info);
-        if (!detail.isEmpty())
-            doc.Set(QStringLiteral("detail"), detail);
+        {
+            const UntranslatedScope english;
+            doc.Set(QStringLiteral("name"), name)
+                .Set(QStringLiteral("target"), target)
+                .Set(QStringLiteral("state"),
+                     net ? QStringLiteral("device server, not checked") : stateName(info.state));
+            if (const QString detail = PortDetailText(info); !detail.isEmpty())
+                doc.Set(QStringLiteral("detail"), detail);
+        }
         linkDocs.push_back(doc);
+        const QString detail = PortDetailText(info);
         text += QStringLiteral("%1 -> %2  %3")
                     .arg(name, target,
                          //: The state of a port that leads to a device server on the network

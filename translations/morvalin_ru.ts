@@ -36,13 +36,13 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
         <translation>вызов: morvalin-cli [--port ИМЯ]... [--baud N] [--gate] [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
 
 команды:
-  read [-o ФАЙЛ]                   прочитать строки 00-15 (и 16-18 с --gate) и напечатать;
+  read [-o ФАЙЛ]                   прочитать параметры 00-15 (и 16-18 с --gate) и вывести их;
                                    -o сохраняет их в файл набора параметров
   write [--verify] [--save] ФАЙЛ | NN=ЗНАЧЕНИЕ...
-                                   сначала проверить все значения, затем записать строки
-                                   по порядку; --verify читает их обратно, --save затем
-                                   посылает &quot;M&quot;
-  verify ФАЙЛ | NN=ЗНАЧЕНИЕ...     прочитать указанные строки и перечислить различия
+                                   сначала проверить все значения, затем записать
+                                   параметры по порядку; --verify читает их обратно,
+                                   --save затем посылает &quot;M&quot;
+  verify ФАЙЛ | NN=ЗНАЧЕНИЕ...     прочитать указанные параметры и показать различия
   save-eeprom                      &quot;M&quot;: из RAM в EEPROM
   load-eeprom                      &quot;L&quot;: из EEPROM в RAM
   angle [--watch] [--interval MS]  &quot;A&quot; один раз или каждые MS мс (по умолчанию 1000),
@@ -54,16 +54,16 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
   --port ИМЯ     COM1, любой COMn или путь к устройству; повторите, чтобы работать
                  на нескольких линиях сразу (по умолчанию: порт, сохранённый окном)
   --baud N       скорость линии вместо сохранённой (по умолчанию 9600)
-  --gate         включить строки калитки 16-18
+  --gate         включить параметры калитки 16-18
   --json         по документу JSON на порт в стандартный вывод
   --trace ФАЙЛ   записывать каждый переданный и принятый байт в ФАЙЛ
                  (&quot;-&quot;: в стандартный поток ошибок)
   --lang ru|en   язык сообщений (по умолчанию: по локали)
   --help, --version
 
-код завершения: 0 готово; 1 контроллер не ответил или отказал, либо команда прервана;
+код завершения: 0 готово; 1 турникет не ответил или отказал, либо команда прервана;
 2 ошибка вызова, файла или значения (ничего не передано); 3 порт не удалось открыть;
-4 verify нашла различия. С несколькими портами побеждает худший код.
+4 при проверке (verify) найдены различия. При нескольких портах итог — худший из кодов.
 </translation>
     </message>
     <message>
@@ -224,11 +224,11 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     <message>
         <source>%1: cannot write the file: it is a folder</source>
         <extracomment>%1 is the file named after -o</extracomment>
-        <translation>%1: файл не записать: это папка</translation>
+        <translation>%1: не удаётся записать файл: это папка</translation>
     </message>
     <message>
         <source>%1: cannot write the file: no such folder</source>
-        <translation>%1: файл не записать: нет такой папки</translation>
+        <translation>%1: не удаётся записать файл: нет такой папки</translation>
     </message>
     <message>
         <source>No port chosen: give --port or choose a port in Morvalin.</source>
@@ -242,116 +242,126 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     <message>
         <source>%1: cannot open the file: %2</source>
         <extracomment>%1 is the trace file, %2 the system&apos;s reason</extracomment>
-        <translation>%1: файл не открыт: %2</translation>
+        <translation>%1: не удаётся открыть файл: %2</translation>
     </message>
     <message>
         <source>%1: the trace was not written in full</source>
         <extracomment>%1 is the trace file</extracomment>
-        <translation>%1: трассировка записана не полностью</translation>
+        <translation>%1: журнал обмена записан не полностью</translation>
     </message>
 </context>
 <context>
     <name>FileTexts</name>
     <message>
-        <source>Файл &quot;%1&quot;, строка %2</source>
+        <source>File &quot;%1&quot;, line %2</source>
         <extracomment>%1 is a file name, %2 a line number in it</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Файл &quot;%1&quot;, строка %2</translation>
     </message>
     <message>
-        <source>Файл &quot;%1&quot;</source>
+        <source>File &quot;%1&quot;</source>
         <extracomment>%1 is a file name</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Файл &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>Аргумент %1 (&quot;%2&quot;)</source>
+        <source>Argument %1 (&quot;%2&quot;)</source>
         <extracomment>%1 is the argument&apos;s position on the command line (1-based), %2 the argument</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Аргумент %1 (&quot;%2&quot;)</translation>
     </message>
     <message>
-        <source>это папка</source>
+        <source>it is a folder</source>
         <extracomment>why a folder cannot be opened as a parameter set</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>это папка</translation>
     </message>
     <message>
-        <source>не удаётся прочитать: %1</source>
+        <source>cannot be read: %1</source>
         <extracomment>%1 is the system&apos;s reason</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>не удаётся прочитать: %1</translation>
     </message>
     <message>
-        <source>не удаётся записать: %1</source>
+        <source>cannot be written: %1</source>
         <extracomment>%1 is the system&apos;s reason</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>не удаётся записать: %1</translation>
     </message>
     <message>
-        <source>слишком велик для набора параметров (больше %1 КиБ)</source>
+        <source>not a regular file</source>
+        <extracomment>why a FIFO, a device or a socket cannot be opened as a parameter set</extracomment>
+        <translation>это не обычный файл</translation>
+    </message>
+    <message>
+        <source>too large for a parameter set (over %1 KiB)</source>
         <extracomment>%1 is the largest size of a parameter set file in KiB</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>слишком велик для набора параметров (больше %1 КиБ)</translation>
     </message>
     <message>
-        <source>не текст в кодировке UTF-8</source>
-        <translation type="unfinished"></translation>
+        <source>not UTF-8 text</source>
+        <translation>не текст в кодировке UTF-8</translation>
     </message>
     <message>
-        <source>нет заголовка &quot;%1&quot; в первой строке</source>
+        <source>the first line does not hold the header &quot;%1&quot;</source>
         <extracomment>%1 is the header the first line must hold (not translated)</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>нет заголовка &quot;%1&quot; в первой строке</translation>
     </message>
     <message>
-        <source>неизвестная версия формата &quot;%1&quot;</source>
+        <source>unknown format version &quot;%1&quot;</source>
         <extracomment>%1 is the version the file&apos;s header names</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>неизвестная версия формата &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>ожидается строка вида &quot;NN=значение&quot;, а не &quot;%1&quot;</source>
+        <source>expected a row as &quot;NN=value&quot;, not &quot;%1&quot;</source>
         <extracomment>%1 is the offending line</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>ожидается строка вида &quot;NN=значение&quot;, а не &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>неизвестный параметр &quot;%1&quot; (допустимы 00...18)</source>
+        <source>unknown parameter &quot;%1&quot; (00...18 are known)</source>
         <extracomment>%1 is the row number as written</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>неизвестный параметр &quot;%1&quot; (допустимы 00...18)</translation>
     </message>
     <message>
-        <source>параметр %1 уже задан в аргументе %2</source>
-        <translation type="unfinished"></translation>
+        <source>parameter %1 was already given in argument %2</source>
+        <translation>параметр %1 уже задан в аргументе %2</translation>
     </message>
     <message>
-        <source>параметр %1 уже задан в строке %2</source>
-        <translation type="unfinished"></translation>
+        <source>parameter %1 was already given on line %2</source>
+        <translation>параметр %1 уже задан в строке %2</translation>
     </message>
     <message>
-        <source>значение &quot;%1&quot; не целое число от 0 до 255</source>
+        <source>the value &quot;%1&quot; is not a whole number from 0 to 255</source>
         <extracomment>%1 is the value as written</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>значение &quot;%1&quot; не целое число от 0 до 255</translation>
     </message>
     <message>
-        <source>не удаётся создать папку &quot;%1&quot;: %2</source>
+        <source>cannot create the folder &quot;%1&quot;: %2</source>
         <extracomment>%1 is a folder, %2 the system&apos;s reason</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>не удаётся создать папку &quot;%1&quot;: %2</translation>
     </message>
     <message>
-        <source>нет свободного имени файла для записи</source>
-        <translation type="unfinished"></translation>
+        <source>cannot name the entry in %1: %2</source>
+        <extracomment>%1 is the history folder, %2 the system&apos;s reason</extracomment>
+        <translation>не удаётся дать записи имя в папке %1: %2</translation>
     </message>
     <message>
-        <source>Не удаётся удалить старую запись истории &quot;%1&quot;</source>
+        <source>no free file name for the entry</source>
+        <translation>нет свободного имени файла для записи</translation>
+    </message>
+    <message>
+        <source>Cannot remove the old history entry &quot;%1&quot;</source>
         <extracomment>%1 is the file of the old entry; the new entry was recorded</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Не удаётся удалить старую запись истории &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>внутренняя ошибка: %1</source>
+        <source>internal error: %1</source>
         <extracomment>%1 is the message of an unexpected exception</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>внутренняя ошибка: %1</translation>
     </message>
     <message>
-        <source>История не записана: %1</source>
+        <source>History not recorded: %1</source>
         <extracomment>%1 is why the history entry was not recorded</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>История не записана: %1</translation>
     </message>
     <message>
-        <source>Не удалось сохранить файл %1: %2</source>
+        <source>Could not save the file %1: %2</source>
         <extracomment>%1 is the file, %2 the system&apos;s reason</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось сохранить файл %1: %2</translation>
     </message>
 </context>
 <context>
@@ -390,7 +400,7 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     <message>
         <source>Rows</source>
         <extracomment>Column: how many rows the entry holds</extracomment>
-        <translation>Строк</translation>
+        <translation>Параметров</translation>
     </message>
     <message>
         <source>&amp;Open...</source>
@@ -576,7 +586,7 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     <message>
         <source>Could not point %1 at %2: %3</source>
         <extracomment>%1 is the port name (COM1), %2 the device or address, %3 the reason</extracomment>
-        <translation>Не удалось назначить %1 устройство %2: %3</translation>
+        <translation>Не удалось связать %1 с %2: %3</translation>
     </message>
 </context>
 <context>
@@ -618,7 +628,7 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     </message>
     <message>
         <source>&amp;Rate:</source>
-        <translation>&amp;Частота:</translation>
+        <translation>&amp;Частота опроса:</translation>
     </message>
     <message>
         <source>Last %1 s</source>
@@ -637,7 +647,7 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     </message>
     <message>
         <source>Stopped</source>
-        <translation>Остановлено</translation>
+        <translation>Опрос остановлен</translation>
     </message>
     <message>
         <source>Readings: %1   No answer: %2</source>
@@ -647,9 +657,9 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     <message numerus="yes">
         <source>Stopped: no answer %n times in a row</source>
         <translation>
-            <numerusform>Остановлено: нет ответа %n раз подряд</numerusform>
-            <numerusform>Остановлено: нет ответа %n раза подряд</numerusform>
-            <numerusform>Остановлено: нет ответа %n раз подряд</numerusform>
+            <numerusform>Опрос остановлен: нет ответа %n раз подряд</numerusform>
+            <numerusform>Опрос остановлен: нет ответа %n раза подряд</numerusform>
+            <numerusform>Опрос остановлен: нет ответа %n раз подряд</numerusform>
         </translation>
     </message>
     <message>
@@ -671,7 +681,7 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     <message>
         <source>Morvalin parameters (*.%1);;All files (*)</source>
         <extracomment>The file dialog&apos;s filters; %1 is the suffix of a parameter set file (mvp)</extracomment>
-        <translation>Параметры Morvalin (*.%1);;Все файлы (*)</translation>
+        <translation>Наборы параметров Morvalin (*.%1);;Все файлы (*)</translation>
     </message>
     <message>
         <source>Open Parameters</source>
@@ -695,7 +705,7 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     </message>
     <message>
         <source>Compare With &amp;Controller...</source>
-        <translation>Сравнить с &amp;контроллером...</translation>
+        <translation>Сравнить с &amp;турникетом...</translation>
     </message>
     <message>
         <source>&amp;History...</source>
@@ -713,11 +723,11 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     <message>
         <source>Controller on %1</source>
         <extracomment>Where the compared values come from; %1 is the port, e.g. COM1. The first word heads the review&apos;s column.</extracomment>
-        <translation>Контроллер на %1</translation>
+        <translation>Турникет на %1</translation>
     </message>
     <message>
         <source>Compare With Controller</source>
-        <translation>Сравнить с контроллером</translation>
+        <translation>Сравнить с турникетом</translation>
     </message>
     <message>
         <source>History: %1</source>
@@ -768,7 +778,7 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     <message>
         <source>connection lost; the next command reconnects (%1)</source>
         <extracomment>The network port&apos;s state; %1 says how the connection ended</extracomment>
-        <translation>связь потеряна; следующая команда соединит заново (%1)</translation>
+        <translation>связь потеряна; следующая команда подключится заново (%1)</translation>
     </message>
     <message>
         <source>open again: connected anew</source>
@@ -784,107 +794,187 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     <name>PortTexts</name>
     <message>
         <source>in use by another program</source>
-        <translation type="unfinished"></translation>
+        <translation>его держит другая программа</translation>
     </message>
     <message>
         <source>in use by another copy of this program (pid %1)</source>
         <extracomment>%1 is the process id of the other copy</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>его держит другая копия этой программы (процесс %1)</translation>
     </message>
     <message>
         <source>in use by %1 (pid %2)</source>
         <extracomment>%1 is the holder&apos;s command name (&quot;?&quot; when unknown), %2 its process id</extracomment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>неизвестный узел %1 (%2)</source>
-        <extracomment>%1 is the host name, %2 the resolver&apos;s reason</extracomment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 отказал в соединении</source>
-        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 не ответил за %2 с</source>
-        <extracomment>%1 is the device server&apos;s address, host:port; %2 seconds</extracomment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 закрыл соединение</source>
-        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 уже занят этой или другой программой</source>
-        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>неизвестный вид адреса (нужен tcp:// или rfc2217://)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>неверное имя узла в адресе</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>в адресе нет номера порта</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>неверный номер порта в адресе (1..65535)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>не сетевой адрес</source>
-        <translation type="unfinished"></translation>
+        <translation>его держит %1 (процесс %2)</translation>
     </message>
     <message>
         <source>you are in the group %1 since your last login; log out and in again</source>
         <extracomment>%1 is the device&apos;s group</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>вас добавили в группу %1 после последнего входа в систему; выйдите из системы и войдите снова</translation>
     </message>
     <message>
         <source>join the group %1: sudo usermod -aG %1 $USER, then log in again</source>
         <extracomment>%1 is the device&apos;s group; the command stays as it is</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>нужно состоять в группе %1: sudo usermod -aG %1 $USER, затем войти в систему заново</translation>
     </message>
     <message>
         <source>no group would help (%1:%2, mode %3); ask the device&apos;s owner (%1) or add a udev rule that gives you access</source>
         <extracomment>%1 is the device&apos;s owner, %2 its group, %3 its permission bits in octal</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>никакая группа не поможет (%1:%2, права %3); обратитесь к владельцу устройства (%1) или добавьте правило udev, которое даст вам доступ</translation>
     </message>
     <message>
         <source>not a port name</source>
-        <translation type="unfinished"></translation>
+        <translation>не имя порта</translation>
     </message>
     <message>
         <source>not a serial device</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>соединение с %1 разорвано</source>
-        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>это не последовательный порт</translation>
     </message>
     <message>
         <source>open in this program</source>
-        <translation type="unfinished"></translation>
+        <translation>открыт этой программой</translation>
     </message>
     <message>
         <source>not a COMn name</source>
-        <translation type="unfinished"></translation>
+        <translation>не имя вида COMn</translation>
     </message>
     <message>
         <source>no device</source>
-        <translation type="unfinished"></translation>
+        <translation>устройство не выбрано</translation>
     </message>
     <message>
         <source>cannot create %1</source>
         <extracomment>%1 is the folder of the port links</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>не удаётся создать %1</translation>
+    </message>
+    <message>
+        <source>another program held it a moment ago; try again</source>
+        <translation>его только что держала другая программа; попробуйте ещё раз</translation>
+    </message>
+    <message>
+        <source>unknown host %1 (%2)</source>
+        <extracomment>%1 is the host name, %2 the resolver&apos;s reason</extracomment>
+        <translation>неизвестный узел %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 refused the connection</source>
+        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
+        <translation>%1 отказал в соединении</translation>
+    </message>
+    <message>
+        <source>%1 did not answer within %2 s</source>
+        <extracomment>%1 is the device server&apos;s address, host:port; %2 seconds</extracomment>
+        <translation>%1 не ответил за %2 с</translation>
+    </message>
+    <message>
+        <source>%1 closed the connection</source>
+        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
+        <translation>%1 закрыл соединение</translation>
+    </message>
+    <message>
+        <source>%1 is already held by this or another program</source>
+        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
+        <translation>%1 уже занят этой или другой программой</translation>
+    </message>
+    <message>
+        <source>%1 does not read what it is sent (a faulty or hostile device server)</source>
+        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
+        <translation>%1 не принимает передаваемые ему данные (сервер устройств неисправен или ведёт себя враждебно)</translation>
+    </message>
+    <message>
+        <source>unknown kind of address (tcp:// or rfc2217:// wanted)</source>
+        <translation>неизвестный вид адреса (нужен tcp:// или rfc2217://)</translation>
+    </message>
+    <message>
+        <source>the host name in the address is not valid</source>
+        <translation>неверное имя узла в адресе</translation>
+    </message>
+    <message>
+        <source>the address has no port number</source>
+        <translation>в адресе нет номера порта</translation>
+    </message>
+    <message>
+        <source>the port number in the address is not valid (1..65535)</source>
+        <translation>неверный номер порта в адресе (1..65535)</translation>
+    </message>
+    <message>
+        <source>not a network address</source>
+        <translation>не сетевой адрес</translation>
+    </message>
+    <message>
+        <source>the connection to %1 was lost</source>
+        <extracomment>%1 is the device server&apos;s address, host:port</extracomment>
+        <translation>соединение с %1 разорвано</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not sent: the line failed</source>
+        <extracomment>%1 is the command&apos;s letter, M or L</extracomment>
+        <translation>команда &quot;%1&quot; не передана: сбой линии</translation>
+    </message>
+    <message>
+        <source>The command was not sent: the line to the controller failed.</source>
+        <translation>Команда не передана: сбой линии связи с турникетом.</translation>
+    </message>
+    <message>
+        <source>The command was not sent: %1</source>
+        <extracomment>%1 is why the line failed, as the status bar tells it</extracomment>
+        <translation>Команда не передана: %1</translation>
+    </message>
+    <message>
+        <source>the runtime folder %1 (XDG_RUNTIME_DIR) does not exist, so no lock can be taken</source>
+        <extracomment>%1 is the folder XDG_RUNTIME_DIR names</extracomment>
+        <translation>папки %1 (XDG_RUNTIME_DIR) нет, и занять порт за собой нельзя</translation>
+    </message>
+    <message>
+        <source>the lock folder %1 is a symbolic link; it must be a folder of your own</source>
+        <translation>папка блокировок %1 — символическая ссылка; это должна быть ваша собственная папка</translation>
+    </message>
+    <message>
+        <source>the lock folder %1 is not a folder</source>
+        <translation>папка блокировок %1 — не папка</translation>
+    </message>
+    <message>
+        <source>the lock folder %1 belongs to another user</source>
+        <translation>папка блокировок %1 принадлежит другому пользователю</translation>
+    </message>
+    <message>
+        <source>others may enter the lock folder %1 (mode %2); it must be 0700</source>
+        <extracomment>%1 is the folder, %2 its mode in octal, e.g. 0777</extracomment>
+        <translation>в папку блокировок %1 могут заходить другие (права %2); права должны быть 0700</translation>
+    </message>
+    <message>
+        <source>the lock folder %1: %2</source>
+        <extracomment>%1 is the lock folder, %2 the system&apos;s reason</extracomment>
+        <translation>папка блокировок %1: %2</translation>
+    </message>
+    <message>
+        <source>No such port</source>
+        <extracomment>what the line settings dialog and the tool&apos;s port list say of a port name</extracomment>
+        <translation>Нет такого порта</translation>
+    </message>
+    <message>
+        <source>Missing</source>
+        <extracomment>the port name leads to no device</extracomment>
+        <translation>Нет устройства</translation>
+    </message>
+    <message>
+        <source>Not a terminal</source>
+        <translation>Не терминал</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>Занят</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Нет доступа</translation>
+    </message>
+    <message>
+        <source>Available</source>
+        <translation>Доступен</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Неизвестно</translation>
     </message>
 </context>
 <context>
@@ -905,7 +995,7 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     <message>
         <source>Other</source>
         <extracomment>Column: the value compared with (replaced by the first word of where it comes from)</extracomment>
-        <translation>Другое</translation>
+        <translation>Другой набор</translation>
     </message>
     <message>
         <source>Note</source>
@@ -961,173 +1051,173 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     <message>
         <source>Outside %1</source>
         <extracomment>%1 is the row&apos;s designed range, e.g. [ 90....150 ]</extracomment>
-        <translation>Вне %1</translation>
+        <translation>Вне диапазона %1</translation>
     </message>
 </context>
 <context>
     <name>SiteTexts</name>
     <message>
         <source>an address must begin with tcp:// or rfc2217://</source>
-        <translation type="unfinished"></translation>
+        <translation>адрес должен начинаться с tcp:// или rfc2217://</translation>
     </message>
     <message>
         <source>the host name is not valid</source>
-        <translation type="unfinished"></translation>
+        <translation>неверное имя узла</translation>
     </message>
     <message>
         <source>the address has no port number</source>
-        <translation type="unfinished"></translation>
+        <translation>в адресе нет номера порта</translation>
     </message>
     <message>
         <source>the port number must be 1 to 65535</source>
-        <translation type="unfinished"></translation>
+        <translation>номер порта должен быть от 1 до 65535</translation>
     </message>
     <message>
         <source>not a network address</source>
-        <translation type="unfinished"></translation>
+        <translation>не сетевой адрес</translation>
     </message>
     <message>
         <source>cannot be read: %1</source>
         <extracomment>%1: the system&apos;s reason</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>не удаётся прочитать: %1</translation>
     </message>
     <message>
         <source>cannot be written: %1</source>
         <extracomment>%1: the system&apos;s reason</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>не удаётся записать: %1</translation>
     </message>
     <message>
         <source>too large for a site file (over %1 KiB)</source>
         <extracomment>%1: the limit in KiB</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>слишком велик для файла объекта (больше %1 КиБ)</translation>
     </message>
     <message>
         <source>not UTF-8 text</source>
-        <translation type="unfinished"></translation>
+        <translation>не текст в кодировке UTF-8</translation>
     </message>
     <message>
         <source>the first line must be &quot;%1&quot;</source>
         <extracomment>%1: the header line the format requires</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>первая строка должна быть &quot;%1&quot;</translation>
     </message>
     <message>
         <source>site file version &quot;%1&quot; is not one this program reads</source>
         <extracomment>%1: the version the file names</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>версия файла объекта &quot;%1&quot; этой программе не известна</translation>
     </message>
     <message>
         <source>expected &quot;key = value&quot;, &quot;[turnstile name]&quot; or a comment, not &quot;%1&quot;</source>
         <extracomment>%1: the line&apos;s text</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>ожидается &quot;ключ = значение&quot;, &quot;[имя турникета]&quot; или комментарий, а не &quot;%1&quot;</translation>
     </message>
     <message>
         <source>a turnstile&apos;s name must stand between &quot;[&quot; and &quot;]&quot; alone on its line: &quot;%1&quot;</source>
         <extracomment>%1: the line&apos;s text</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>имя турникета пишется в скобках &quot;[&quot; и &quot;]&quot;, одно в строке: &quot;%1&quot;</translation>
     </message>
     <message>
         <source>unknown key &quot;%1&quot; (before the first turnstile: name, template)</source>
         <extracomment>%1: the key</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>неизвестный ключ &quot;%1&quot; (до первого турникета допустимы name, template)</translation>
     </message>
     <message>
         <source>unknown key &quot;%1&quot; in turnstile &quot;%2&quot; (port, baud, gate, template, note)</source>
         <extracomment>%1: the key, %2: the turnstile&apos;s name</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>неизвестный ключ &quot;%1&quot; у турникета &quot;%2&quot; (допустимы port, baud, gate, template, note)</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is given twice (first on line %2)</source>
         <extracomment>%1: the key, %2: the line where it was first given</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; задан дважды (первый раз в строке %2)</translation>
     </message>
     <message>
         <source>the site has no name (&quot;name = ...&quot; before the first turnstile)</source>
-        <translation type="unfinished"></translation>
+        <translation>у объекта нет имени (&quot;name = ...&quot; до первого турникета)</translation>
     </message>
     <message>
         <source>a name must be 1 to %2 characters long: &quot;%1&quot;</source>
         <extracomment>%1: the name, %2: the longest a name may be</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>имя должно быть длиной от 1 до %2 символов: &quot;%1&quot;</translation>
     </message>
     <message>
         <source>there is already a turnstile &quot;%1&quot; (line %2)</source>
         <extracomment>%1: the turnstile&apos;s name, %2: the line where it was first used</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>турникет &quot;%1&quot; уже есть (строка %2)</translation>
     </message>
     <message>
         <source>there is already a turnstile &quot;%1&quot;</source>
         <extracomment>%1: the turnstile&apos;s name</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>турникет &quot;%1&quot; уже есть</translation>
     </message>
     <message>
         <source>the %1 holds a control character</source>
         <extracomment>%1: the key, e.g. &quot;note&quot;</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>в значении %1 есть управляющий символ</translation>
     </message>
     <message>
         <source>&quot;%1&quot; has no value</source>
         <extracomment>%1: the key, e.g. &quot;template&quot;</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>у &quot;%1&quot; нет значения</translation>
     </message>
     <message>
         <source>turnstile &quot;%1&quot; has no port (&quot;port = COM1&quot;, a device path, tcp://HOST:PORT or rfc2217://HOST:PORT)</source>
         <extracomment>%1: the turnstile&apos;s name</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>у турникета &quot;%1&quot; не указан порт (&quot;port = COM1&quot;, путь к устройству, tcp://УЗЕЛ:ПОРТ или rfc2217://УЗЕЛ:ПОРТ)</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a port name (COM1, a device path, tcp://HOST:PORT or rfc2217://HOST:PORT)</source>
         <extracomment>%1: the text given as a port</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; не имя порта (COM1, путь к устройству, tcp://УЗЕЛ:ПОРТ или rfc2217://УЗЕЛ:ПОРТ)</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a usable address: %2</source>
         <extracomment>%1: the address, %2: what is wrong with it</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; не годится как адрес: %2</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a line rate from 1 to %2</source>
         <extracomment>%1: the text given as the line rate, %2: the highest rate</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; не скорость линии от 1 до %2</translation>
     </message>
     <message>
         <source>gate must be &quot;yes&quot; or &quot;no&quot;, not &quot;%1&quot;</source>
         <extracomment>%1: the text given</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>gate может быть только &quot;yes&quot; или &quot;no&quot;, а не &quot;%1&quot;</translation>
     </message>
     <message>
         <source>turnstiles &quot;%2&quot; (line %4) and &quot;%1&quot; are on the same line (%3)</source>
         <extracomment>%1, %2: turnstile names, %3: the device or host:port they share, %4: a line</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>турникеты &quot;%2&quot; (строка %4) и &quot;%1&quot; на одной линии (%3)</translation>
     </message>
     <message>
         <source>turnstiles &quot;%2&quot; and &quot;%1&quot; are on the same line (%3)</source>
         <extracomment>%1, %2: turnstile names, %3: the device or host:port they share</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>турникеты &quot;%2&quot; и &quot;%1&quot; на одной линии (%3)</translation>
     </message>
     <message>
         <source>the template %1 does not read as a parameter set: %2</source>
         <extracomment>%1: the template&apos;s path, %2: why it does not read</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>шаблон %1 не читается как набор параметров: %2</translation>
     </message>
     <message>
         <source>the template %1 lacks rows %2, which turnstile &quot;%3&quot; takes part in</source>
         <extracomment>%1: the template&apos;s path, %2: row numbers, %3: the turnstile&apos;s name</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>в шаблоне %1 нет параметров %2, а турникет &quot;%3&quot; их использует</translation>
     </message>
     <message>
         <source>Site file &quot;%1&quot;, line %2: %3</source>
         <extracomment>%1: the site file, %2: the line number, %3: the fault</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Файл объекта &quot;%1&quot;, строка %2: %3</translation>
     </message>
     <message>
         <source>Site file &quot;%1&quot;, turnstile &quot;%2&quot;: %3</source>
         <extracomment>%1: the site file, %2: the turnstile&apos;s name, %3: the fault</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Файл объекта &quot;%1&quot;, турникет &quot;%2&quot;: %3</translation>
     </message>
     <message>
         <source>Site file &quot;%1&quot;: %2</source>
         <extracomment>%1: the site file, %2: the fault</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Файл объекта &quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>
@@ -1233,7 +1323,7 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     <message>
         <source>row %1</source>
         <extracomment>%1 is a row number, 00 to 18</extracomment>
-        <translation>строка %1</translation>
+        <translation>параметр %1</translation>
     </message>
     <message>
         <source>index %1</source>
@@ -1318,7 +1408,7 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     <message>
         <source>%1 refused, status %2</source>
         <extracomment>%1 is the read or write, e.g. &quot;read row 05&quot;; %2 the status byte</extracomment>
-        <translation>%1: отказ, состояние %2</translation>
+        <translation>%1: отказ, код %2</translation>
     </message>
     <message>
         <source>%1: %2</source>
@@ -1350,173 +1440,173 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     <name>VisitReport</name>
     <message>
         <source>Not read</source>
-        <translation type="unfinished"></translation>
+        <translation>Не прочитан</translation>
     </message>
     <message>
         <source>No answer</source>
-        <translation type="unfinished"></translation>
+        <translation>Нет ответа</translation>
     </message>
     <message>
         <source>Matches the template</source>
-        <translation type="unfinished"></translation>
+        <translation>Совпадает с шаблоном</translation>
     </message>
     <message>
         <source>Differs from the template</source>
-        <translation type="unfinished"></translation>
+        <translation>Отличается от шаблона</translation>
     </message>
     <message>
         <source>Read; no template to compare with</source>
-        <translation type="unfinished"></translation>
+        <translation>Прочитан; шаблона для сравнения нет</translation>
     </message>
     <message>
         <source>Template applied</source>
-        <translation type="unfinished"></translation>
+        <translation>Шаблон записан</translation>
     </message>
     <message>
         <source>Template applied and saved</source>
-        <translation type="unfinished"></translation>
+        <translation>Шаблон записан и сохранён в EEPROM</translation>
     </message>
     <message>
         <source>Write failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибка записи</translation>
     </message>
     <message>
         <source>Written values did not read back</source>
-        <translation type="unfinished"></translation>
+        <translation>Записанные значения не подтвердились при чтении</translation>
     </message>
     <message>
         <source>Template applied, not saved</source>
-        <translation type="unfinished"></translation>
+        <translation>Шаблон записан, в EEPROM не сохранён</translation>
     </message>
     <message>
         <source>%1 (rows %2)</source>
         <extracomment>%1: the outcome, %2: row numbers, e.g. &quot;04, 07&quot;</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%1 (параметры %2)</translation>
     </message>
     <message>
         <source>%1 (rows written: %2)</source>
         <extracomment>%1: the outcome, %2: row numbers, e.g. &quot;04, 07&quot;</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%1 (записаны параметры: %2)</translation>
     </message>
     <message>
         <source>Site</source>
-        <translation type="unfinished"></translation>
+        <translation>Объект</translation>
     </message>
     <message>
         <source>Date</source>
-        <translation type="unfinished"></translation>
+        <translation>Дата</translation>
     </message>
     <message>
         <source>Technician</source>
-        <translation type="unfinished"></translation>
+        <translation>Техник</translation>
     </message>
     <message>
         <source>Template</source>
-        <translation type="unfinished"></translation>
+        <translation>Шаблон</translation>
     </message>
     <message>
         <source>none</source>
-        <translation type="unfinished"></translation>
+        <translation>нет</translation>
     </message>
     <message>
         <source>Program</source>
-        <translation type="unfinished"></translation>
+        <translation>Программа</translation>
     </message>
     <message>
         <source>%1: %2</source>
         <extracomment>%1: an outcome, %2: how many turnstiles ended so</extracomment>
-        <translation type="unfinished">%1: %2</translation>
+        <translation>%1: %2</translation>
     </message>
     <message>
         <source>Summary</source>
-        <translation type="unfinished"></translation>
+        <translation>Итог</translation>
     </message>
     <message>
         <source>Turnstiles: %1.</source>
         <extracomment>%1: the number of turnstiles</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Турникетов: %1.</translation>
     </message>
     <message>
         <source>Turnstile</source>
-        <translation type="unfinished"></translation>
+        <translation>Турникет</translation>
     </message>
     <message>
         <source>Port</source>
-        <translation type="unfinished">Порт</translation>
+        <translation>Порт</translation>
     </message>
     <message>
         <source>Result</source>
-        <translation type="unfinished"></translation>
+        <translation>Результат</translation>
     </message>
     <message>
         <source>The site has no template.</source>
-        <translation type="unfinished"></translation>
+        <translation>У объекта нет шаблона.</translation>
     </message>
     <message>
         <source>Parameter</source>
-        <translation type="unfinished">Параметр</translation>
+        <translation>Параметр</translation>
     </message>
     <message>
         <source>Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Значение</translation>
     </message>
     <message>
         <source>%1 (%2)</source>
         <extracomment>%1: the turnstile&apos;s name, %2: its port</extracomment>
-        <translation type="unfinished">%1 (%2)</translation>
+        <translation>%1 (%2)</translation>
     </message>
     <message>
         <source>Its own template: %1</source>
         <extracomment>%1: a parameter set file&apos;s name</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Свой шаблон: %1</translation>
     </message>
     <message>
         <source>No values were read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Значения не прочитаны.</translation>
     </message>
     <message>
         <source>Before</source>
-        <translation type="unfinished"></translation>
+        <translation>Было</translation>
     </message>
     <message>
         <source>Written</source>
-        <translation type="unfinished"></translation>
+        <translation>Записано</translation>
     </message>
     <message>
         <source>After</source>
-        <translation type="unfinished"></translation>
+        <translation>Стало</translation>
     </message>
     <message>
         <source>Visit report: %1</source>
         <extracomment>%1: the site&apos;s name</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Отчёт о выезде: %1</translation>
     </message>
     <message>
         <source>Turnstiles</source>
-        <translation type="unfinished"></translation>
+        <translation>Турникеты</translation>
     </message>
     <message>
         <source>Values that differ from the template are marked %1 on red; values this visit put right are on green.</source>
         <extracomment>%1: the mark before a value that differs from the template</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Значения, отличающиеся от шаблона, отмечены знаком %1 на красном фоне; значения, исправленные при этом выезде, — на зелёном.</translation>
     </message>
     <message>
         <source>Values that differ from the template are marked %1 on red.</source>
-        <translation type="unfinished"></translation>
+        <translation>Значения, отличающиеся от шаблона, отмечены знаком %1 на красном фоне.</translation>
     </message>
     <message>
         <source>Page %1 of %2</source>
         <extracomment>%1: this page&apos;s number, %2: the number of pages</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Страница %1 из %2</translation>
     </message>
     <message>
         <source>a PDF needs the graphical part of Qt, which is not running</source>
-        <translation type="unfinished"></translation>
+        <translation>для PDF нужна графическая часть Qt, а она не запущена</translation>
     </message>
     <message>
         <source>the platform &quot;%1&quot; offers no fonts to set a PDF in (the &quot;offscreen&quot; platform does)</source>
         <extracomment>%1: the name of Qt&apos;s platform plugin, e.g. &quot;minimal&quot;</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>платформа &quot;%1&quot; не даёт шрифтов для PDF (платформа &quot;offscreen&quot; даёт)</translation>
     </message>
 </context>
 </TS>

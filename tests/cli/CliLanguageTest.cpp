@@ -81,13 +81,14 @@ const char kRussianHelp[] =
     "[--lang ru|en] КОМАНДА [АРГУМЕНТЫ]\n"
     "\n"
     "команды:\n"
-    "  read [-o ФАЙЛ]                   прочитать строки 00-15 (и 16-18 с --gate) и напечатать;\n"
+    "  read [-o ФАЙЛ]                   прочитать параметры 00-15 (и 16-18 с --gate) и вывести "
+    "их;\n"
     "                                   -o сохраняет их в файл набора параметров\n"
     "  write [--verify] [--save] ФАЙЛ | NN=ЗНАЧЕНИЕ...\n"
-    "                                   сначала проверить все значения, затем записать строки\n"
-    "                                   по порядку; --verify читает их обратно, --save затем\n"
-    "                                   посылает \"M\"\n"
-    "  verify ФАЙЛ | NN=ЗНАЧЕНИЕ...     прочитать указанные строки и перечислить различия\n"
+    "                                   сначала проверить все значения, затем записать\n"
+    "                                   параметры по порядку; --verify читает их обратно,\n"
+    "                                   --save затем посылает \"M\"\n"
+    "  verify ФАЙЛ | NN=ЗНАЧЕНИЕ...     прочитать указанные параметры и показать различия\n"
     "  save-eeprom                      \"M\": из RAM в EEPROM\n"
     "  load-eeprom                      \"L\": из EEPROM в RAM\n"
     "  angle [--watch] [--interval MS]  \"A\" один раз или каждые MS мс (по умолчанию 1000),\n"
@@ -99,16 +100,16 @@ const char kRussianHelp[] =
     "  --port ИМЯ     COM1, любой COMn или путь к устройству; повторите, чтобы работать\n"
     "                 на нескольких линиях сразу (по умолчанию: порт, сохранённый окном)\n"
     "  --baud N       скорость линии вместо сохранённой (по умолчанию 9600)\n"
-    "  --gate         включить строки калитки 16-18\n"
+    "  --gate         включить параметры калитки 16-18\n"
     "  --json         по документу JSON на порт в стандартный вывод\n"
     "  --trace ФАЙЛ   записывать каждый переданный и принятый байт в ФАЙЛ\n"
     "                 (\"-\": в стандартный поток ошибок)\n"
     "  --lang ru|en   язык сообщений (по умолчанию: по локали)\n"
     "  --help, --version\n"
     "\n"
-    "код завершения: 0 готово; 1 контроллер не ответил или отказал, либо команда прервана;\n"
+    "код завершения: 0 готово; 1 турникет не ответил или отказал, либо команда прервана;\n"
     "2 ошибка вызова, файла или значения (ничего не передано); 3 порт не удалось открыть;\n"
-    "4 verify нашла различия. С несколькими портами побеждает худший код.\n";
+    "4 при проверке (verify) найдены различия. При нескольких портах итог — худший из кодов.\n";
 
 const QString kEnglishError =
     QStringLiteral("morvalin-cli: unknown option --fast\nTry 'morvalin-cli --help'.\n");
@@ -189,11 +190,19 @@ TEST_F(CliLanguage, AnUnknownLanguageIsAUsageErrorInTheLocales)
 TEST_F(CliLanguage, JsonIsTheSameInEveryLanguage)
 {
     config->linkPort(QStringLiteral("COM2"), config->path() + QStringLiteral("/nothing"));
+    // A port whose state and detail are the program's own words, not the system's.
+    config->linkPort(QStringLiteral("COM3"), QStringLiteral("/dev/null"));
     for (const QStringList &args :
          {QStringList{"--json", "ports"}, QStringList{"--json", "--port", "COM2", "read"}}) {
         const Output english = runWith({"LANG=C"}, args);
         const Output russian = runWith({"LANG=ru_RU.UTF-8"}, args);
         EXPECT_FALSE(english.out.isEmpty());
+        if (args.contains(u"ports")) {
+            EXPECT_TRUE(english.out.contains(
+                "{\"name\":\"COM3\",\"target\":\"/dev/null\",\"state\":\"not a terminal\","
+                "\"detail\":\"not a serial device\"}"))
+                << english.out.toStdString();
+        }
         EXPECT_EQ(russian.out, english.out) << args.join(u' ').toStdString();
         EXPECT_EQ(russian.status, english.status);
         // The person reading standard error is told in their language.

@@ -391,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](sim::TurnstileSim &, const QString &) {},
                     {"read", "-o", "%1/none/set.mvp"},
                     2,
-                    "%1/none/set.mvp: файл не записать: нет такой папки\n",
+                    "%1/none/set.mvp: не удаётся записать файл: нет такой папки\n",
                     {}},
         FailureCase{"UnknownOption",
                     [](sim::TurnstileSim &, const QString &) {},
@@ -426,7 +426,7 @@ TEST_F(CliTest, PortHeldByAnotherProcessIsBusyWithItsHolder)
     ASSERT_TRUE(controller().waitForCommands(1, 5s));
     const ToolRun r = run({"--port", "COM1", "read"});
     EXPECT_EQ(r.status, 3);
-    EXPECT_THAT(r.err.toStdString(), HasSubstr("Порт COM1 не открыт: порт занят (in use by"));
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("Порт COM1 не открыт: порт занят (его держит"));
     // Who is named depends on who else has the terminal open: here the simulator
     // itself keeps its end's slave open, and may be found first.
     interrupt(holder);
@@ -463,7 +463,7 @@ TEST_F(CliTest, PermissionDeniedNamesTheGroup)
                                 .arg(QString::fromStdString(sim.slavePath()));
     EXPECT_TRUE(r.err.startsWith(refused)) << r.err.toStdString();
     if (!prefix.isEmpty()) {
-        EXPECT_THAT(r.err.toStdString(), HasSubstr("(join the group "));
+        EXPECT_THAT(r.err.toStdString(), HasSubstr("(нужно состоять в группе "));
     }
     EXPECT_TRUE(sim.commands().empty());
 }
@@ -482,10 +482,12 @@ TEST_F(CliTest, PortsListsTheLinksAndLeavesThemOpenable)
     const QStringList l = lines(r.out);
     ASSERT_GE(l.size(), 11);
     EXPECT_EQ(l[0],
-              QStringLiteral("COM1 -> %1  available").arg(QString::fromStdString(sim.slavePath())));
-    EXPECT_EQ(l[1], QStringLiteral("COM2 -> %1/no-such-device  missing (No such file or directory)")
+              QStringLiteral("COM1 -> %1  доступен").arg(QString::fromStdString(sim.slavePath())));
+    EXPECT_EQ(l[1], QStringLiteral(
+                        "COM2 -> %1/no-such-device  нет устройства (No such file or directory)")
                         .arg(config->path()));
-    EXPECT_EQ(l[9], QStringLiteral("COM12 -> /dev/null  not a terminal (not a serial device)"));
+    EXPECT_EQ(l[9],
+              QStringLiteral("COM12 -> /dev/null  не терминал (это не последовательный порт)"));
     EXPECT_TRUE(l[10].startsWith("последовательные устройства:"));
 
     // The listing looked at COM1 by opening it; an unprivileged open still works.

@@ -294,6 +294,24 @@ const QList<QRegularExpression> &allowedLatin()
         QRegularExpression(QStringLiteral(R"(\bMORVALIN-PARAMETERS\b)")),
         // Qt's own Russian keeps its standard button "OK".
         QRegularExpression(QStringLiteral(R"(\bOK\b)")),
+        // "COMn", the way of naming any port by number.
+        QRegularExpression(QStringLiteral(R"(\bCOMn\b)")),
+        // The command-line tool's options, commands and language codes, and the
+        // NN=VALUE form of its arguments, typed as they are.
+        QRegularExpression(QStringLiteral(R"((?<![\w-])--?[a-z][\w-]*)")),
+        QRegularExpression(
+            QStringLiteral(R"(\b(read|write|verify|save-eeprom|load-eeprom|angle|ports)\b)")),
+        QRegularExpression(QStringLiteral(R"(\b(ru|en)\b|\bNN(?==))")),
+        // The keys and words of a site file, typed as they are.
+        QRegularExpression(
+            QStringLiteral(R"re(\b(name|template|port|baud|gate|note)\b|"(yes|no)")re")),
+        // Encodings and document formats that have no Russian name.
+        QRegularExpression(QStringLiteral(R"(\bUTF-8\b|\bPDF\b)")),
+        // Programs and packages the technician meets by these names: Qt and its
+        // Debian translations, its platform plugins, udev, and the one command
+        // that joins a group; the environment variables that name folders.
+        QRegularExpression(QStringLiteral(
+            R"(\bQt\b|\bqt6-[\w-]+|"offscreen"|\budev\b|\bsudo usermod\b|\$USER\b|\bXDG_[A-Z_]+)")),
     };
     return list;
 }

@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,13 @@ class WindowTexts : public WindowTest
     void expectTheLanguageKept()
     {
         ASSERT_FALSE(spots.empty());
+        // For reading every text of a language as a whole, once in a while.
+        if (const QString dump = qEnvironmentVariable("MORVALIN_TEXTS_DUMP"); !dump.isEmpty()) {
+            QFile out(dump);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+            for (const TextSpot &spot : spots)
+                out.write((spot.where + QStringLiteral("\t") + spot.text + u'\n').toUtf8());
+        }
         const QStringList problems =
             language == Language::Russian ? RussianProblems(spots) : EnglishProblems(spots);
         EXPECT_TRUE(problems.isEmpty())
@@ -219,6 +227,44 @@ TEST_F(WindowTexts, DesignedTextsReadAsDesignedInEveryLanguage)
     Form2->Button2Click();
     EXPECT_EQ(recorder.messages, (QStringList{QStringLiteral("Нет ответа от турникета!"),
                                               QStringLiteral("COM2 UNABLE!")}));
+}
+
+// Texts that no window walk reaches (a device server that misbehaves, a lock
+// folder that is not the user's, a site file's faults) keep the Russian rule
+// as well: every Russian translation, its placeholders taken out. The tool's
+// own usage text names its commands and options and is compared whole instead.
+TEST(RussianTranslations, EveryOneKeepsTheRussianRule)
+{
+    QFile file(QStringLiteral(MORVALIN_SOURCE_DIR "/translations/morvalin_ru.ts"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QString context;
+    QString source;
+    bool numerus = false;
+    std::vector<TextSpot> spots;
+    static const QRegularExpression placeholder(QStringLiteral("%(\\d+|n)"));
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"name") {
+            context = xml.readElementText();
+        } else if (xml.name() == u"message") {
+            numerus = xml.attributes().value(QStringLiteral("numerus")) == u"yes";
+        } else if (xml.name() == u"source") {
+            source = xml.readElementText();
+        } else if ((xml.name() == u"translation" && !numerus) || xml.name() == u"numerusform") {
+            const QString text = xml.readElementText();
+            if (context == u"Cli" && source.startsWith(u"usage:"))
+                continue;
+            spots.push_back({context + QStringLiteral(": ") + source,
+                             QString(text).replace(placeholder, QStringLiteral(" "))});
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line "
+                                 << xml.lineNumber();
+    ASSERT_GT(spots.size(), 100u);
+    const QStringList problems = RussianProblems(spots);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
 } // namespace

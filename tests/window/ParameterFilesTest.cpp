@@ -239,7 +239,7 @@ TEST_F(ParameterFilesTest, AFileThatIsRefusedShowsWhyAndNoReview)
 
     EXPECT_EQ(reviewsShown, 0);
     ASSERT_EQ(recorder.messages.size(), 1);
-    EXPECT_TRUE(recorder.messages[0].startsWith("Файл \"bad.mvp\", строка 3"))
+    EXPECT_TRUE(recorder.messages[0].startsWith("File \"bad.mvp\", line 3"))
         << recorder.messages[0].toStdString();
     EXPECT_EQ(rowTexts(), before);
 }
@@ -475,8 +475,8 @@ TEST_F(ParameterFilesTest, AnUnwritableHistoryDisturbsNoBatchAndIsToldOnceInTheH
     trigger("History1");
     trigger("History1");
     ASSERT_EQ(statuses.size(), 2);
-    EXPECT_TRUE(statuses[0].startsWith("История не записана: ")) << statuses[0].toStdString();
-    EXPECT_FALSE(statuses[1].contains("История")) << statuses[1].toStdString();
+    EXPECT_TRUE(statuses[0].startsWith("History not recorded: ")) << statuses[0].toStdString();
+    EXPECT_FALSE(statuses[1].contains("History")) << statuses[1].toStdString();
 }
 
 TEST_F(ParameterFilesTest, AnEntryIsListedShownAndOpenedForReviewAgainstTheWindow)
