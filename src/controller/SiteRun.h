@@ -87,7 +87,7 @@ struct SiteJob {
     bool save = false;        // Apply, Write
     bool dryRun = false;      // Apply
     bool verifyAfter = false; // Write
-    ParameterSet values;      // Write, Verify
+    ParameterSet values{};    // Write, Verify
     int watchMs = 0;          // Angle: 0 reads once
 };
 
