@@ -58,7 +58,27 @@ QString History::record(const ParameterSet &set) noexcept
     }
 }
 
-QString History::recordOrThrow(const ParameterSet &given)
+std::vector<QString> History::record(const std::vector<ParameterSet> &sets) noexcept
+{
+    std::vector<QString> problems(sets.size());
+    const auto guarded = [](const auto &action) -> QString {
+        try {
+            return action();
+        } catch (const std::exception &e) {
+            return FileText::historyNotRecorded(FileText::unexpected(e.what()));
+        } catch (...) {
+            return FileText::historyNotRecorded(FileText::unexpected("?"));
+        }
+    };
+    for (std::size_t i = 0; i < sets.size(); ++i)
+        problems[i] = guarded([&] { return recordOrThrow(sets[i], false); });
+    if (!sets.empty())
+        if (const QString why = guarded([&] { return trim(); }); !why.isEmpty())
+            problems.back() = why;
+    return problems;
+}
+
+QString History::recordOrThrow(const ParameterSet &given, bool trimAfter)
 {
     QString reason;
     if (!ensureFolder(folder_, reason))
@@ -81,7 +101,11 @@ QString History::recordOrThrow(const ParameterSet &given)
         return FileText::historyNotRecorded(FileText::noFreeEntryName());
     if (auto error = saveParameterSetFile(path, set))
         return FileText::historyNotRecorded(error->message());
+    return trimAfter ? trim() : QString();
+}
 
+QString History::trim()
+{
     const QStringList names = entryNames();
     for (qsizetype i = 0; i + limit_ < names.size(); ++i) {
         const QString old = folder_ + u'/' + names[i];

@@ -46,6 +46,11 @@ class History
     // reason for the technician; throws nothing.
     QString record(const ParameterSet &set) noexcept;
 
+    // Adds every one of `sets` as record() does, and trims the history once at the
+    // end: what a run over a site's turnstiles keeps at once. One text per set,
+    // in their order (empty: recorded); a failure to trim is told with the last.
+    std::vector<QString> record(const std::vector<ParameterSet> &sets) noexcept;
+
     // Every entry, newest first. A missing folder is an empty history.
     std::vector<HistoryEntry> list() const;
 
@@ -53,7 +58,8 @@ class History
     ParameterSetResult load(const HistoryEntry &entry) const;
 
   private:
-    QString recordOrThrow(const ParameterSet &set);
+    QString recordOrThrow(const ParameterSet &set, bool trim = true);
+    QString trim();
     // The entries' file names, oldest first.
     QStringList entryNames() const;
 

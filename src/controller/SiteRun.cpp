@@ -653,13 +653,21 @@ void SiteRun::Impl::historyLoop()
         historyWake.wait(lock, [this] { return historyClosed || !historyQueue.empty(); });
         if (historyQueue.empty())
             return;
-        auto [index, set] = std::move(historyQueue.front());
-        historyQueue.pop_front();
+        // Whatever has come meanwhile goes in together, and the history is trimmed
+        // once for it: trimming lists every entry.
+        std::vector<std::size_t> lanesOf;
+        std::vector<ParameterSet> sets;
+        for (auto &[index, set] : historyQueue) {
+            lanesOf.push_back(index);
+            sets.push_back(std::move(set));
+        }
+        historyQueue.clear();
         lock.unlock();
-        const QString problem = history.record(set);
+        const std::vector<QString> problems = history.record(sets);
         lock.lock();
-        if (!problem.isEmpty())
-            historyProblems.emplace_back(index, problem);
+        for (std::size_t i = 0; i < problems.size(); ++i)
+            if (!problems[i].isEmpty())
+                historyProblems.emplace_back(lanesOf[i], problems[i]);
     }
 }
 
