@@ -355,16 +355,23 @@ void print(const Rig &rig, Reader reader, const std::map<int, Figures> &figures,
 {
     std::printf("\n%s, %s (load %s → %s)\n", readerName(reader), rig.name.c_str(),
                 loadBefore.c_str(), load().c_str());
-    std::printf("  lines   median ms   ratio to 1   per exchange   reader CPU ms   "
-                "simulators CPU ms   failed\n");
+    std::printf("  lines   median ms   ratio to 1   best ms   ratio to 1   per exchange   "
+                "reader CPU ms   simulators CPU ms   failed\n");
+    const auto best = [](const std::vector<double> &v) {
+        return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+    };
     const double one = figures.count(1) ? median(figures.at(1).wall) : 0;
+    const double bestOne = figures.count(1) ? best(figures.at(1).wall) : 0;
     for (const auto &[n, f] : figures) {
         const double med = median(f.wall);
-        // What each exchange took beyond its bytes' line time, for one line.
+        // What each exchange took beyond its bytes' line time, for one line (the
+        // whole process also counts its start and exit).
         const double turnaround = (med - kLineMs) / kRows * 1000.0;
-        std::printf("  %5d   %9.2f   %10.3f   %9.0f µs   %13.2f   %17.2f   %6d\n", n, med,
-                    one > 0 ? med / one : 0.0, reader == Reader::Engine ? turnaround : 0.0,
-                    f.toolCpuMs, f.simCpuMs, f.failed);
+        std::printf("  %5d   %9.2f   %10.3f   %7.2f   %10.3f   %9.0f µs   %13.2f   %17.2f   "
+                    "%6d\n",
+                    n, med, one > 0 ? med / one : 0.0, best(f.wall),
+                    bestOne > 0 ? best(f.wall) / bestOne : 0.0, turnaround, f.toolCpuMs, f.simCpuMs,
+                    f.failed);
     }
 }
 
@@ -388,6 +395,19 @@ int main(int argc, char **argv)
 
     std::printf("read of %d rows, paced at %d baud; line time %.2f ms; %d rounds; %ld cores\n",
                 kRows, kBaud, kLineMs, rounds, ::sysconf(_SC_NPROCESSORS_ONLN));
+    {
+        // What a process start and exit costs now, for the whole-process figures.
+        std::vector<double> starts;
+        double cpuMs = 0;
+        for (int i = 0; i < rounds; ++i) {
+            int status = 0;
+            double cpu = 0;
+            starts.push_back(runTool({MORVALIN_CLI_BIN, "--version"}, status, cpu));
+            cpuMs += cpu;
+        }
+        std::printf("morvalin-cli --version: median %.2f ms, CPU %.2f ms (load %s)\n",
+                    median(starts), cpuMs / rounds, load().c_str());
+    }
 
     // --- one paced rig for every line, one thread ---
     {

@@ -4,6 +4,7 @@
 
 #include "TestEnv.h"
 #include "TurnstileSim.h"
+#include "Waiting.h"
 #include "controller/ParameterRows.h"
 #include "controller/ParameterSet.h"
 
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,11 +66,12 @@ QString runProgram(const QString &program, const QStringList &args)
 class SiteCliTest : public MorvalinTest
 {
   protected:
-    // Turnstile n (from 1) on COMn, its controller holding the template's values.
-    sim::TurnstileSim &controller(int n)
+    // Turnstile n (from 1) on COMn, its controller holding the template's values;
+    // `baud` paces the ones made now.
+    sim::TurnstileSim &controller(int n, int baud = 0)
     {
         while (int(sims_.size()) < n) {
-            sims_.push_back(std::make_unique<sim::TurnstileSim>());
+            sims_.push_back(std::make_unique<sim::TurnstileSim>(baud));
             const int at = int(sims_.size());
             config->linkPort(QStringLiteral("COM%1").arg(at),
                              QString::fromStdString(sims_.back()->slavePath()));
@@ -563,6 +566,42 @@ TEST_F(SiteCliTest, TheOtherCommandsRunOnEveryTurnstile)
     r = run({"--site", site, "check"});
     EXPECT_EQ(r.status, 4) << r.out.toStdString(); // row 16 was written 5
     EXPECT_EQ(controller(2).commands(), (reads(0, 15) + Commands{"R 18", "R 19", "R 20"}));
+}
+
+// SIGINT ends every line after the transaction it is in: no command is cut
+// short, and each turnstile says it was interrupted and which rows it wrote.
+TEST_F(SiteCliTest, InterruptEndsEveryLineAfterItsTransaction)
+{
+    // 1200 baud: a write exchange takes about 42 ms, so the signal lands inside one.
+    controller(2, 1200);
+    const QString site = writeSite({"Lane 1", "Lane 2"}, false);
+    QStringList args{"--site", site, "write"};
+    for (int row = 0; row < 16; ++row)
+        args << QStringLiteral("%1=%2").arg(row, 2, 10, QLatin1Char('0')).arg(row + 1);
+    QProcess p;
+    p.start(QStringLiteral(MORVALIN_CLI_BIN), args);
+    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(controller(1).waitForCommands(2, std::chrono::seconds(10)));
+    WaitUntil([&] { return controller(1).received().size() >= 7; }, std::chrono::seconds(10));
+    ASSERT_GT(p.processId(), 0);
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+
+    for (int n : {1, 2}) {
+        const std::vector<std::string> commands = controller(n).commands();
+        ASSERT_GE(commands.size(), 2u) << n;
+        ASSERT_LT(commands.size(), 16u) << n;
+        EXPECT_EQ(controller(n).received().size(), 3 * commands.size()) << "cut short: " << n;
+        QStringList written;
+        for (std::size_t i = 0; i < commands.size(); ++i)
+            written << QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString label = QStringLiteral("Lane %1 (COM%1): ").arg(n);
+        EXPECT_TRUE(err.contains(label + QStringLiteral("Прервано.\n") + label +
+                                 QStringLiteral("Записаны параметры: ") + written.join(", ")))
+            << err.toStdString();
+    }
 }
 
 } // namespace
