@@ -1,0 +1,638 @@
+#include "report/VisitReport.h"
+
+#include "controller/ParameterRows.h"
+#include "controller/WriteAtomically.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+
+namespace
+{
+
+// Marks, kept in one place so that the summary and the details agree.
+constexpr char kGood[] = "#d8f0d8";    // as the template, or applied
+constexpr char kWarn[] = "#fbeac0";    // differs, nothing done about it
+constexpr char kBad[] = "#f5c6c6";     // failed, or a value off the template
+constexpr char kNeutral[] = "#eeeeee"; // not read, nothing to compare
+constexpr char kHead[] = "#dfe5ec";    // table heads
+// Drawn in every face the report may be set in; "≠" stays readable in black
+// and white, where the cell colours do not.
+constexpr char kDiffers[] = "≠";
+
+QString esc(const QString &s)
+{
+    return s.toHtmlEscaped();
+}
+
+QString twoDigits(int row)
+{
+    return QStringLiteral("%1").arg(row, 2, 10, QLatin1Char('0'));
+}
+
+QString rowList(const std::vector<int> &rows)
+{
+    QStringList parts;
+    for (int row : rows)
+        parts << twoDigits(row);
+    return parts.join(QStringLiteral(", "));
+}
+
+std::optional<int> valueAt(const std::optional<ParameterSet> &set, int row)
+{
+    if (!set || !set->values[row])
+        return std::nullopt;
+    return *set->values[row];
+}
+
+// Rows where `values` holds something other than the template; a row not read
+// counts as differing, a row the template lacks as not.
+std::vector<int> differingRows(const VisitTurnstile &t, const std::optional<ParameterSet> &values)
+{
+    std::vector<int> rows;
+    if (!t.templateSet || !values)
+        return rows;
+    for (int row : t.rows()) {
+        const auto wanted = valueAt(t.templateSet, row);
+        if (wanted && valueAt(values, row) != wanted)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<int> writtenRows(const VisitTurnstile &t)
+{
+    std::vector<int> rows;
+    for (int row = 0; row < kRowCount; ++row)
+        if (t.written.values[row])
+            rows.push_back(row);
+    return rows;
+}
+
+// Written rows that read back otherwise (not at all, or another value).
+std::vector<int> unverifiedRows(const VisitTurnstile &t)
+{
+    std::vector<int> rows;
+    for (int row : writtenRows(t))
+        if (valueAt(t.after, row) != valueAt(t.written, row))
+            rows.push_back(row);
+    return rows;
+}
+
+const char *outcomeColour(VisitOutcome outcome)
+{
+    switch (outcome) {
+    case VisitOutcome::Matches:
+    case VisitOutcome::Applied:
+    case VisitOutcome::AppliedSaved:
+        return kGood;
+    case VisitOutcome::Differs:
+        return kWarn;
+    case VisitOutcome::NoAnswer:
+    case VisitOutcome::WriteFailed:
+    case VisitOutcome::VerifyFailed:
+    case VisitOutcome::SaveFailed:
+        return kBad;
+    case VisitOutcome::NotRead:
+    case VisitOutcome::NoTemplate:
+        break;
+    }
+    return kNeutral;
+}
+
+// The document in the parts the PDF places on its pages: the front matter
+// (title, facts, summary), then the template and one part per turnstile, each
+// kept on one page.
+struct ReportPieces {
+    QString front;
+    QStringList parts;
+};
+
+// A whole HTML page around a body, in the report's face.
+QString htmlPage(const QString &title, const QString &body)
+{
+    return QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/>"
+                          "<title>%1</title></head>\n"
+                          "<body style=\"font-family: 'Liberation Sans', 'DejaVu Sans', "
+                          "Arial, sans-serif; font-size: 10pt;\">\n%2</body></html>\n")
+        .arg(esc(title), body);
+}
+
+// The report's words, in one translation context.
+struct VisitReport {
+    Q_DECLARE_TR_FUNCTIONS(VisitReport)
+  public:
+    static QString outcomeWords(VisitOutcome outcome);
+    static QString result(const VisitTurnstile &t);
+    static QString title(const VisitReportData &report);
+    static ReportPieces pieces(const VisitReportData &report);
+    static QString html(const VisitReportData &report);
+    static QString pageFoot(int page, int pages);
+
+  private:
+    static QString facts(const VisitReportData &report);
+    static QString summary(const VisitReportData &report);
+    static QString templateTable(const VisitReportData &report);
+    static QString turnstile(const VisitReportData &report, const VisitTurnstile &t);
+};
+
+QString VisitReport::outcomeWords(VisitOutcome outcome)
+{
+    switch (outcome) {
+    case VisitOutcome::NotRead:
+        return tr("Not read");
+    case VisitOutcome::NoAnswer:
+        return tr("No answer");
+    case VisitOutcome::Matches:
+        return tr("Matches the template");
+    case VisitOutcome::Differs:
+        return tr("Differs from the template");
+    case VisitOutcome::NoTemplate:
+        return tr("Read; no template to compare with");
+    case VisitOutcome::Applied:
+        return tr("Template applied");
+    case VisitOutcome::AppliedSaved:
+        return tr("Template applied and saved");
+    case VisitOutcome::WriteFailed:
+        return tr("Write failed");
+    case VisitOutcome::VerifyFailed:
+        return tr("Written values did not read back");
+    case VisitOutcome::SaveFailed:
+        return tr("Template applied, not saved");
+    }
+    return {};
+}
+
+// The outcome in words with the rows it concerns; the detail goes beside it.
+QString VisitReport::result(const VisitTurnstile &t)
+{
+    const QString words = outcomeWords(t.outcome);
+    switch (t.outcome) {
+    case VisitOutcome::Differs:
+        //: %1: the outcome, %2: row numbers, e.g. "04, 07"
+        return tr("%1 (rows %2)").arg(words, rowList(differingRows(t, t.before)));
+    case VisitOutcome::Applied:
+    case VisitOutcome::AppliedSaved:
+    case VisitOutcome::SaveFailed:
+        if (writtenRows(t).empty())
+            break;
+        //: %1: the outcome, %2: row numbers, e.g. "04, 07"
+        return tr("%1 (rows written: %2)").arg(words, rowList(writtenRows(t)));
+    case VisitOutcome::VerifyFailed:
+        //: %1: the outcome, %2: row numbers, e.g. "04, 07"
+        return tr("%1 (rows %2)").arg(words, rowList(unverifiedRows(t)));
+    default:
+        break;
+    }
+    return words;
+}
+
+QString VisitReport::facts(const VisitReportData &report)
+{
+    QString h = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">\n");
+    auto fact = [&](const QString &label, const QString &value) {
+        h += QStringLiteral("<tr><td><b>%1</b></td><td width=\"12\"></td><td>%2</td></tr>\n")
+                 .arg(esc(label), esc(value));
+    };
+    fact(tr("Site"), report.site);
+    fact(tr("Date"), QLocale().toString(report.time.toLocalTime(), QLocale::LongFormat));
+    fact(tr("Technician"), report.technician);
+    fact(tr("Template"), report.templateFile.isEmpty() ? tr("none") : report.templateFile);
+    fact(tr("Program"), report.program);
+    return h + QStringLiteral("</table>\n");
+}
+
+QString VisitReport::summary(const VisitReportData &report)
+{
+    // How many ended which way, so that the whole visit reads in one line.
+    std::map<VisitOutcome, int> counts;
+    for (const VisitTurnstile &t : report.turnstiles)
+        ++counts[t.outcome];
+    QStringList tally;
+    for (const auto &[outcome, n] : counts)
+        //: %1: an outcome, %2: how many turnstiles ended so
+        tally << tr("%1: %2").arg(outcomeWords(outcome), QString::number(n));
+
+    QString h = QStringLiteral("<h2>%1</h2>\n").arg(esc(tr("Summary")));
+    //: %1: the number of turnstiles
+    h += QStringLiteral("<p>%1 %2</p>\n")
+             .arg(esc(tr("Turnstiles: %1.").arg(report.turnstiles.size())),
+                  esc(tally.join(QStringLiteral("; "))));
+    h += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\" "
+                        "style=\"border-collapse: collapse; border-color: #888888;\">\n"
+                        "<thead><tr bgcolor=\"%1\"><th align=\"left\">%2</th>"
+                        "<th align=\"left\">%3</th><th align=\"left\">%4</th></tr></thead>\n")
+             .arg(QLatin1String(kHead), esc(tr("Turnstile")), esc(tr("Port")), esc(tr("Result")));
+    for (const VisitTurnstile &t : report.turnstiles) {
+        QString cell = esc(result(t));
+        if (!t.detail.isEmpty())
+            cell += QStringLiteral("<br/><small>%1</small>").arg(esc(t.detail));
+        h += QStringLiteral("<tr><td>%1</td><td>%2</td><td bgcolor=\"%3\">%4</td></tr>\n")
+                 .arg(esc(t.name), esc(t.port), QLatin1String(outcomeColour(t.outcome)), cell);
+    }
+    return h + QStringLiteral("</table>\n");
+}
+
+QString VisitReport::templateTable(const VisitReportData &report)
+{
+    QString h = QStringLiteral("<h2>%1</h2>\n").arg(esc(tr("Template")));
+    if (!report.templateSet) {
+        h += QStringLiteral("<p>%1</p>\n").arg(esc(tr("The site has no template.")));
+        return h;
+    }
+    h += QStringLiteral("<p>%1</p>\n").arg(esc(report.templateFile));
+    h += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" "
+                        "style=\"border-collapse: collapse; border-color: #888888; "
+                        "font-size: 9pt;\">\n"
+                        "<thead><tr bgcolor=\"%1\"><th align=\"left\">%2</th>"
+                        "<th align=\"right\">%3</th></tr></thead>\n")
+             .arg(QLatin1String(kHead), esc(tr("Parameter")), esc(tr("Value")));
+    for (int row = 0; row < kRowCount; ++row) {
+        const auto value = valueAt(report.templateSet, row);
+        if (!value)
+            continue;
+        h += QStringLiteral("<tr><td>%1</td><td align=\"right\">%2</td></tr>\n")
+                 .arg(esc(QString::fromUtf8(kParameterRows[row].caption)), QString::number(*value));
+    }
+    return h + QStringLiteral("</table>\n");
+}
+
+QString VisitReport::turnstile(const VisitReportData &report, const VisitTurnstile &t)
+{
+    //: %1: the turnstile's name, %2: its port
+    QString h = QStringLiteral("<h3>%1</h3>\n").arg(esc(tr("%1 (%2)").arg(t.name, t.port)));
+    // The result in the summary's colour, so that the page reads at a glance too.
+    QString line = QStringLiteral("<span style=\"background-color: %1;\">&nbsp;%2&nbsp;</span>")
+                       .arg(QLatin1String(outcomeColour(t.outcome)), esc(result(t)));
+    if (!t.detail.isEmpty())
+        line += QStringLiteral(" ") + esc(t.detail);
+    h += QStringLiteral("<p>%1").arg(line);
+    if (!t.templateFile.isEmpty())
+        //: %1: a parameter set file's name
+        h += QStringLiteral("<br/>") + esc(tr("Its own template: %1").arg(t.templateFile));
+    h += QStringLiteral("</p>\n");
+    if (!t.before && !t.after)
+        return h + QStringLiteral("<p><i>%1</i></p>\n").arg(esc(tr("No values were read.")));
+
+    h += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"2\" "
+                        "style=\"border-collapse: collapse; border-color: #888888; "
+                        "font-size: 9pt;\">\n"
+                        "<thead><tr bgcolor=\"%1\"><th align=\"left\">%2</th>"
+                        "<th align=\"right\">%3</th>")
+             .arg(QLatin1String(kHead), esc(tr("Parameter")), esc(tr("Template")));
+    if (report.apply)
+        h += QStringLiteral("<th align=\"right\">%1</th><th align=\"right\">%2</th>"
+                            "<th align=\"right\">%3</th>")
+                 .arg(esc(tr("Before")), esc(tr("Written")), esc(tr("After")));
+    else
+        h += QStringLiteral("<th align=\"right\">%1</th>").arg(esc(tr("Value")));
+    h += QStringLiteral("</tr></thead>\n");
+
+    // A value off the template is marked; one put right by this visit is marked
+    // as such.
+    auto cell = [&](std::optional<int> value, std::optional<int> wanted, bool fixed) {
+        if (!value)
+            return QStringLiteral("<td align=\"right\">—</td>");
+        if (wanted && *value != *wanted)
+            return QStringLiteral("<td align=\"right\" bgcolor=\"%1\"><b>%2 %3</b></td>")
+                .arg(QLatin1String(kBad), QString::fromUtf8(kDiffers), QString::number(*value));
+        if (fixed)
+            return QStringLiteral("<td align=\"right\" bgcolor=\"%1\">%2</td>")
+                .arg(QLatin1String(kGood), QString::number(*value));
+        return QStringLiteral("<td align=\"right\">%1</td>").arg(*value);
+    };
+    for (int row : t.rows()) {
+        const auto wanted = valueAt(t.templateSet, row);
+        const auto before = valueAt(t.before, row);
+        h += QStringLiteral("<tr><td>%1</td><td align=\"right\">%2</td>")
+                 .arg(esc(QString::fromUtf8(kParameterRows[row].caption)),
+                      wanted ? QString::number(*wanted) : QStringLiteral("—"));
+        h += cell(before, wanted, false);
+        if (report.apply) {
+            const auto written = valueAt(t.written, row);
+            h += QStringLiteral("<td align=\"right\">%1</td>")
+                     .arg(written ? QString::number(*written) : QString());
+            const auto after = valueAt(t.after, row);
+            const bool fixed = wanted && before != wanted && after == wanted;
+            h += cell(after, wanted, fixed);
+        }
+        h += QStringLiteral("</tr>\n");
+    }
+    return h + QStringLiteral("</table>\n");
+}
+
+QString VisitReport::title(const VisitReportData &report)
+{
+    //: %1: the site's name
+    return tr("Visit report: %1").arg(report.site);
+}
+
+ReportPieces VisitReport::pieces(const VisitReportData &report)
+{
+    ReportPieces p;
+    p.front = QStringLiteral("<h1>%1</h1>\n").arg(esc(title(report)));
+    p.front += facts(report);
+    p.front += summary(report);
+    p.parts << templateTable(report);
+    // The details' heading goes with the first turnstile, never alone at a foot.
+    QString heading = QStringLiteral("<h2>%1</h2>\n").arg(esc(tr("Turnstiles")));
+    //: %1: the mark before a value that differs from the template
+    heading += QStringLiteral("<p>%1</p>\n")
+                   .arg(esc(report.apply ? tr("Values that differ from the template are marked "
+                                              "%1 on red; values this visit put right are on "
+                                              "green.")
+                                               .arg(QString::fromUtf8(kDiffers))
+                                         : tr("Values that differ from the template are marked "
+                                              "%1 on red.")
+                                               .arg(QString::fromUtf8(kDiffers))));
+    for (const VisitTurnstile &t : report.turnstiles) {
+        p.parts << heading + turnstile(report, t);
+        heading.clear();
+    }
+    if (!heading.isEmpty())
+        p.parts << heading;
+    return p;
+}
+
+QString VisitReport::html(const VisitReportData &report)
+{
+    const ReportPieces p = pieces(report);
+    return htmlPage(title(report), p.front + p.parts.join(QString()));
+}
+
+QString VisitReport::pageFoot(int page, int pages)
+{
+    //: %1: this page's number, %2: the number of pages
+    return tr("Page %1 of %2").arg(QString::number(page), QString::number(pages));
+}
+
+QString csvField(const QString &s)
+{
+    static const QString kSpecial = QStringLiteral(",\"\r\n");
+    if (!std::any_of(s.begin(), s.end(), [](QChar c) { return kSpecial.contains(c); }) &&
+        s.trimmed() == s)
+        return s;
+    QString quoted = s;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString number(std::optional<int> value)
+{
+    return value ? QString::number(*value) : QString();
+}
+
+} // namespace
+
+std::vector<int> VisitTurnstile::rows() const
+{
+    std::vector<int> rows;
+    for (int row = 0; row < (gate ? kRowCount : kMainRowCount); ++row)
+        rows.push_back(row);
+    return rows;
+}
+
+std::optional<VisitReportFormat> visitReportFormatOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"pdf")
+        return VisitReportFormat::Pdf;
+    if (suffix == u"html" || suffix == u"htm")
+        return VisitReportFormat::Html;
+    if (suffix == u"csv")
+        return VisitReportFormat::Csv;
+    return std::nullopt;
+}
+
+QString currentTechnician()
+{
+    const uid_t uid = ::getuid();
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    struct passwd entry {
+    };
+    struct passwd *found = nullptr;
+    while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!found) {
+        const QString user = qEnvironmentVariable("USER");
+        return user.isEmpty() ? QString::number(uid) : user;
+    }
+    const QString login = QString::fromLocal8Bit(found->pw_name);
+    QString full = QString::fromLocal8Bit(found->pw_gecos ? found->pw_gecos : "")
+                       .section(u',', 0, 0)
+                       .trimmed();
+    if (full.contains(u'&') && !login.isEmpty())
+        full.replace(u'&', login.left(1).toUpper() + login.mid(1));
+    return full.isEmpty() ? login : full;
+}
+
+QString visitOutcomeCode(VisitOutcome outcome)
+{
+    switch (outcome) {
+    case VisitOutcome::NotRead:
+        return QStringLiteral("not-read");
+    case VisitOutcome::NoAnswer:
+        return QStringLiteral("no-answer");
+    case VisitOutcome::Matches:
+        return QStringLiteral("matches");
+    case VisitOutcome::Differs:
+        return QStringLiteral("differs");
+    case VisitOutcome::NoTemplate:
+        return QStringLiteral("no-template");
+    case VisitOutcome::Applied:
+        return QStringLiteral("applied");
+    case VisitOutcome::AppliedSaved:
+        return QStringLiteral("applied-saved");
+    case VisitOutcome::WriteFailed:
+        return QStringLiteral("write-failed");
+    case VisitOutcome::VerifyFailed:
+        return QStringLiteral("verify-failed");
+    case VisitOutcome::SaveFailed:
+        return QStringLiteral("save-failed");
+    }
+    return {};
+}
+
+QString visitReportHtml(const VisitReportData &report)
+{
+    return VisitReport::html(report);
+}
+
+QByteArray visitReportCsv(const VisitReportData &report)
+{
+    QString out = QStringLiteral("\uFEFFsite,turnstile,port,row,index,caption,template,before,"
+                                 "after,written,saved,result\r\n");
+    for (const VisitTurnstile &t : report.turnstiles) {
+        for (int row : t.rows()) {
+            const QStringList fields = {
+                report.site,
+                t.name,
+                t.port,
+                QString::number(row),
+                QString::number(kParameterRows[row].deviceIndex),
+                QString::fromUtf8(kParameterRows[row].caption),
+                number(valueAt(t.templateSet, row)),
+                number(valueAt(t.before, row)),
+                number(valueAt(t.after, row)),
+                number(t.written.values[row] ? std::optional<int>(*t.written.values[row])
+                                             : std::nullopt),
+                t.saved ? QStringLiteral("yes") : QStringLiteral("no"),
+                visitOutcomeCode(t.outcome),
+            };
+            QStringList quoted;
+            for (const QString &f : fields)
+                quoted << csvField(f);
+            out += quoted.join(u',') + QStringLiteral("\r\n");
+        }
+    }
+    return out.toUtf8();
+}
+
+QByteArray visitReportPdf(const VisitReportData &report)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(18, 15, 18, 12), QPageLayout::Millimeter));
+    writer.setResolution(300);
+    writer.setTitle(VisitReport::title(report));
+    writer.setCreator(report.program);
+
+    const QRectF area = writer.pageLayout().paintRectPixels(writer.resolution());
+    const qreal foot = writer.resolution() * 8.0 / 25.4; // 8 mm under the text
+    const qreal gap = writer.resolution() * 3.0 / 25.4;  // 3 mm between parts
+    const QSizeF page(area.width(), area.height() - foot);
+    const ReportPieces pieces = VisitReport::pieces(report);
+    // Laid out for the writer, so that point sizes and page breaks are its own.
+    auto document = [&](const QString &body) {
+        auto d = std::make_unique<QTextDocument>();
+        d->documentLayout()->setPaintDevice(&writer);
+        d->setDefaultFont(QFont(QStringLiteral("Liberation Sans"), 10));
+        d->setHtml(htmlPage(QString(), body));
+        d->setTextWidth(page.width());
+        return d;
+    };
+
+    // What goes where: a part of a document (in its own coordinates) drawn at a
+    // height of a page.
+    struct Draw {
+        int page;
+        QTextDocument *document;
+        QRectF part;
+        qreal y;
+    };
+    std::vector<Draw> draws;
+    std::vector<std::unique_ptr<QTextDocument>> documents;
+    int pages = 0;
+    qreal y = 0; // where the next part may begin on the last page
+    // A document that breaks over pages, from the top of a new one.
+    auto paginated = [&](std::unique_ptr<QTextDocument> d) {
+        d->setPageSize(page);
+        const int count = d->pageCount();
+        for (int i = 0; i < count; ++i)
+            draws.push_back({pages + i, d.get(), QRectF(QPointF(0, i * page.height()), page), 0});
+        pages += count;
+        y = d->documentLayout()->blockBoundingRect(d->lastBlock()).bottom() -
+            (count - 1) * page.height();
+        documents.push_back(std::move(d));
+    };
+
+    // The front matter breaks over pages where it must (a long summary repeats
+    // its head); the template and each turnstile's part go whole onto the page
+    // where they fit, and only one taller than a page breaks.
+    paginated(document(pieces.front));
+    for (const QString &piece : pieces.parts) {
+        auto d = document(piece);
+        const qreal height = d->size().height();
+        if (height > page.height()) {
+            paginated(std::move(d));
+            continue;
+        }
+        if (y > 0)
+            y += gap;
+        if (y + height > page.height()) {
+            ++pages;
+            y = 0;
+        }
+        draws.push_back(
+            {pages - 1, d.get(), QRectF(QPointF(0, 0), QSizeF(page.width(), height)), y});
+        y += height;
+        documents.push_back(std::move(d));
+    }
+
+    QPainter painter(&writer);
+    const QFont small(QStringLiteral("Liberation Sans"), 8);
+    std::size_t next = 0;
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            writer.newPage();
+        for (; next < draws.size() && draws[next].page == i; ++next) {
+            const Draw &d = draws[next];
+            painter.save();
+            painter.translate(0, d.y - d.part.top());
+            d.document->drawContents(&painter, d.part);
+            painter.restore();
+        }
+        painter.setFont(small);
+        painter.setPen(QColor(0x55, 0x55, 0x55));
+        const QRectF footArea(0, page.height(), page.width(), foot);
+        painter.drawLine(QPointF(0, page.height() + foot * 0.3),
+                         QPointF(page.width(), page.height() + foot * 0.3));
+        painter.drawText(footArea, Qt::AlignLeft | Qt::AlignBottom,
+                         report.site + QStringLiteral(" · ") + report.program);
+        painter.drawText(footArea, Qt::AlignRight | Qt::AlignBottom,
+                         VisitReport::pageFoot(i + 1, pages));
+    }
+    painter.end();
+    return bytes;
+}
+
+QString writeVisitReport(const QString &path, VisitReportFormat format,
+                         const VisitReportData &report)
+{
+    QByteArray bytes;
+    switch (format) {
+    case VisitReportFormat::Pdf:
+        // Fonts come from the platform: without a QGuiApplication Qt would
+        // abort, and a platform without fonts ("minimal") writes pages without
+        // a word on them.
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return VisitReport::tr("a PDF needs the graphical part of Qt, which is not running");
+        if (QFontDatabase::families().isEmpty())
+            //: %1: the name of Qt's platform plugin, e.g. "minimal"
+            return VisitReport::tr("the platform \"%1\" offers no fonts to set a PDF in (the "
+                                   "\"offscreen\" platform does)")
+                .arg(QGuiApplication::platformName());
+        bytes = visitReportPdf(report);
+        break;
+    case VisitReportFormat::Html:
+        bytes = visitReportHtml(report).toUtf8();
+        break;
+    case VisitReportFormat::Csv:
+        bytes = visitReportCsv(report);
+        break;
+    }
+    return WriteBytesAtomically(path, bytes);
+}

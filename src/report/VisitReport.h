@@ -1,0 +1,109 @@
+#pragma once
+// The visit report: what the technician hands the customer at the end of a visit
+// to a site. One set of facts, three forms: a PDF (A4, Qt's own PDF writer from a
+// text document), the same document as HTML, and CSV with one row per turnstile
+// and parameter. Qt Gui, no widgets: the shell tool writes reports too.
+//
+// The words follow the language of whoever makes the report (context
+// "VisitReport"); values, names, ports and the CSV are data and never translated.
+
+#include "controller/ParameterSet.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// How a turnstile's part of the visit ended. The CSV gives it as a fixed code
+// (visitOutcomeCode), the document in words.
+enum class VisitOutcome {
+    NotRead,      // not read: left out of the run, or the run stopped first
+    NoAnswer,     // the port did not open, or the controller did not answer or refused
+    Matches,      // read; every row it takes part in is as the template has it
+    Differs,      // read; rows differ from the template
+    NoTemplate,   // read; there is no template to compare with
+    Applied,      // the differing rows were written and all read back as written
+    AppliedSaved, // ... and "M" saved them in the controller's EEPROM
+    WriteFailed,  // a write failed; the rows before it were written
+    VerifyFailed, // a written row read back other than written; not saved
+    SaveFailed,   // written and verified, but "M" failed
+};
+
+struct VisitTurnstile {
+    QString name;
+    QString port;      // as the site gives it
+    bool gate = false; // takes part with rows 16..18 too
+    VisitOutcome outcome = VisitOutcome::NotRead;
+    // Why, in the maker's language, where the outcome alone does not say it (the
+    // port's failure, the controller's refusal); shown under the result.
+    QString detail;
+
+    // Its template when that is not the site's: the file's name; empty: the site's.
+    QString templateFile;
+    // The template it was compared with; nullopt: none.
+    std::optional<ParameterSet> templateSet;
+
+    // The values read: before an apply, or the present state; nullopt: not read.
+    std::optional<ParameterSet> before;
+    // The values read back after an apply; nullopt: nothing was applied.
+    std::optional<ParameterSet> after;
+    // The rows written and the values sent; empty: nothing written.
+    ParameterSet written;
+    bool saved = false; // "M" sent and confirmed
+
+    // The rows it takes part in: 00..15, and 16..18 with a gate.
+    std::vector<int> rows() const;
+};
+
+struct VisitReportData {
+    QString site;
+    QDateTime time;     // when the visit's reads were made
+    QString technician; // see currentTechnician()
+    QString program;    // name and version, e.g. "Morvalin 1.03"
+    // The site's template: the file's name (empty: none) and its values.
+    QString templateFile;
+    std::optional<ParameterSet> templateSet;
+    // The report is of an apply: it shows what was written, read back and saved.
+    bool apply = false;
+    std::vector<VisitTurnstile> turnstiles; // in the site's order
+};
+
+enum class VisitReportFormat { Pdf, Html, Csv };
+
+// By the file name's suffix (.pdf, .html or .htm, .csv; any case); nullopt for
+// any other.
+std::optional<VisitReportFormat> visitReportFormatOf(const QString &path);
+
+// The account's full name from the password database (the GECOS field's first
+// part, "&" standing for the capitalised login), else the login name.
+QString currentTechnician();
+
+// The fixed code of an outcome in the CSV: "not-read", "no-answer", "matches",
+// "differs", "no-template", "applied", "applied-saved", "write-failed",
+// "verify-failed", "save-failed".
+QString visitOutcomeCode(VisitOutcome outcome);
+
+// The document as HTML (UTF-8, self-contained): what the PDF is printed from.
+QString visitReportHtml(const VisitReportData &report);
+
+// The header line, then one line per turnstile and row it takes part in:
+//   site,turnstile,port,row,index,caption,template,before,after,written,saved,result
+// row and index are numbers; template, before, after and written are values
+// 0..255 or empty (none, not read, nothing applied, not written); saved is "yes"
+// or "no"; result is visitOutcomeCode. RFC 4180 quoting, CR LF line ends, and a
+// UTF-8 byte order mark so that spreadsheets read the Cyrillic captions right.
+QByteArray visitReportCsv(const VisitReportData &report);
+
+// The document as an A4 PDF, with the site, the page and the page count at the
+// foot of each page. Needs a QGuiApplication whose platform has fonts: a
+// QCoreApplication alone aborts, and the "minimal" platform gives pages without
+// text. Where there is no display, the "offscreen" platform serves.
+QByteArray visitReportPdf(const VisitReportData &report);
+
+// Makes the report in `format` and replaces `path` with it atomically. Empty on
+// success, else the reason (the system's, or that a PDF cannot be set without a
+// QGuiApplication with fonts); on failure nothing at `path` has changed.
+[[nodiscard]] QString writeVisitReport(const QString &path, VisitReportFormat format,
+                                       const VisitReportData &report);

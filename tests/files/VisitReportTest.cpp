@@ -1,0 +1,338 @@
+// The visit report: the CSV exactly, and the PDF and HTML as a customer gets them
+// (the PDF read back with poppler's tools), in the words of whoever makes it.
+
+#include "report/VisitReport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const std::array<int, kRowCount> kTemplate = {116, 0,  240, 117, 123, 6,   249, 65,  175, 175,
+                                              240, 10, 120, 0,   100, 140, 60,  170, 5};
+
+ParameterSet templateSet()
+{
+    ParameterSet set;
+    for (int row = 0; row < kRowCount; ++row)
+        set.values[row] = static_cast<std::uint8_t>(kTemplate[row]);
+    return set;
+}
+
+// An apply on two turnstiles: a gate whose rows 04 and 17 were off and are put
+// right and saved, and one that did not answer.
+VisitReportData applyReport()
+{
+    VisitReportData r;
+    r.site = "Stadium North";
+    r.time = QDateTime(QDate(2026, 12, 16), QTime(10, 30), Qt::UTC);
+    r.technician = "Anna Petrova";
+    r.program = "Morvalin 1.03";
+    r.templateFile = "north-standard.mvp";
+    r.templateSet = templateSet();
+    r.apply = true;
+
+    VisitTurnstile gate;
+    gate.name = "Lane \"1\", entry";
+    gate.port = "COM1";
+    gate.gate = true;
+    gate.outcome = VisitOutcome::AppliedSaved;
+    gate.templateSet = templateSet();
+    gate.before = templateSet();
+    gate.before->values[4] = 125;
+    gate.before->values[17] = 180;
+    gate.written.values[4] = 123;
+    gate.written.values[17] = 170;
+    gate.after = templateSet();
+    gate.saved = true;
+
+    VisitTurnstile silent;
+    silent.name = "Lane 2";
+    silent.port = "tcp://10.0.0.2:4001";
+    silent.outcome = VisitOutcome::NoAnswer;
+    silent.detail = "Нет ответа от турникета!";
+    silent.templateSet = templateSet();
+    r.turnstiles = {gate, silent};
+    return r;
+}
+
+TEST(VisitReport, CsvHasOneRowPerTurnstileAndParameter)
+{
+    const QByteArray expected =
+        "\xEF\xBB\xBF"
+        "site,turnstile,port,row,index,caption,template,before,after,written,saved,result\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,0,0,00  Угол "
+        "инициализации,116,116,116,,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,1,1,01  Угол крайнего положения "
+        "(+),0,0,0,,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,2,2,02  Угол крайнего положения "
+        "(-),240,240,240,,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,3,3,03  Угол включения двигателя для "
+        "возврата в исх. положение (+),117,117,117,,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,4,4,04  Угол включения двигателя для "
+        "возврата в исх. положение (-),123,125,123,123,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,5,5,05  Угол срабатывания муфты "
+        "(+),6,6,6,,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,6,6,06  Угол срабатывания муфты "
+        "(-),249,249,249,,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,7,7,07  Угол перехода бол/мал скорость "
+        "(+),65,65,65,,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,8,8,08  Угол перехода бол/мал скорость "
+        "(-),175,175,175,,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,9,9,09  Значение низкой "
+        "скорости,175,175,175,,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,10,10,10  Значение высокой "
+        "скорости,240,240,240,,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,11,11,11  Время ожидания прохода после "
+        "разрешения,10,10,10,,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,12,12,12  Угол рабочего "
+        "хода,120,120,120,,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,13,13,\"13  Режим прохода "
+        "\",0,0,0,,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,14,14,14 Угол включения двигателя после "
+        "разрешения (+),100,100,100,,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,15,15,15 Угол включения двигателя после "
+        "разрешения (-),140,140,140,,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,16,18,16  Угол перехода бол/мал скорость (+) "
+        "при возврате  (для калитки),60,60,60,,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,17,19,17  Угол перехода бол/мал скорость (-) "
+        "при возврате  (для калитки),170,180,170,170,yes,applied-saved\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,18,20,18 Длит. паузы перед возвратом в исх. "
+        "положение  (для калитки),5,5,5,,yes,applied-saved\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,0,0,00  Угол "
+        "инициализации,116,,,,no,no-answer\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,1,1,01  Угол крайнего положения "
+        "(+),0,,,,no,no-answer\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,2,2,02  Угол крайнего положения "
+        "(-),240,,,,no,no-answer\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,3,3,03  Угол включения двигателя для возврата в "
+        "исх. положение (+),117,,,,no,no-answer\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,4,4,04  Угол включения двигателя для возврата в "
+        "исх. положение (-),123,,,,no,no-answer\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,5,5,05  Угол срабатывания муфты "
+        "(+),6,,,,no,no-answer\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,6,6,06  Угол срабатывания муфты "
+        "(-),249,,,,no,no-answer\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,7,7,07  Угол перехода бол/мал скорость "
+        "(+),65,,,,no,no-answer\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,8,8,08  Угол перехода бол/мал скорость "
+        "(-),175,,,,no,no-answer\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,9,9,09  Значение низкой "
+        "скорости,175,,,,no,no-answer\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,10,10,10  Значение высокой "
+        "скорости,240,,,,no,no-answer\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,11,11,11  Время ожидания прохода после "
+        "разрешения,10,,,,no,no-answer\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,12,12,12  Угол рабочего "
+        "хода,120,,,,no,no-answer\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,13,13,\"13  Режим прохода "
+        "\",0,,,,no,no-answer\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,14,14,14 Угол включения двигателя после "
+        "разрешения (+),100,,,,no,no-answer\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,15,15,15 Угол включения двигателя после "
+        "разрешения (-),140,,,,no,no-answer\r\n";
+
+    EXPECT_EQ(visitReportCsv(applyReport()).toStdString(), expected.toStdString());
+}
+
+// Runs a poppler tool on a file and gives its standard output.
+QString poppler(const QString &tool, const QStringList &arguments)
+{
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty()) {
+        ADD_FAILURE() << tool.toStdString() << " is missing: scripts/install-deps installs "
+                      << "poppler-utils";
+        return {};
+    }
+    QProcess p;
+    p.start(program, arguments);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pageCount(const QString &pdf)
+{
+    const QString info = poppler("pdfinfo", {pdf});
+    for (const QString &line : info.split(u'\n'))
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+class VisitReportFiles : public ::testing::Test
+{
+  protected:
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QByteArray read(const QString &name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(VisitReportFiles, ThePdfIsAnA4DocumentWithEverythingTheCustomerNeeds)
+{
+    ASSERT_EQ(writeVisitReport(path("r.pdf"), VisitReportFormat::Pdf, applyReport()), "");
+    const QString info = poppler("pdfinfo", {path("r.pdf")});
+    EXPECT_TRUE(info.contains("(A4)")) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Title: +Visit report: Stadium North\n")))
+        << info.toStdString();
+
+    const QString text = poppler("pdftotext", {"-layout", path("r.pdf"), "-"});
+    for (const char *expected :
+         {"Visit report: Stadium North", "Anna Petrova", "Morvalin 1.03", "north-standard.mvp",
+          "Lane \"1\", entry", "COM1", "Lane 2", "tcp://10.0.0.2:4001",
+          "Template applied and saved (rows written: 04, 17)", "No answer",
+          "Нет ответа от турникета!", "04 Угол включения двигателя", "≠ 125", "≠ 180",
+          "16 Угол перехода бол/мал скорость (+) при возврате"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                << text.toStdString();
+    // The summary comes before the details.
+    EXPECT_LT(text.indexOf("Summary"), text.indexOf("Turnstiles\n"));
+    const int pages = pageCount(path("r.pdf"));
+    EXPECT_EQ(pages, 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1").arg(pages))) << text.toStdString();
+}
+
+TEST_F(VisitReportFiles, ALargeSiteRunsOverPagesThatAllCountAndNameEveryTurnstile)
+{
+    VisitReportData r = applyReport();
+    r.apply = false;
+    const VisitTurnstile model = r.turnstiles[0];
+    r.turnstiles.clear();
+    for (int i = 1; i <= 60; ++i) {
+        VisitTurnstile t = model;
+        t.name = QStringLiteral("Turnstile %1").arg(i);
+        t.port = QStringLiteral("COM%1").arg(i);
+        t.outcome = i % 7 ? VisitOutcome::Matches : VisitOutcome::Differs;
+        r.turnstiles.push_back(t);
+    }
+    ASSERT_EQ(writeVisitReport(path("big.pdf"), VisitReportFormat::Pdf, r), "");
+    const int pages = pageCount(path("big.pdf"));
+    EXPECT_GT(pages, 20);
+    const QString text = poppler("pdftotext", {path("big.pdf"), "-"});
+    for (int i = 1; i <= 60; ++i)
+        EXPECT_TRUE(text.contains(QStringLiteral("Turnstile %1 (COM%1)").arg(i))) << i;
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages))) << page;
+}
+
+TEST_F(VisitReportFiles, TheHtmlIsTheSameDocumentWithNamesAsText)
+{
+    VisitReportData r = applyReport();
+    r.turnstiles[1].name = "<script>alert(1)</script>";
+    ASSERT_EQ(writeVisitReport(path("r.html"), VisitReportFormat::Html, r), "");
+    const QString html = QString::fromUtf8(read("r.html"));
+    EXPECT_EQ(html, visitReportHtml(r));
+    EXPECT_TRUE(html.startsWith("<!DOCTYPE html>"));
+    EXPECT_TRUE(html.contains("<meta charset=\"utf-8\"/>"));
+    for (const char *expected :
+         {"Stadium North", "Anna Petrova", "Lane &quot;1&quot;, entry", "COM1",
+          "&lt;script&gt;alert(1)&lt;/script&gt;", "tcp://10.0.0.2:4001",
+          "Template applied and saved (rows written: 04, 17)", "No answer",
+          "Нет ответа от турникета!", "≠ 125"})
+        EXPECT_TRUE(html.contains(QString::fromUtf8(expected))) << expected;
+    EXPECT_FALSE(html.contains("<script>"));
+}
+
+// A translator that marks every word of the report, as a language would change it.
+class MarkingTranslator : public QTranslator
+{
+  public:
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (QByteArrayView(context) != "VisitReport")
+            return {};
+        return QStringLiteral("[") + QString::fromUtf8(source) + u']';
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST_F(VisitReportFiles, WordsFollowTheMakersLanguageAndDataNeverDoes)
+{
+    const QByteArray csv = visitReportCsv(applyReport());
+    MarkingTranslator marking;
+    QCoreApplication::installTranslator(&marking);
+    const QString html = visitReportHtml(applyReport());
+    const QByteArray csvTranslated = visitReportCsv(applyReport());
+    QCoreApplication::removeTranslator(&marking);
+
+    EXPECT_TRUE(html.contains("[Summary]"));
+    EXPECT_TRUE(html.contains("[Technician]"));
+    EXPECT_TRUE(html.contains("[Template applied and saved]"));
+    EXPECT_FALSE(html.contains(">Summary<"));
+    // Names, ports, values and captions stay as they are.
+    EXPECT_TRUE(html.contains("Stadium North"));
+    EXPECT_TRUE(html.contains("tcp://10.0.0.2:4001"));
+    EXPECT_EQ(csvTranslated, csv);
+}
+
+TEST_F(VisitReportFiles, AReportThatCannotBeWrittenSaysWhyAndChangesNothing)
+{
+    ASSERT_EQ(writeVisitReport(path("r.csv"), VisitReportFormat::Csv, applyReport()), "");
+    const QByteArray before = read("r.csv");
+    VisitReportData other = applyReport();
+    other.site = "Another";
+    EXPECT_NE(writeVisitReport(path("missing/r.csv"), VisitReportFormat::Csv, other), "");
+    EXPECT_FALSE(QFile::exists(path("missing")));
+    // A report over an old one replaces it whole.
+    ASSERT_EQ(writeVisitReport(path("r.csv"), VisitReportFormat::Csv, other), "");
+    EXPECT_NE(read("r.csv"), before);
+    EXPECT_EQ(read("r.csv"), visitReportCsv(other));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// Qt's "minimal" platform has no fonts: a PDF set there would have no word on
+// it, and must be refused rather than written as if it were fine. The check runs
+// in a child, the only place this program can have that platform.
+TEST(VisitReportPlatform, WithoutFontsAPdfIsRefusedNotWrittenBlank)
+{
+    if (QGuiApplication::platformName() != u"minimal")
+        GTEST_SKIP() << "runs in the child of WithoutFontsTheChildRefusesThePdf";
+    QTemporaryDir dir;
+    const QString why =
+        writeVisitReport(dir.filePath("r.pdf"), VisitReportFormat::Pdf, applyReport());
+    EXPECT_TRUE(why.contains("offscreen")) << why.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("r.pdf")));
+    // The other forms need no fonts.
+    EXPECT_EQ(writeVisitReport(dir.filePath("r.csv"), VisitReportFormat::Csv, applyReport()), "");
+}
+
+TEST(VisitReportPlatform, WithoutFontsTheChildRefusesThePdf)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "minimal");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=VisitReportPlatform.WithoutFontsAPdfIsRefusedNotWrittenBlank"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+TEST(VisitReport, FormatFollowsTheFileName)
+{
+    EXPECT_EQ(visitReportFormatOf("a/visit.PDF"), VisitReportFormat::Pdf);
+    EXPECT_EQ(visitReportFormatOf("visit.html"), VisitReportFormat::Html);
+    EXPECT_EQ(visitReportFormatOf("visit.htm"), VisitReportFormat::Html);
+    EXPECT_EQ(visitReportFormatOf("visit.csv"), VisitReportFormat::Csv);
+    EXPECT_EQ(visitReportFormatOf("visit.txt"), std::nullopt);
+    EXPECT_EQ(visitReportFormatOf("pdf"), std::nullopt);
+    EXPECT_FALSE(currentTechnician().isEmpty());
+}
+
+} // namespace
