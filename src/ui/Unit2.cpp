@@ -162,6 +162,22 @@ void TForm2::Button2Click()
     }
 }
 
+void TForm2::UsePort(const QString &name, const LineChoices &choices)
+{
+    switchRadioButtonsOff();
+    for (int n = 1; n <= 4; ++n) {
+        if (name == QStringLiteral("COM%1").arg(n))
+            RadioButton(n)->setChecked(true);
+    }
+    PortName = name;
+    // What the line settings dialog's OK does to the held DCB: the choices go
+    // in, every other member stays; none held yet starts from the default line.
+    DCB dcb = Form1->Port.GetBaudRate() == 0 ? DefaultLineDcb(choices.baudRate) : Form1->Port.Dcb();
+    ApplyChoices(dcb, choices);
+    Form1->Port.Dcb() = dcb;
+    Button2Click();
+}
+
 void TForm2::Button3Click()
 {
     if (Form1->Port.GetBaudRate() == 0)
