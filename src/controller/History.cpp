@@ -117,6 +117,8 @@ std::vector<HistoryEntry> History::list() const
             const ParameterSet &set = *result.set;
             if (set.time.isValid())
                 entry.time = set.time;
+            entry.site = set.site;
+            entry.turnstile = set.turnstile;
             entry.port = set.port;
             entry.device = set.device;
             entry.operation = set.operation;

@@ -18,6 +18,8 @@ QString DefaultHistoryFolder();
 struct HistoryEntry {
     QString path; // the entry's file
     QDateTime time;
+    QString site; // empty: not of a site's turnstile
+    QString turnstile;
     QString port;
     QString device;
     ParameterOperation operation = ParameterOperation::None;
