@@ -170,9 +170,14 @@ void TForm2::UsePort(const QString &name, const LineChoices &choices)
             RadioButton(n)->setChecked(true);
     }
     PortName = name;
-    // What the line settings dialog's OK does to the held DCB: the choices go
-    // in, every other member stays; none held yet starts from the default line.
-    DCB dcb = Form1->Port.GetBaudRate() == 0 ? DefaultLineDcb(choices.baudRate) : Form1->Port.Dcb();
+    // What "Settings" and its OK do to the held DCB: with none held it starts
+    // from the program's default line; the choices go in, every other member
+    // stays as it was.
+    DCB dcb = Form1->Port.Dcb();
+    if (dcb.BaudRate == 0) {
+        dcb.DCBlength = sizeof(DCB);
+        BuildCommDCB(kModeDefinition, dcb);
+    }
     ApplyChoices(dcb, choices);
     Form1->Port.Dcb() = dcb;
     Button2Click();
