@@ -1,10 +1,15 @@
 // How long the main window's event loop waits while the Site window reads a
 // whole site: 16 (or N) turnstiles, each a simulator paced at 9600 baud on a
-// pseudo-terminal of its own, all read at once. A 5 ms timer on the main
-// window's thread measures the loop: its longest gap beyond the 5 ms is the
-// longest any click, key or repaint of either window would have waited. The
-// target is 50 ms. Also printed: the read's wall time and the gaps' 99th
-// percentile, and the same loop idle for comparison.
+// pseudo-terminal of its own, all read at once. The target is 50 ms.
+//
+// Two figures, since on a loaded machine they part ways:
+// - the longest gap of a 5 ms timer beyond its 5 ms: what a click, key or
+//   repaint of either window would have waited, the machine's scheduling
+//   included (the same loop idle is printed for comparison);
+// - the longest the loop spent delivering one event (the click, a row's
+//   update, a timer): the windows' own share of any wait.
+// Also: the read's wall time, the CPU time of the windows' thread, and any
+// turnstile that did not end "matches".
 // Usage: bench_site_window [turnstiles, default 16] [rounds, default 5]
 
 #include "TurnstileSim.h"
@@ -29,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -57,13 +63,13 @@ class LoopWatch
         return gaps.empty() ? 0
                             : std::max(0.0, *std::max_element(gaps.begin(), gaps.end()) - kTickMs);
     }
-    double p99Wait() const
+    double medianWait() const
     {
         if (gaps.empty())
             return 0;
         std::vector<double> sorted = gaps;
         std::sort(sorted.begin(), sorted.end());
-        return std::max(0.0, sorted[sorted.size() * 99 / 100] - kTickMs);
+        return std::max(0.0, sorted[sorted.size() / 2] - kTickMs);
     }
     static constexpr int kTickMs = 5;
     std::vector<double> gaps;
@@ -74,6 +80,43 @@ class LoopWatch
     qint64 last_ = 0;
 };
 
+// The application, timing every event it delivers on the windows' thread: the
+// longest delivery (a click, a queued row update, a timer, with whatever it
+// sets off) is the windows' own share of any wait of their loop.
+class TimedApplication : public QApplication
+{
+  public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (depth_++ == 0)
+            since_ = clock_.nsecsElapsed();
+        const bool done = QApplication::notify(receiver, event);
+        if (--depth_ == 0)
+            longest = std::max(longest, (clock_.nsecsElapsed() - since_) / 1e6);
+        return done;
+    }
+    void resetLongest() { longest = 0; }
+    double longest = 0;
+
+  private:
+    QElapsedTimer clock_ = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    qint64 since_ = 0;
+    int depth_ = 0;
+};
+
+double threadCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -82,7 +125,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const int count = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 64) : 16;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
 
     // A private config and data folder: no COMn leads anywhere real, and the
     // history goes into the folder too.
@@ -126,36 +169,52 @@ int main(int argc, char **argv)
 
     {
         LoopWatch idle;
+        app.resetLongest();
         QEventLoop loop;
         QTimer::singleShot(1000, &loop, &QEventLoop::quit);
         loop.exec();
-        std::printf("idle loop, 1 s:                      longest wait %6.2f ms, p99 %6.2f ms\n",
-                    idle.maxWait(), idle.p99Wait());
+        std::printf("idle loop, 1 s: the timer's longest wait %6.2f ms (median %6.2f ms); longest "
+                    "event %6.2f ms\n",
+                    idle.maxWait(), idle.medianWait(), app.longest);
     }
 
     std::printf("Site window reads %d turnstiles (16 rows each, 9600 baud paced), %d rounds:\n",
                 count, rounds);
-    double worst = 0;
+    double worstWait = 0, worstEvent = 0;
     for (int r = 0; r < rounds; ++r) {
         QEventLoop loop;
         QObject::connect(window, &SiteWindow::runEnded, &loop, &QEventLoop::quit);
         QElapsedTimer wall;
         LoopWatch watch;
+        app.resetLongest();
+        const double cpu = threadCpuMs();
         wall.start();
-        window->readAllButton()->click();
+        // Clicked from the loop, so that the click counts as one of its events.
+        QTimer::singleShot(0, window->readAllButton(), &QPushButton::click);
         loop.exec();
         const double ms = wall.nsecsElapsed() / 1e6;
+        const double cpuMs = threadCpuMs() - cpu;
         int matching = 0;
-        for (int n = 0; n < count; ++n)
-            matching += window->rowText(n, SiteWindow::ColumnAgainst) == QStringLiteral("matches");
-        worst = std::max(worst, watch.maxWait());
-        std::printf("  round %d: read %7.1f ms, %2d of %d match; main loop longest wait %6.2f ms, "
-                    "p99 %6.2f ms\n",
-                    r + 1, ms, matching, count, watch.maxWait(), watch.p99Wait());
+        QStringList others;
+        for (int n = 0; n < count; ++n) {
+            const QString against = window->rowText(n, SiteWindow::ColumnAgainst);
+            if (against == QStringLiteral("matches"))
+                ++matching;
+            else
+                others << QStringLiteral("%1: %2").arg(n + 1).arg(against);
+        }
+        worstWait = std::max(worstWait, watch.maxWait());
+        worstEvent = std::max(worstEvent, app.longest);
+        std::printf("  round %d: read %6.1f ms, %2d of %d match; thread CPU %5.1f ms; the timer's "
+                    "longest wait %6.2f ms (median %6.2f); longest event %5.2f ms\n",
+                    r + 1, ms, matching, count, cpuMs, watch.maxWait(), watch.medianWait(),
+                    app.longest);
+        if (!others.isEmpty())
+            std::printf("    not matching: %s\n", qPrintable(others.join(QStringLiteral("; "))));
     }
-    std::printf(
-        "longest wait of the main window's loop over all rounds: %.2f ms (target <= 50 ms)\n",
-        worst);
+    std::printf("over all rounds: the timer's longest wait %.2f ms; the loop's longest event "
+                "%.2f ms (target <= 50 ms)\n",
+                worstWait, worstEvent);
     windows.Destroy();
     return 0;
 }

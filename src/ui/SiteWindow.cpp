@@ -40,8 +40,9 @@ const QColor kGood(0xD8, 0xF0, 0xD8);
 const QColor kWarn(0xFB, 0xEA, 0xC0);
 const QColor kBad(0xF5, 0xC6, 0xC6);
 
-// How often a run's end is looked for besides its turnstiles' own news.
-constexpr int kEndCheckMs = 100;
+// How often a run's end is looked for: it has no news of its own once the last
+// turnstile is done (it may still be writing the history then).
+constexpr int kEndCheckMs = 20;
 
 QString twoDigits(int row)
 {
@@ -243,7 +244,7 @@ void SiteWindow::fillTable()
             if (!table_->item(i, c))
                 table_->setItem(i, c, new QTableWidgetItem);
         }
-        showRow(i);
+        showRow(i, true);
     }
     table_->resizeColumnsToContents();
     table_->horizontalHeader()->setSectionResizeMode(ColumnNote, QHeaderView::Stretch);
@@ -328,11 +329,16 @@ QString SiteWindow::rowText(int index, Column column) const
     return QString();
 }
 
-void SiteWindow::showRow(int index)
+void SiteWindow::showRow(int index, bool whole)
 {
     const TurnstileState &s = states_[index];
-    for (int c = 0; c < ColumnCount; ++c)
-        table_->item(index, c)->setText(rowText(index, static_cast<Column>(c)));
+    // A run changes the state columns only; the others are the site's.
+    for (Column c : {ColumnLink, ColumnLastRead, ColumnAgainst})
+        table_->item(index, c)->setText(rowText(index, c));
+    if (whole) {
+        for (Column c : {ColumnName, ColumnPort, ColumnNote})
+            table_->item(index, c)->setText(rowText(index, c));
+    }
 
     // The differing rows, or why, where the column has no room for them.
     QString why;
@@ -551,7 +557,9 @@ void SiteWindow::onFinished(unsigned serial, const SiteTurnstileResult &r)
         return;
     takeResult(r);
     showRow(r.turnstile);
-    if (++runFinished_ >= static_cast<int>(runTurnstiles_.size()))
+    // The run may still be keeping its history: it ends when Finished() says
+    // so, which the timer looks for, and this window never waits for it.
+    if (++runFinished_ >= static_cast<int>(runTurnstiles_.size()) && run_->Finished())
         endRun();
 }
 
@@ -644,6 +652,7 @@ void SiteWindow::endRun()
     if (!run_)
         return;
     endCheck_->stop();
+    // At once: the run has finished (or the window is closing and must wait).
     run_->Wait();
     const bool stopped = run_->StopRequested();
     // Whatever news was still on its way, the results are the last word.

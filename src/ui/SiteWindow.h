@@ -142,7 +142,8 @@ class SiteWindow : public QMainWindow
 
     void setTitle();
     void fillTable();
-    void showRow(int index);
+    // Shows the turnstile's state; `whole`: its name, port and note too.
+    void showRow(int index, bool whole = false);
     void updateButtons();
     void showStatus(const QString &text);
     QString summaryOfRun() const;

@@ -169,14 +169,14 @@ TEST_F(SiteTest, CheckLeavesATurnstileWithoutTemplateAlone)
 TEST_F(SiteTest, StopEndsEachLineAfterItsExchange)
 {
     createWindows();
-    for (int n = 0; n < 3; ++n) {
-        addSim(9600).setFault(sim::Fault{.lateMs = 40});
-    }
+    // Each row takes about 15 ms: a read of 16 is well under way when Stop comes.
+    for (int n = 0; n < 3; ++n)
+        addSim().setFault(sim::Fault{.lateMs = 15});
     ASSERT_TRUE(openSite({{"A", slavePath(0)}, {"B", slavePath(1)}, {"C", slavePath(2)}}));
     click(window->readAllButton());
     ASSERT_TRUE(WaitUntil([&] {
         return std::all_of(sims.begin(), sims.end(),
-                           [](const auto &s) { return s->commands().size() >= 2; });
+                           [](const auto &s) { return !s->commands().empty(); });
     }));
     click(window->stopButton());
     EXPECT_FALSE(window->stopButton()->isEnabled());
@@ -202,10 +202,10 @@ TEST_F(SiteTest, ClosingDuringARunLetsEveryLineFinishAndHoldsNoPort)
         createWindows();
         sims.clear();
         for (int n = 0; n < 2; ++n)
-            addSim(9600).setFault(sim::Fault{.lateMs = 30});
+            addSim().setFault(sim::Fault{.lateMs = 15});
         ASSERT_TRUE(openSite({{"A", slavePath(0)}, {"B", slavePath(1)}}));
         click(window->readAllButton());
-        ASSERT_TRUE(WaitUntil([&] { return sims[0]->commands().size() >= 2; }));
+        ASSERT_TRUE(WaitUntil([&] { return !sims[0]->commands().empty(); }));
         if (program) {
             destroyWindows();
         } else {
