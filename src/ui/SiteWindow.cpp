@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -39,6 +40,9 @@ using Result = SiteWindow::TurnstileState::Result;
 const QColor kGood(0xD8, 0xF0, 0xD8);
 const QColor kWarn(0xFB, 0xEA, 0xC0);
 const QColor kBad(0xF5, 0xC6, 0xC6);
+
+// The most of the link column's width, in average characters.
+constexpr int kLinkColumnChars = 40;
 
 // How often a run's end is looked for: it has no news of its own once the last
 // turnstile is done (it may still be writing the history then).
@@ -183,10 +187,41 @@ SiteWindow::SiteWindow(Site site, QWidget *parent) : QMainWindow(parent), site_(
     showStatus(tr("Nothing read yet."));
     updateButtons();
 
-    const int width = fontMetrics().averageCharWidth() * 150;
     const int rows = std::clamp(static_cast<int>(site_.turnstiles.size()), 4, 20);
-    resize(width, table_->verticalHeader()->defaultSectionSize() * (rows + 1) +
-                      fontMetrics().height() * 9);
+    resize(fontMetrics().averageCharWidth() * 120,
+           table_->verticalHeader()->defaultSectionSize() * (rows + 1) +
+               fontMetrics().height() * 9);
+    fitColumns();
+}
+
+void SiteWindow::fitColumns()
+{
+    QHeaderView *header = table_->horizontalHeader();
+    header->setSectionResizeMode(ColumnNote, QHeaderView::Interactive);
+    table_->resizeColumnsToContents();
+    // A long reason ("Busy: in use by ...") is cut; its tooltip has it whole.
+    const int most = fontMetrics().averageCharWidth() * kLinkColumnChars;
+    if (table_->columnWidth(ColumnLink) > most)
+        table_->setColumnWidth(ColumnLink, most);
+    int wanted = 0;
+    for (int c = 0; c < ColumnCount; ++c)
+        wanted += table_->columnWidth(c);
+    header->setSectionResizeMode(ColumnNote, QHeaderView::Stretch);
+
+    // The window grows to show every column, as far as the screen allows; it
+    // never shrinks under the technician's hands.
+    const QMargins margins = centralWidget()->layout()->contentsMargins();
+    wanted += 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width() +
+              margins.left() + margins.right();
+    const QScreen *shown = screen();
+    const QRect area = shown ? shown->availableGeometry() : QRect();
+    const int room = shown ? std::min(wanted, area.width() - 16) : wanted;
+    if (room <= width())
+        return;
+    resize(room, height());
+    // Kept on the screen: it grows to the left where the right edge is near.
+    if (shown && frameGeometry().right() > area.right())
+        move(std::max(area.left(), x() - (frameGeometry().right() - area.right())), y());
 }
 
 SiteWindow::~SiteWindow()
@@ -246,8 +281,7 @@ void SiteWindow::fillTable()
         }
         showRow(i, true);
     }
-    table_->resizeColumnsToContents();
-    table_->horizontalHeader()->setSectionResizeMode(ColumnNote, QHeaderView::Stretch);
+    fitColumns();
     if (table_->rowCount() > 0 && table_->selectedItems().isEmpty())
         table_->selectRow(0);
 }
@@ -356,7 +390,12 @@ void SiteWindow::showRow(int index, bool whole)
         why = QStringLiteral("%1  %2").arg(twoDigits(s.failedRow), rowCaption(s.failedRow));
     }
     table_->item(index, ColumnAgainst)->setToolTip(why);
-    table_->item(index, ColumnLink)->setToolTip(PortStateWords(s.link));
+    QString linkTip = PortStateWords(s.link);
+    if (s.released)
+        linkTip += QLatin1Char('\n') +
+                   tr("Let go once its turnstile was done: the Site window holds no port "
+                      "between runs.");
+    table_->item(index, ColumnLink)->setToolTip(linkTip);
 
     QColor colour;
     switch (s.result) {
@@ -520,6 +559,7 @@ void SiteWindow::onOpened(unsigned serial, const SiteTurnstileResult &r)
     if (r.opened) {
         s.link.state = PortStatusFacts::State::Open;
         s.link.reason.clear();
+        s.released = false;
     }
     showRow(r.turnstile);
 }
@@ -582,9 +622,11 @@ void SiteWindow::takeResult(const SiteTurnstileResult &r)
         s.result = Result::PortNotOpen;
         return;
     }
-    // The run lets every port go as soon as its turnstile is done.
-    s.link.state = PortStatusFacts::State::Closed;
+    // The run lets every port go as soon as its turnstile is done; the row goes
+    // on saying how its line was in the run (the tooltip says it was let go).
+    s.link.state = PortStatusFacts::State::Open;
     s.link.reason.clear();
+    s.released = true;
 
     const bool apply = runKind_ == RunKind::Apply;
     if (r.readComplete) {
@@ -665,8 +707,7 @@ void SiteWindow::endRun()
     run_.reset();
     const RunKind kind = runKind_;
     lastRunApplied_ = kind == RunKind::Apply;
-    table_->resizeColumnToContents(ColumnLink);
-    table_->resizeColumnToContents(ColumnAgainst);
+    fitColumns();
     showStatus(summaryOfRun());
     updateButtons();
 

@@ -58,7 +58,8 @@ class SiteWindow : public QMainWindow
             VerifyFailed, // a written row read back otherwise (`failedRow`); not saved
         };
         Result result = Result::NotRead;
-        PortStatusFacts link; // the line's state: state and reason
+        PortStatusFacts link;  // the line's state: state and reason
+        bool released = false; // its port was let go at the end of the last run
         SitePhase phase = SitePhase::Open;
         int rowsDone = 0;  // of the phase under way
         int rowsTotal = 0; // of the phase under way
@@ -144,6 +145,8 @@ class SiteWindow : public QMainWindow
     void fillTable();
     // Shows the turnstile's state; `whole`: its name, port and note too.
     void showRow(int index, bool whole = false);
+    // The columns to their contents, and the window wide enough to show them.
+    void fitColumns();
     void updateButtons();
     void showStatus(const QString &text);
     QString summaryOfRun() const;

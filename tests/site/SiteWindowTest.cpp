@@ -100,8 +100,10 @@ TEST_F(SiteTest, ReadAllReadsEveryLineAtOnceAndSaysWhyOneDidNot)
                           {"Lane 5", slavePath(2)}}));
     EXPECT_EQ(window->windowTitle(), "Morvalin: site Test Site");
     EXPECT_EQ(window->accessibleName(), window->windowTitle());
-    for (int row = 0; row < 5; ++row)
+    for (int row = 0; row < 5; ++row) {
         EXPECT_EQ(against(row), "not read yet");
+        EXPECT_EQ(link(row), "not open");
+    }
 
     AgainstLog log(*window);
     LoopWatch loop;
@@ -113,8 +115,11 @@ TEST_F(SiteTest, ReadAllReadsEveryLineAtOnceAndSaysWhyOneDidNot)
     EXPECT_TRUE(link(2).startsWith("not open: Missing")) << link(2).toStdString();
     EXPECT_EQ(against(3), "no answer");
     EXPECT_EQ(against(4), "matches");
-    for (int row : {0, 1, 3, 4})
-        EXPECT_EQ(link(row), "not open") << "every port is let go after its run";
+    for (int row : {0, 1, 3, 4}) {
+        EXPECT_EQ(link(row), "open") << "the link as the run found it";
+        EXPECT_TRUE(
+            window->table()->item(row, SiteWindow::ColumnLink)->toolTip().contains("Let go"));
+    }
     for (int row : {0, 1, 4})
         EXPECT_FALSE(window->rowText(row, SiteWindow::ColumnLastRead).isEmpty());
     EXPECT_TRUE(window->rowText(3, SiteWindow::ColumnLastRead).isEmpty());
