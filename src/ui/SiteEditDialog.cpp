@@ -48,7 +48,10 @@ SiteEditDialog::SiteEditDialog(const Site &site, QWidget *parent) : QDialog(pare
     templateRow->addWidget(browse);
     auto *head = new QFormLayout;
     head->addRow(tr("Site &name:"), name_);
-    head->addRow(tr("&Template:"), templateRow);
+    // A label beside a row of several controls names its first one.
+    auto *templateLabel = new QLabel(tr("&Template:"), this);
+    templateLabel->setBuddy(template_);
+    head->addRow(templateLabel, templateRow);
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("Turnstiles"));
@@ -99,11 +102,15 @@ SiteEditDialog::SiteEditDialog(const Site &site, QWidget *parent) : QDialog(pare
     auto *details = new QGroupBox(tr("Turnstile"), this);
     auto *form = new QFormLayout(details);
     form->addRow(tr("Na&me:"), turnstileName_);
-    form->addRow(tr("&Port:"), portRow);
-    form->addRow(tr("&Bits per second:"), baud_);
+    auto *portLabel = new QLabel(tr("&Port:"), this);
+    portLabel->setBuddy(port_);
+    form->addRow(portLabel, portRow);
+    form->addRow(tr("Bits per &second:"), baud_);
     form->addRow(QString(), gate_);
-    form->addRow(tr("Te&mplate:"), ownTemplateRow);
-    form->addRow(tr("No&te:"), note_);
+    auto *ownTemplateLabel = new QLabel(tr("Templat&e:"), this);
+    ownTemplateLabel->setBuddy(turnstileTemplate_);
+    form->addRow(ownTemplateLabel, ownTemplateRow);
+    form->addRow(tr("Note (free te&xt):"), note_);
 
     auto *middle = new QHBoxLayout;
     middle->addLayout(listColumn, 2);
@@ -157,11 +164,15 @@ void SiteEditDialog::refreshDevices()
     const bool wasShowing = std::exchange(showing_, true);
     port_->clear();
     for (const SerialDevice &d : ListSerialDevices()) {
-        //: a serial device in the port list: %1 its kernel name (ttyUSB0), %2 what the
-        //: adapter reports (maker and product), %3 the name a site keeps
-        const QString text = d.adapter.isEmpty()
-                                 ? tr("%1 (%2)").arg(d.kernelName, d.target)
-                                 : tr("%1 %2 (%3)").arg(d.kernelName, d.adapter, d.target);
+        QString text;
+        if (d.adapter.isEmpty())
+            //: a serial device in the port list: %1 its kernel name (ttyUSB0), %2 the
+            //: name a site keeps for it
+            text = tr("%1 (%2)").arg(d.kernelName, d.target);
+        else
+            //: a serial device in the port list: %1 its kernel name (ttyUSB0), %2 what
+            //: the adapter reports (maker and product), %3 the name a site keeps for it
+            text = tr("%1 %2 (%3)").arg(d.kernelName, d.adapter, d.target);
         port_->addItem(text);
         port_->setItemData(port_->count() - 1, d.target, kPortRole);
     }

@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -61,9 +63,8 @@ SiteReviewDialog::SiteReviewDialog(const QString &site, std::vector<SiteReviewTu
             auto *item = new QTreeWidgetItem(top);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setData(ColumnRow, kRowRole, d.row);
-            item->setText(ColumnRow, QStringLiteral("%1  %2")
-                                         .arg(d.row, 2, 10, QLatin1Char('0'))
-                                         .arg(QString::fromUtf8(kParameterRows[d.row].caption)));
+            // The caption begins with the row's number.
+            item->setText(ColumnRow, QString::fromUtf8(kParameterRows[d.row].caption));
             item->setText(ColumnRead, d.value ? QString::number(*d.value) : QString());
             item->setText(ColumnTemplate, QString::number(d.templateValue));
             item->setText(ColumnMark, ReviewDiffersMark());
@@ -80,8 +81,11 @@ SiteReviewDialog::SiteReviewDialog(const QString &site, std::vector<SiteReviewTu
             top->setCheckState(ColumnRow, Qt::Unchecked);
     }
     tree_->expandAll();
-    for (int c = ColumnRow; c < ColumnNote; ++c)
+    for (int c = ColumnRow; c < ColumnCount; ++c)
         tree_->resizeColumnToContents(c);
+    int wanted = 2 * tree_->frameWidth() + fontMetrics().averageCharWidth() * 4;
+    for (int c = ColumnRow; c < ColumnCount; ++c)
+        wanted += tree_->columnWidth(c);
 
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("Summary"));
@@ -115,7 +119,11 @@ SiteReviewDialog::SiteReviewDialog(const QString &site, std::vector<SiteReviewTu
         write_->setEnabled(any);
     });
     summary_->setText(summaryText());
-    resize(fontMetrics().averageCharWidth() * 120, fontMetrics().height() * 30);
+    // Every column in sight, the notes included.
+    const QMargins margins = layout->contentsMargins();
+    resize(
+        std::max(fontMetrics().averageCharWidth() * 100, wanted + margins.left() + margins.right()),
+        fontMetrics().height() * 30);
 }
 
 QTreeWidgetItem *SiteReviewDialog::turnstileItem(int index) const

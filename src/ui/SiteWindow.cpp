@@ -48,11 +48,6 @@ constexpr int kLinkColumnChars = 40;
 // turnstile is done (it may still be writing the history then).
 constexpr int kEndCheckMs = 20;
 
-QString twoDigits(int row)
-{
-    return QStringLiteral("%1").arg(row, 2, 10, QLatin1Char('0'));
-}
-
 QString rowCaption(int row)
 {
     return row >= 0 && row < kRowCount ? QString::fromUtf8(kParameterRows[row].caption) : QString();
@@ -261,10 +256,12 @@ void SiteWindow::setTitle()
     //: the Site window's caption after "Morvalin: "; %1: the site's name
     setWindowTitle(Msg::CaptionPrefix + tr("site %1").arg(site_.name));
     setAccessibleName(windowTitle());
+    //: %1: the site file's path
     QString head = tr("Site file: %1").arg(QDir::toNativeSeparators(site_.path));
     head += QStringLiteral("\n");
     head += site_.templateFile.isEmpty()
                 ? tr("No site template")
+                //: %1: the site's template file, as the site file names it
                 : tr("Template: %1").arg(QDir::toNativeSeparators(site_.templateFile));
     head += QStringLiteral(" · ");
     head += tr("%n turnstile(s)", nullptr, static_cast<int>(site_.turnstiles.size()));
@@ -340,7 +337,7 @@ QString SiteWindow::rowText(int index, Column column) const
             return tr("no answer");
         case Result::Refused:
             //: %1: the row number, e.g. 05
-            return tr("refused at row %1").arg(twoDigits(s.failedRow));
+            return tr("refused at row %1").arg(RowNumberText(s.failedRow));
         case Result::Stopped:
             return tr("stopped");
         case Result::Applied:
@@ -349,10 +346,10 @@ QString SiteWindow::rowText(int index, Column column) const
             return tr("applied and saved");
         case Result::WriteFailed:
             //: %1: the row number, e.g. 05
-            return tr("write failed at row %1").arg(twoDigits(s.failedRow));
+            return tr("write failed at row %1").arg(RowNumberText(s.failedRow));
         case Result::VerifyFailed:
             //: %1: the row number, e.g. 05
-            return tr("read back wrong at row %1; not saved").arg(twoDigits(s.failedRow));
+            return tr("read back wrong at row %1; not saved").arg(RowNumberText(s.failedRow));
         }
         return QString();
     case ColumnNote:
@@ -381,13 +378,13 @@ void SiteWindow::showRow(int index, bool whole)
         for (const TemplateDifference &d : s.differences)
             //: a row that differs: %1 its number, %2 the value read, %3 the template's
             rows << tr("%1: %2, template %3")
-                        .arg(twoDigits(d.row), d.value ? QString::number(*d.value) : QString(),
+                        .arg(RowNumberText(d.row), d.value ? QString::number(*d.value) : QString(),
                              QString::number(d.templateValue));
         why = rows.join(QLatin1Char('\n'));
     } else if (s.result == Result::PortNotOpen) {
         why = s.link.reason;
     } else if (s.failedRow >= 0) {
-        why = QStringLiteral("%1  %2").arg(twoDigits(s.failedRow), rowCaption(s.failedRow));
+        why = rowCaption(s.failedRow); // it begins with the row's number
     }
     table_->item(index, ColumnAgainst)->setToolTip(why);
     QString linkTip = PortStateWords(s.link);
