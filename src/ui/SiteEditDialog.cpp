@@ -148,7 +148,7 @@ SiteEditDialog::SiteEditDialog(const Site &site, QWidget *parent) : QDialog(pare
             takeFields();
     };
     for (QLineEdit *e : {turnstileName_, turnstileTemplate_, note_})
-        connect(e, &QLineEdit::textEdited, this, edited);
+        connect(e, &QLineEdit::textChanged, this, edited);
     connect(port_, &QComboBox::editTextChanged, this, edited);
     connect(baud_, &QComboBox::editTextChanged, this, edited);
     connect(gate_, &QCheckBox::toggled, this, edited);

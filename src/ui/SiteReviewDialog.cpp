@@ -108,17 +108,16 @@ SiteReviewDialog::SiteReviewDialog(const QString &site, std::vector<SiteReviewTu
 
     connect(write_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(tree_, &QTreeWidget::itemChanged, this, [this] {
+    // Write is there while something is ticked to write.
+    const auto ticksChanged = [this] {
         summary_->setText(summaryText());
-        const bool any = [this] {
-            for (int i = 0; i < turnstileCount(); ++i)
-                if (isTurnstileTicked(i))
-                    return true;
-            return false;
-        }();
+        bool any = false;
+        for (int i = 0; i < turnstileCount(); ++i)
+            any = any || isTurnstileTicked(i);
         write_->setEnabled(any);
-    });
-    summary_->setText(summaryText());
+    };
+    connect(tree_, &QTreeWidget::itemChanged, this, ticksChanged);
+    ticksChanged();
     // Every column in sight, the notes included.
     const QMargins margins = layout->contentsMargins();
     resize(

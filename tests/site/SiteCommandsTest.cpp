@@ -102,6 +102,15 @@ TEST_F(SiteTest, ApplyReviewsOnceThenWritesOnlyWhatWasTicked)
         EXPECT_FALSE(r->isRowTicked(1, 5));
         EXPECT_FALSE(r->isRowTicked(1, 6));
         EXPECT_FALSE(r->isTurnstileTicked(1));
+        // Nothing ticked, nothing to write.
+        r->setTurnstileTicked(0, false);
+        r->setTurnstileTicked(2, false);
+        EXPECT_FALSE(r->writeButton()->isEnabled());
+        r->setRowTicked(0, 4, true);
+        r->setRowTicked(2, 7, true);
+        EXPECT_TRUE(r->writeButton()->isEnabled());
+        EXPECT_TRUE(r->isTurnstileTicked(0));
+        EXPECT_FALSE(r->isRowTicked(0, 9));
         EXPECT_TRUE(r->summaryText().startsWith(
             SiteReviewDialog::tr("%1 ticked to write on %2.")
                 .arg(SiteReviewDialog::tr("%n row(s)", nullptr, 2),
@@ -293,7 +302,6 @@ TEST_F(SiteTest, EditSiteSavesTheEditsAndKeepsTheComments)
         // Lane 2 becomes "Exit 2", on the adapter from the list.
         d->turnstileList()->setCurrentRow(1);
         d->turnstileNameEdit()->setText("Exit 2");
-        emit d->turnstileNameEdit()->textEdited("Exit 2");
         EXPECT_EQ(d->turnstileList()->item(1)->text(), "Exit 2");
         EXPECT_EQ(d->portBox()->count(), 1);
         d->portBox()->setCurrentIndex(0);
@@ -306,7 +314,6 @@ TEST_F(SiteTest, EditSiteSavesTheEditsAndKeepsTheComments)
         d->removeTurnstile();
         d->addTurnstile();
         d->turnstileNameEdit()->setText("Lane 3");
-        emit d->turnstileNameEdit()->textEdited("Lane 3");
         d->portBox()->setEditText("rfc2217://gate-3.site:4001");
         d->baudBox()->setEditText("19200");
         d->accept();
