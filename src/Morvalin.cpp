@@ -2,8 +2,8 @@
 // main window and runs until it is closed.
 
 #include "ui/Application.h"
+#include "ui/Handlers.h"
 #include "ui/Messages.h"
-#include "ui/ParameterFiles.h"
 #include "ui/Startup.h"
 #include "ui/Unit1.h"
 
@@ -29,12 +29,13 @@ int main(int argc, char **argv)
         WindowSet windows;
         windows.Create();
         Form1->show();
-        // A parameter set file named on the command line (the file manager's
-        // "open with") is offered for review once the window is up.
+        // A file named on the command line (the file manager's "open with"): a
+        // parameter set is offered for review, a site opens in its window, once
+        // the main window is up.
         const QStringList arguments = TApplication::arguments().mid(1);
         if (!arguments.isEmpty()) {
             const QString path = arguments.first();
-            QTimer::singleShot(0, Form1, [path] { Form1->Files().OpenParametersFile(path); });
+            QTimer::singleShot(0, Form1, Guarded([path] { OpenFileArgument(path); }));
         }
         TApplication::exec();
         // The open port, if any, is released with the process.

@@ -84,29 +84,22 @@ QString ShortLineSettings(const DCB &dcb)
         .arg(stopBitsText(c.stopBits));
 }
 
-QString PortStatusText(const PortStatusFacts &f)
+QString PortStateWords(const PortStatusFacts &f)
 {
     using State = PortStatusFacts::State;
-    if (f.state == State::NoPort)
-        return QStringLiteral("No port chosen");
-    QString where = f.name;
-    if (!f.device.isEmpty())
-        where += QStringLiteral(" → ") + f.device;
-    const QString head = where + QStringLiteral(" · ") + f.line + QStringLiteral(" · ");
     switch (f.state) {
     case State::NoPort:
-        break;
+        return QStringLiteral("No port chosen");
     case State::Open:
-        return head + QStringLiteral("open");
+        return QStringLiteral("open");
     case State::Reopened:
-        return head + QStringLiteral("open again: the device came back");
+        return QStringLiteral("open again: the device came back");
     case State::Closed:
-        return head + QStringLiteral("not open");
+        return QStringLiteral("not open");
     case State::NotOpen:
-        return head + QStringLiteral("not open: ") + f.reason;
+        return QStringLiteral("not open: ") + f.reason;
     case State::Gone: {
-        QString text =
-            head + QStringLiteral("device gone (hung up); it will be reopened when it returns");
+        QString text = QStringLiteral("device gone (hung up); it will be reopened when it returns");
         if (!f.reason.isEmpty())
             text += QStringLiteral(" (back, but ") + f.reason + QLatin1Char(')');
         return text;
@@ -114,12 +107,22 @@ QString PortStatusText(const PortStatusFacts &f)
     case State::Lost:
         // What to do comes before why: the window is narrow, and the reason,
         // which may be cut at its edge, is in the tooltip in full.
-        return head + QStringLiteral("connection lost; the next command reconnects (") + f.reason +
+        return QStringLiteral("connection lost; the next command reconnects (") + f.reason +
                QLatin1Char(')');
     case State::Reconnected:
-        return head + QStringLiteral("open again: connected anew");
+        return QStringLiteral("open again: connected anew");
     }
-    return head;
+    return QString();
+}
+
+QString PortStatusText(const PortStatusFacts &f)
+{
+    if (f.state == PortStatusFacts::State::NoPort)
+        return PortStateWords(f);
+    QString where = f.name;
+    if (!f.device.isEmpty())
+        where += QStringLiteral(" → ") + f.device;
+    return where + QStringLiteral(" · ") + f.line + QStringLiteral(" · ") + PortStateWords(f);
 }
 
 PortStatus::PortStatus(TSerialPort &port, QStatusBar *bar) : QObject(bar), port_(port)
