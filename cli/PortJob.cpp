@@ -1,6 +1,7 @@
 #include "PortJob.h"
 
 #include "CliText.h"
+#include "RowTexts.h"
 #include "StopSignal.h"
 
 #include "controller/ParameterBatch.h"
@@ -22,93 +23,17 @@ namespace
 
 constexpr DWORD kDefaultBaud = 9600;
 
-// The caption without the row number it starts with.
-QString captionText(int row)
-{
-    QString caption = QString::fromUtf8(kParameterRows[row].caption);
-    qsizetype at = 0;
-    while (at < caption.size() && caption[at].isDigit())
-        ++at;
-    while (at < caption.size() && caption[at] == u' ')
-        ++at;
-    return caption.mid(at).trimmed();
-}
-
-QString fullCaption(int row)
-{
-    return QString::fromUtf8(kParameterRows[row].caption);
-}
-
-QString rowLine(int row, int value)
-{
-    return QStringLiteral("%1  %2  %3").arg(RowNumberText(row)).arg(value).arg(captionText(row));
-}
-
-QString rowList(const std::vector<int> &rows)
-{
-    QStringList numbers;
-    for (int row : rows)
-        numbers << RowNumberText(row);
-    return numbers.join(QStringLiteral(", "));
-}
-
-QString portNotOpen(const QString &port, const QString &reason)
-{
-    //: %1 is the port, e.g. COM1; %2 why it did not open
-    return Cli::tr("Port %1 not open: %2").arg(port, reason);
-}
-
-QString interrupted()
-{
-    return Cli::tr("Interrupted.");
-}
-
-// Why a port did not open, in the technician's words, with the advice the line
-// settings dialog gives (`info` is what a probe found there).
-QString openFailureText(const QString &port, const PortDeviceInfo &info)
-{
-    QString reason;
-    switch (info.state) {
-    case PortState::NoSuchName:
-        reason = Cli::tr("no such port");
-        break;
-    case PortState::Missing:
-        //: %1 is the device path
-        reason = Cli::tr("the device %1 is missing").arg(info.devicePath);
-        break;
-    case PortState::NotATerminal:
-        //: %1 is the device path
-        reason = Cli::tr("%1 is not a serial port").arg(info.devicePath);
-        break;
-    case PortState::Busy:
-        reason = Cli::tr("the port is busy");
-        break;
-    case PortState::PermissionDenied:
-        //: %1 is the device path
-        reason = Cli::tr("no access to %1").arg(info.devicePath);
-        break;
-    case PortState::Available:
-        reason = Cli::tr("the port refused the line settings");
-        break;
-    }
-    if (const QString detail = PortDetailText(info); !detail.isEmpty())
-        //: %1 is why the port did not open, %2 more about it (who holds it,
-        //: which group to join)
-        reason = Cli::tr("%1 (%2)").arg(reason, detail);
-    return portNotOpen(port, reason);
-}
-
 using FailureText = QString (*)(const TransactionResult &, const QString &);
 
 // True when the batch went through; else says why it stopped.
 bool wentThrough(const BatchResult &result, JobReport &report, FailureText failureText)
 {
     if (result.interrupted) {
-        report.Fail(Exit::Controller, interrupted);
+        report.Fail(Exit::Controller, InterruptedText);
         return false;
     }
     if (!result.ok()) {
-        report.Fail(Exit::Controller, failureText(result.failure, fullCaption(result.stoppedAt)));
+        report.Fail(Exit::Controller, failureText(result.failure, FullCaption(result.stoppedAt)));
         return false;
     }
     return true;
@@ -121,7 +46,7 @@ BatchRowCallback listRows(JobReport &report)
         if (!r.ok())
             return;
         report.AddRow(step.row, r.value);
-        report.Out(rowLine(step.row, r.value));
+        report.Out(RowLine(step.row, r.value));
     };
 }
 
@@ -151,7 +76,7 @@ void writeRows(ControllerProtocol &protocol, const CliOptions &options, const Ro
             rows.push_back(writing.Steps()[n].row);
         report.Error(rows.empty() ? Cli::tr("No parameter was written.")
                                   //: %1 lists the rows written, e.g. "00, 01"
-                                  : Cli::tr("Parameters written: %1").arg(rowList(rows)));
+                                  : Cli::tr("Parameters written: %1").arg(RowList(rows)));
         return;
     }
 
@@ -171,7 +96,7 @@ void writeRows(ControllerProtocol &protocol, const CliOptions &options, const Ro
         if (!read.differing.empty()) {
             report.Fail(Exit::Differs, [&] {
                 //: %1 lists the rows, e.g. "03, 04"
-                return Cli::tr("Other values read back: %1").arg(rowList(read.differing));
+                return Cli::tr("Other values read back: %1").arg(RowList(read.differing));
             });
             return;
         }
@@ -179,7 +104,7 @@ void writeRows(ControllerProtocol &protocol, const CliOptions &options, const Ro
     report.Out(Msg::ParametersWritten);
     if (options.save) {
         if (StopRequested()) {
-            report.Fail(Exit::Controller, interrupted);
+            report.Fail(Exit::Controller, InterruptedText);
             return;
         }
         if (!protocol.SaveToEeprom()) {
@@ -201,7 +126,7 @@ void verifyRows(ControllerProtocol &protocol, const RowSet &set, JobReport &repo
         report.AddRow(step.row, r.value)
             .Set(QStringLiteral("expected"), expected)
             .Set(QStringLiteral("differs"), differs);
-        QString line = rowLine(step.row, r.value);
+        QString line = RowLine(step.row, r.value);
         if (differs)
             line += QStringLiteral("  ≠ %1").arg(expected);
         report.Out(line);
@@ -217,7 +142,7 @@ void verifyRows(ControllerProtocol &protocol, const RowSet &set, JobReport &repo
     if (!result.differing.empty())
         report.Fail(Exit::Differs, [&] {
             //: %1 lists the rows, e.g. "03, 04"
-            return Cli::tr("Parameters that differ: %1").arg(rowList(result.differing));
+            return Cli::tr("Parameters that differ: %1").arg(RowList(result.differing));
         });
 }
 
@@ -296,8 +221,8 @@ JobResult RunPortJob(const CliOptions &options, const RowSet &set, const LineSet
         const std::optional<PortDeviceInfo> probed =
             NetPortOf(port) ? std::nullopt : std::optional(ProbePort(port));
         report.Fail(Exit::PortClosed, [&] {
-            return probed ? openFailureText(port, *probed)
-                          : portNotOpen(port, PortFailureText(serial.LastFailure()));
+            return probed ? OpenFailureText(port, *probed)
+                          : PortNotOpenText(port, PortFailureText(serial.LastFailure()));
         });
         return report.Finish(withRows);
     }

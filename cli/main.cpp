@@ -7,6 +7,7 @@
 #include "PortJob.h"
 #include "PortsList.h"
 #include "SetFile.h"
+#include "SiteCli.h"
 #include "StopSignal.h"
 #include "texts/Language.h"
 
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <clocale>
 #include <csignal>
@@ -89,6 +91,40 @@ QString outFileFor(const QString &outFile, const QString &port, bool several)
     return dir + base + u'-' + name + suffix;
 }
 
+// The --trace file (or standard error) and its writer, for the run's length.
+struct TraceOutput {
+    std::FILE *stream = nullptr;
+    std::unique_ptr<TraceStreamWriter> writer;
+
+    bool Open(const QString &name)
+    {
+        if (name == u"-") {
+            stream = stderr;
+        } else {
+            stream = std::fopen(QFileInfo(name).filePath().toLocal8Bit().constData(), "we");
+            if (!stream) {
+                //: %1 is the trace file, %2 the system's reason
+                error(Cli::tr("%1: cannot open the file: %2")
+                          .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+                return false;
+            }
+        }
+        writer = std::make_unique<TraceStreamWriter>(stream);
+        return true;
+    }
+
+    void Close(const QString &name)
+    {
+        //: %1 is the trace file
+        const QString cut = Cli::tr("%1: the trace was not written in full").arg(name);
+        if (writer && !writer->Good())
+            error(cut);
+        if (stream && stream != stderr && std::fclose(stream) != 0)
+            error(cut);
+        stream = nullptr;
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -98,7 +134,20 @@ int main(int argc, char **argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     // The translations need the application object. It takes the user's locale
     // for everything (setlocale); numbers in files and JSON stay as C writes them.
-    QCoreApplication app(argc, argv);
+    // A PDF report is set with Qt's fonts, which need the graphical part of Qt:
+    // the arguments are looked at once before, in English, to choose which.
+    std::unique_ptr<QCoreApplication> app;
+    QStringList early = arguments;
+    ChooseLanguage(early, {});
+    if (const CliParse peek = ParseCliArguments(early);
+        peek.options && SiteCommandWritesPdf(*peek.options)) {
+        static int guiArgc = 3;
+        static char name[] = "morvalin-cli", platform[] = "-platform", offscreen[] = "offscreen";
+        static char *guiArgv[] = {name, platform, offscreen, nullptr};
+        app = std::make_unique<QGuiApplication>(guiArgc, guiArgv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     std::setlocale(LC_NUMERIC, "C");
     if (const auto languageError = SetUpLanguage(arguments)) {
         usageError(*languageError);
@@ -124,6 +173,16 @@ int main(int argc, char **argv)
     }
     // A reader of our output that went away must not kill a write half-way.
     std::signal(SIGPIPE, SIG_IGN);
+
+    if (!options.site.isEmpty()) {
+        TraceOutput traceOutput;
+        if (options.trace && !traceOutput.Open(*options.trace))
+            return Exit::Usage;
+        const int status = RunSiteCommand(options, traceOutput.writer.get());
+        if (options.trace)
+            traceOutput.Close(*options.trace);
+        return status;
+    }
 
     // Everything is checked before the first byte goes out.
     RowSet set;
@@ -192,23 +251,10 @@ int main(int argc, char **argv)
             }
         }
 
-    std::FILE *traceStream = nullptr;
-    std::unique_ptr<TraceStreamWriter> trace;
-    if (options.trace) {
-        if (*options.trace == u"-") {
-            traceStream = stderr;
-        } else {
-            traceStream =
-                std::fopen(QFileInfo(*options.trace).filePath().toLocal8Bit().constData(), "we");
-            if (!traceStream) {
-                //: %1 is the trace file, %2 the system's reason
-                error(Cli::tr("%1: cannot open the file: %2")
-                          .arg(*options.trace, QString::fromLocal8Bit(std::strerror(errno))));
-                return Exit::Usage;
-            }
-        }
-        trace = std::make_unique<TraceStreamWriter>(traceStream);
-    }
+    TraceOutput traceOutput;
+    if (options.trace && !traceOutput.Open(*options.trace))
+        return Exit::Usage;
+    TraceStreamWriter *trace = traceOutput.writer.get();
 
     InstallStopHandlers();
     const bool several = options.ports.size() > 1;
@@ -222,8 +268,7 @@ int main(int argc, char **argv)
     std::vector<JobResult> results(own.size());
     const auto run = [&](std::size_t i) {
         const CliOptions &mine = own[i];
-        results[i] =
-            RunPortJob(mine, set, setup, mine.ports.at(qsizetype(i)), trace.get(), console);
+        results[i] = RunPortJob(mine, set, setup, mine.ports.at(qsizetype(i)), trace, console);
     };
     if (!several) {
         run(0);
@@ -255,11 +300,7 @@ int main(int argc, char **argv)
         }
     }
 
-    //: %1 is the trace file
-    const auto traceCut = [&] { return Cli::tr("%1: the trace was not written in full"); };
-    if (trace && !trace->Good())
-        error(traceCut().arg(*options.trace));
-    if (traceStream && traceStream != stderr && std::fclose(traceStream) != 0)
-        error(traceCut().arg(*options.trace));
+    if (options.trace)
+        traceOutput.Close(*options.trace);
     return status;
 }

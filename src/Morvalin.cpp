@@ -3,8 +3,8 @@
 
 #include "texts/Language.h"
 #include "ui/Application.h"
+#include "ui/Handlers.h"
 #include "ui/Messages.h"
-#include "ui/ParameterFiles.h"
 #include "ui/Startup.h"
 #include "ui/Unit1.h"
 
@@ -37,11 +37,12 @@ int main(int argc, char **argv)
         WindowSet windows;
         windows.Create();
         Form1->show();
-        // A parameter set file named on the command line (the file manager's
-        // "open with") is offered for review once the window is up.
+        // A file named on the command line (the file manager's "open with"): a
+        // parameter set is offered for review, a site opens in its window, once
+        // the main window is up.
         if (!arguments.isEmpty()) {
             const QString path = arguments.first();
-            QTimer::singleShot(0, Form1, [path] { Form1->Files().OpenParametersFile(path); });
+            QTimer::singleShot(0, Form1, Guarded([path] { OpenFileArgument(path); }));
         }
         TApplication::exec();
         // The open port, if any, is released with the process.

@@ -4,69 +4,6 @@
 <context>
     <name>Cli</name>
     <message>
-        <source>usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
-
-commands:
-  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;
-                                   -o saves them as a parameter set file
-  write [--verify] [--save] FILE | NN=VALUE...
-                                   check every value first, then write the rows in order;
-                                   --verify reads them back, --save then sends &quot;M&quot;
-  verify FILE | NN=VALUE...        read the rows named and list the differences
-  save-eeprom                      &quot;M&quot;: RAM to EEPROM
-  load-eeprom                      &quot;L&quot;: EEPROM to RAM
-  angle [--watch] [--interval MS]  &quot;A&quot; once, or every MS ms (default 1000) until interrupted
-  ports                            each COMn link and where it leads, and the serial devices
-
-options:
-  --port NAME    COM1, any COMn, or a device path; repeat to run on several lines at once
-                 (default: the port stored by the window)
-  --baud N       line rate instead of the stored one (default 9600)
-  --gate         include the gate rows 16-18
-  --json         one JSON document per port on standard output
-  --trace FILE   write every byte sent and received to FILE (&quot;-&quot;: standard error)
-  --lang ru|en   the language of the messages (default: the locale&apos;s)
-  --help, --version
-
-exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
-2 usage, file or value error (nothing sent); 3 the port could not be opened;
-4 verify found differences. With several ports the worst status wins.
-</source>
-        <extracomment>The whole of --help. Keep the command and option names, the layout in two columns and lines of at most 100 characters.</extracomment>
-        <translation>вызов: morvalin-cli [--port ИМЯ]... [--baud N] [--gate] [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
-
-команды:
-  read [-o ФАЙЛ]                   прочитать параметры 00-15 (и 16-18 с --gate) и вывести их;
-                                   -o сохраняет их в файл набора параметров
-  write [--verify] [--save] ФАЙЛ | NN=ЗНАЧЕНИЕ...
-                                   сначала проверить все значения, затем записать
-                                   параметры по порядку; --verify читает их обратно,
-                                   --save затем посылает &quot;M&quot;
-  verify ФАЙЛ | NN=ЗНАЧЕНИЕ...     прочитать указанные параметры и показать различия
-  save-eeprom                      &quot;M&quot;: из RAM в EEPROM
-  load-eeprom                      &quot;L&quot;: из EEPROM в RAM
-  angle [--watch] [--interval MS]  &quot;A&quot; один раз или каждые MS мс (по умолчанию 1000),
-                                   пока не прервут
-  ports                            ссылки COMn и куда они ведут, и последовательные
-                                   устройства
-
-ключи:
-  --port ИМЯ     COM1, любой COMn или путь к устройству; повторите, чтобы работать
-                 на нескольких линиях сразу (по умолчанию: порт, сохранённый окном)
-  --baud N       скорость линии вместо сохранённой (по умолчанию 9600)
-  --gate         включить параметры калитки 16-18
-  --json         по документу JSON на порт в стандартный вывод
-  --trace ФАЙЛ   записывать каждый переданный и принятый байт в ФАЙЛ
-                 (&quot;-&quot;: в стандартный поток ошибок)
-  --lang ru|en   язык сообщений (по умолчанию: по локали)
-  --help, --version
-
-код завершения: 0 готово; 1 турникет не ответил или отказал, либо команда прервана;
-2 ошибка вызова, файла или значения (ничего не передано); 3 порт не удалось открыть;
-4 при проверке (verify) найдены различия. При нескольких портах итог — худший из кодов.
-</translation>
-    </message>
-    <message>
         <source>%1 needs a port name</source>
         <extracomment>%1 is the option, --port</extracomment>
         <translation>после %1 нужно имя порта</translation>
@@ -223,11 +160,14 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     </message>
     <message>
         <source>%1: cannot write the file: it is a folder</source>
-        <extracomment>%1 is the file named after -o</extracomment>
+        <extracomment>%1 is the file
+----------
+%1 is the file named after -o</extracomment>
         <translation>%1: не удаётся записать файл: это папка</translation>
     </message>
     <message>
         <source>%1: cannot write the file: no such folder</source>
+        <extracomment>%1 is the file</extracomment>
         <translation>%1: не удаётся записать файл: нет такой папки</translation>
     </message>
     <message>
@@ -248,6 +188,175 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
         <source>%1: the trace was not written in full</source>
         <extracomment>%1 is the trace file</extracomment>
         <translation>%1: журнал обмена записан не полностью</translation>
+    </message>
+    <message>
+        <source>usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
+       morvalin-cli --site FILE [--only NAME]... [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
+
+commands:
+  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;
+                                   -o saves them as a parameter set file (with --site:
+                                   -o FOLDER, one file per turnstile, named after it)
+  write [--verify] [--save] FILE | NN=VALUE...
+                                   check every value first, then write the rows in order;
+                                   --verify reads them back, --save then sends &quot;M&quot;
+  verify FILE | NN=VALUE...        read the rows named and list the differences
+  save-eeprom                      &quot;M&quot;: RAM to EEPROM
+  load-eeprom                      &quot;L&quot;: EEPROM to RAM
+  angle [--watch] [--interval MS]  &quot;A&quot; once, or every MS ms (default 1000) until interrupted
+  ports                            each COMn link and where it leads, and the serial devices
+
+site commands (with --site; read, write, verify, save-eeprom, load-eeprom and angle run
+on every turnstile of the site at once):
+  check                            read each turnstile and compare it with its template;
+                                   list the differences
+  apply [--save] [--dry-run] [--report FILE]
+                                   write to each turnstile the rows that differ from its
+                                   template and read them back; --save then sends &quot;M&quot; to
+                                   each turnstile whose rows all read back as written;
+                                   --dry-run only reads and lists what would be written;
+                                   --report also writes the visit report of the apply
+  report -o FILE.pdf|FILE.html|FILE.csv
+                                   read each turnstile and write the visit report
+
+options:
+  --port NAME    COM1, any COMn, or a device path; repeat to run on several lines at once
+                 (default: the port stored by the window)
+  --baud N       line rate instead of the stored one (default 9600)
+  --gate         include the gate rows 16-18
+  --site FILE    every turnstile of a site file (.mvsite): its ports, rates and gates;
+                 not with --port, --baud or --gate
+  --only NAME    only the turnstile of that name; repeat for several
+  --json         one JSON document per port (with --site: per turnstile) on standard output
+  --trace FILE   write every byte sent and received to FILE (&quot;-&quot;: standard error)
+  --lang ru|en   the language of the messages (default: the locale&apos;s)
+  --help, --version
+
+exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
+2 usage, file or value error (nothing sent); 3 the port could not be opened;
+4 differences (verify, check, apply --dry-run, a row read back other than written).
+With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
+</source>
+        <extracomment>The whole of --help. Keep the command and option names, the layout in two columns and lines of at most 100 characters.</extracomment>
+        <translation>вызов: morvalin-cli [--port ИМЯ]... [--baud N] [--gate] [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
+       morvalin-cli --site ФАЙЛ [--only ИМЯ]... [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
+
+команды:
+  read [-o ФАЙЛ]                   прочитать параметры 00-15 (и 16-18 с --gate) и вывести их;
+                                   -o сохраняет их в файл набора параметров (с --site:
+                                   -o ПАПКА, по файлу на турникет, с его именем)
+  write [--verify] [--save] ФАЙЛ | NN=ЗНАЧЕНИЕ...
+                                   сначала проверить все значения, затем записать
+                                   параметры по порядку; --verify читает их обратно,
+                                   --save затем посылает &quot;M&quot;
+  verify ФАЙЛ | NN=ЗНАЧЕНИЕ...     прочитать указанные параметры и показать различия
+  save-eeprom                      &quot;M&quot;: из RAM в EEPROM
+  load-eeprom                      &quot;L&quot;: из EEPROM в RAM
+  angle [--watch] [--interval MS]  &quot;A&quot; один раз или каждые MS мс (по умолчанию 1000),
+                                   пока не прервут
+  ports                            ссылки COMn и куда они ведут, и последовательные
+                                   устройства
+
+команды объекта (с --site; read, write, verify, save-eeprom, load-eeprom и angle
+выполняются на всех турникетах объекта сразу):
+  check                            прочитать каждый турникет и сравнить с его шаблоном;
+                                   показать различия
+  apply [--save] [--dry-run] [--report ФАЙЛ]
+                                   записать в каждый турникет параметры, которые
+                                   отличаются от его шаблона, и прочитать их обратно;
+                                   --save затем посылает &quot;M&quot; каждому турникету, у которого
+                                   все параметры прочитались такими, как записаны;
+                                   --dry-run только читает и показывает, что было бы
+                                   записано; --report также сохраняет отчёт о выезде
+  report -o ФАЙЛ.pdf|ФАЙЛ.html|ФАЙЛ.csv
+                                   прочитать каждый турникет и сохранить отчёт о выезде
+
+ключи:
+  --port ИМЯ     COM1, любой COMn или путь к устройству; повторите, чтобы работать
+                 на нескольких линиях сразу (по умолчанию: порт, сохранённый окном)
+  --baud N       скорость линии вместо сохранённой (по умолчанию 9600)
+  --gate         включить параметры калитки 16-18
+  --site ФАЙЛ    все турникеты файла объекта (.mvsite): их порты, скорости и калитки;
+                 не вместе с --port, --baud или --gate
+  --only ИМЯ     только турникет с этим именем; повторите для нескольких
+  --json         по документу JSON на порт (с --site: на турникет) в стандартный вывод
+  --trace ФАЙЛ   записывать каждый переданный и принятый байт в ФАЙЛ
+                 (&quot;-&quot;: в стандартный поток ошибок)
+  --lang ru|en   язык сообщений (по умолчанию: по локали)
+  --help, --version
+
+код завершения: 0 готово; 1 турникет не ответил или отказал, либо команда прервана;
+2 ошибка вызова, файла или значения (ничего не передано); 3 порт не удалось открыть;
+4 различия (verify, check, apply --dry-run, параметр прочитан не таким, как записан).
+При нескольких портах или турникетах итог — худший из кодов: 2, затем 3, 1, 4.
+</translation>
+    </message>
+    <message>
+        <source>%1 needs a site file</source>
+        <extracomment>%1 is the option, --site</extracomment>
+        <translation>после %1 нужен файл объекта</translation>
+    </message>
+    <message>
+        <source>--site is given once</source>
+        <translation>--site указывается один раз</translation>
+    </message>
+    <message>
+        <source>%1 needs a turnstile name</source>
+        <extracomment>%1 is the option, --only</extracomment>
+        <translation>после %1 нужно имя турникета</translation>
+    </message>
+    <message>
+        <source>ports lists every port; it takes no --site</source>
+        <translation>ports перечисляет все порты; --site с ней не указывается</translation>
+    </message>
+    <message>
+        <source>--site says the ports, rates and gates: it takes no --port, --baud or --gate</source>
+        <translation>порты, скорости и калитки задаёт --site: --port, --baud и --gate с ним не указываются</translation>
+    </message>
+    <message>
+        <source>--only names turnstiles of a --site</source>
+        <translation>--only выбирает турникеты из --site</translation>
+    </message>
+    <message>
+        <source>%1 works on a site: it needs --site</source>
+        <extracomment>%1 is the command, check, apply or report</extracomment>
+        <translation>%1 работает с объектом: нужен --site</translation>
+    </message>
+    <message>
+        <source>report needs -o FILE.pdf, FILE.html or FILE.csv</source>
+        <translation>для report нужен -o ФАЙЛ.pdf, ФАЙЛ.html или ФАЙЛ.csv</translation>
+    </message>
+</context>
+<context>
+    <name>FileDialogs</name>
+    <message>
+        <source>Open Site</source>
+        <translation>Открыть объект</translation>
+    </message>
+    <message>
+        <source>Morvalin sites (*.%1);;All files (*)</source>
+        <extracomment>%1: the site file suffix, mvsite</extracomment>
+        <translation>Объекты Morvalin (*.%1);;Все файлы (*)</translation>
+    </message>
+    <message>
+        <source>Choose Template</source>
+        <translation>Выбрать шаблон</translation>
+    </message>
+    <message>
+        <source>Save Report</source>
+        <translation>Сохранить отчёт</translation>
+    </message>
+    <message>
+        <source>PDF document (*.pdf)</source>
+        <translation>Документ PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Web page (*.html *.htm)</source>
+        <translation>Веб-страница (*.html *.htm)</translation>
+    </message>
+    <message>
+        <source>Spreadsheet, CSV (*.csv)</source>
+        <translation>Таблица CSV (*.csv)</translation>
     </message>
 </context>
 <context>
@@ -422,6 +531,30 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
             <numerusform>%n записи (хранится не больше %1)</numerusform>
             <numerusform>%n записей (хранится не больше %1)</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation>Объект</translation>
+    </message>
+    <message>
+        <source>Turnstile</source>
+        <translation>Турникет</translation>
+    </message>
+    <message>
+        <source>S&amp;ite:</source>
+        <translation>О&amp;бъект:</translation>
+    </message>
+    <message>
+        <source>T&amp;urnstile:</source>
+        <translation>&amp;Турникет:</translation>
+    </message>
+    <message>
+        <source>All entries</source>
+        <translation>Все записи</translation>
+    </message>
+    <message>
+        <source>All turnstiles</source>
+        <translation>Все турникеты</translation>
     </message>
 </context>
 <context>
@@ -1055,6 +1188,282 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     </message>
 </context>
 <context>
+    <name>SiteCli</name>
+    <message>
+        <source>the line failed before &quot;%1&quot; went out</source>
+        <extracomment>%1: the command letter, &quot;M&quot; or &quot;L&quot;</extracomment>
+        <translation>сбой линии, команда &quot;%1&quot; не передана</translation>
+    </message>
+    <message>
+        <source>%1  (template %2)</source>
+        <extracomment>a row that differs from the template: the row&apos;s line, then the template&apos;s value</extracomment>
+        <translation>%1  (в шаблоне %2)</translation>
+    </message>
+    <message>
+        <source>matches the template</source>
+        <translation>совпадает с шаблоном</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n row(s) differ from the template: %1</source>
+        <extracomment>%1: the rows, e.g. &quot;04, 09&quot;</extracomment>
+        <translation>
+            <numerusform>от шаблона отличается %n параметр: %1</numerusform>
+            <numerusform>от шаблона отличаются %n параметра: %1</numerusform>
+            <numerusform>от шаблона отличаются %n параметров: %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>read; there is no template to compare with</source>
+        <translation>прочитан; шаблона для сравнения нет</translation>
+    </message>
+    <message>
+        <source>%1  %2 → %3  %4</source>
+        <extracomment>a row to be written: number, value read, value written, caption</extracomment>
+        <translation>%1  %2 → %3  %4</translation>
+    </message>
+    <message>
+        <source>nothing to write: matches the template</source>
+        <translation>записывать нечего: совпадает с шаблоном</translation>
+    </message>
+    <message numerus="yes">
+        <source>would write %n row(s): %1</source>
+        <extracomment>%1: the rows, e.g. &quot;04, 09&quot;</extracomment>
+        <translation>
+            <numerusform>был бы записан %n параметр: %1</numerusform>
+            <numerusform>были бы записаны %n параметра: %1</numerusform>
+            <numerusform>были бы записаны %n параметров: %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>written, read back as written, and saved to EEPROM</source>
+        <translation>записано, прочитано верно и сохранено в EEPROM</translation>
+    </message>
+    <message>
+        <source>written and read back as written; not saved</source>
+        <translation>записано и прочитано верно; не сохранено</translation>
+    </message>
+    <message>
+        <source>written and read back as written</source>
+        <translation>записано и прочитано верно</translation>
+    </message>
+    <message>
+        <source>no turnstile named %1 in %2; its turnstiles are:</source>
+        <extracomment>%1: the names asked for; %2: the site file; then its turnstiles&apos; names, a line each</extracomment>
+        <translation>в %2 нет турникета %1; в нём есть турникеты:</translation>
+    </message>
+    <message>
+        <source>%1: no template to compare with for: %2; give the site or these turnstiles a &quot;template&quot;</source>
+        <extracomment>%1: the site file; %2: turnstile names</extracomment>
+        <translation>%1: турникеты %2 не с чем сравнить; задайте шаблон (&quot;template&quot;) объекту или этим турникетам</translation>
+    </message>
+    <message>
+        <source>rows 16-18 are the gate&apos;s; these turnstiles have no gate: %1</source>
+        <extracomment>%1: turnstile names</extracomment>
+        <translation>параметры 16-18 относятся к калитке, а у этих турникетов калитки нет: %1</translation>
+    </message>
+    <message>
+        <source>%1: not a folder; with --site, read -o names a folder for one file per turnstile</source>
+        <extracomment>%1: the path given with -o</extracomment>
+        <translation>%1: не папка; с --site ключ read -o задаёт папку, по файлу на турникет</translation>
+    </message>
+    <message>
+        <source>%1: the folder cannot be made</source>
+        <extracomment>%1: the path given with -o</extracomment>
+        <translation>%1: не удаётся создать папку</translation>
+    </message>
+    <message>
+        <source>%1: a report is a .pdf, .html or .csv file</source>
+        <extracomment>%1: the report file given</extracomment>
+        <translation>%1: отчёт сохраняется только в файл .pdf, .html или .csv</translation>
+    </message>
+    <message>
+        <source>saved as %1</source>
+        <extracomment>%1: the parameter set file written</extracomment>
+        <translation>сохранено в %1</translation>
+    </message>
+    <message>
+        <source>%1: the report was not written: %2</source>
+        <extracomment>%1: the report file; %2: why it was not written</extracomment>
+        <translation>%1: отчёт не записан: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SiteEditDialog</name>
+    <message>
+        <source>Edit Site</source>
+        <translation>Изменить объект</translation>
+    </message>
+    <message>
+        <source>&amp;Browse...</source>
+        <translation>&amp;Обзор...</translation>
+    </message>
+    <message>
+        <source>Site &amp;name:</source>
+        <translation>&amp;Имя объекта:</translation>
+    </message>
+    <message>
+        <source>&amp;Template:</source>
+        <translation>&amp;Шаблон:</translation>
+    </message>
+    <message>
+        <source>&amp;Add</source>
+        <translation>&amp;Добавить</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Убрать</translation>
+    </message>
+    <message>
+        <source>&amp;Up</source>
+        <translation>&amp;Вверх</translation>
+    </message>
+    <message>
+        <source>Do&amp;wn</source>
+        <translation>В&amp;низ</translation>
+    </message>
+    <message>
+        <source>A serial device present, a COMn, a device path, or a device server&apos;s tcp://HOST:PORT or rfc2217://HOST:PORT</source>
+        <translation>Подключённое последовательное устройство, COMn, путь к устройству или адрес сервера устройств tcp://УЗЕЛ:ПОРТ или rfc2217://УЗЕЛ:ПОРТ</translation>
+    </message>
+    <message>
+        <source>Re&amp;fresh</source>
+        <translation>О&amp;бновить</translation>
+    </message>
+    <message>
+        <source>List the serial devices present again</source>
+        <translation>Заново найти подключённые последовательные устройства</translation>
+    </message>
+    <message>
+        <source>&amp;Gate rows 16-18 take part</source>
+        <translation>Параметры &amp;калитки 16-18</translation>
+    </message>
+    <message>
+        <source>the site&apos;s</source>
+        <translation>шаблон объекта</translation>
+    </message>
+    <message>
+        <source>Br&amp;owse...</source>
+        <translation>Об&amp;зор...</translation>
+    </message>
+    <message>
+        <source>Turnstile</source>
+        <translation>Турникет</translation>
+    </message>
+    <message>
+        <source>Na&amp;me:</source>
+        <translation>И&amp;мя:</translation>
+    </message>
+    <message>
+        <source>&amp;Port:</source>
+        <translation>&amp;Порт:</translation>
+    </message>
+    <message>
+        <source>Bits per &amp;second:</source>
+        <translation>Бит в &amp;секунду:</translation>
+    </message>
+    <message>
+        <source>Templat&amp;e:</source>
+        <translation>Ш&amp;аблон:</translation>
+    </message>
+    <message>
+        <source>Note (free te&amp;xt):</source>
+        <translation>Приме&amp;чание (любой текст):</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <extracomment>a serial device in the port list: %1 its kernel name (ttyUSB0), %2 the name a site keeps for it</extracomment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 %2 (%3)</source>
+        <extracomment>a serial device in the port list: %1 its kernel name (ttyUSB0), %2 what the adapter reports (maker and product), %3 the name a site keeps for it</extracomment>
+        <translation>%1 %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Turnstile %1</source>
+        <extracomment>the name a new turnstile starts with; %1 a number</extracomment>
+        <translation>Турникет %1</translation>
+    </message>
+</context>
+<context>
+    <name>SiteReviewDialog</name>
+    <message>
+        <source>Apply Template: %1</source>
+        <extracomment>%1: the site&apos;s name</extracomment>
+        <translation>Запись шаблона: %1</translation>
+    </message>
+    <message>
+        <source>Nothing has been written yet. The ticked rows are written to their turnstiles and read back.</source>
+        <translation>Пока ничего не записано. Отмеченные параметры будут записаны в свои турникеты и прочитаны обратно.</translation>
+    </message>
+    <message>
+        <source>Turnstile / parameter</source>
+        <translation>Турникет / параметр</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Прочитано</translation>
+    </message>
+    <message>
+        <source>Template</source>
+        <translation>Шаблон</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Примечание</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (%2): %n row(s) differ</source>
+        <extracomment>a turnstile in the review: %1 its name, %2 its port, %n how many rows differ</extracomment>
+        <translation>
+            <numerusform>%1 (%2): отличается %n параметр</numerusform>
+            <numerusform>%1 (%2): отличаются %n параметра</numerusform>
+            <numerusform>%1 (%2): отличаются %n параметров</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>&amp;Save to EEPROM (&quot;M&quot;) where every written row reads back right</source>
+        <translation>&amp;Сохранить в EEPROM (&quot;M&quot;) там, где все записанные параметры прочитались верно</translation>
+    </message>
+    <message>
+        <source>&amp;Write</source>
+        <translation>&amp;Записать</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>%1 ticked to write on %2.</source>
+        <extracomment>%1: &quot;N rows&quot; (its own plural), %2: &quot;N turnstiles&quot;</extracomment>
+        <translation>Отмечено к записи: %1 на %2.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n row(s)</source>
+        <translation>
+            <numerusform>%n параметр</numerusform>
+            <numerusform>%n параметра</numerusform>
+            <numerusform>%n параметров</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n turnstile(s)</source>
+        <translation>
+            <numerusform>%n турникете</numerusform>
+            <numerusform>%n турникетах</numerusform>
+            <numerusform>%n турникетах</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n template value(s) outside the row&apos;s range, left unticked unless you tick them.</source>
+        <translation>
+            <numerusform>%n значение шаблона вне диапазона параметра: оно не отмечено, отметьте его сами, если нужно.</numerusform>
+            <numerusform>%n значения шаблона вне диапазона параметров: они не отмечены, отметьте их сами, если нужно.</numerusform>
+            <numerusform>%n значений шаблона вне диапазона параметров: они не отмечены, отметьте их сами, если нужно.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>SiteTexts</name>
     <message>
         <source>an address must begin with tcp:// or rfc2217://</source>
@@ -1221,6 +1630,334 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     </message>
 </context>
 <context>
+    <name>SiteWindow</name>
+    <message>
+        <source>Turnstile</source>
+        <translation>Турникет</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Порт</translation>
+    </message>
+    <message>
+        <source>Link</source>
+        <translation>Линия</translation>
+    </message>
+    <message>
+        <source>Last read</source>
+        <translation>Последнее чтение</translation>
+    </message>
+    <message>
+        <source>Against the template</source>
+        <translation>Сравнение с шаблоном</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Примечание</translation>
+    </message>
+    <message>
+        <source>&amp;Read All</source>
+        <translation>&amp;Прочитать все</translation>
+    </message>
+    <message>
+        <source>Read every turnstile&apos;s parameters, all lines at once</source>
+        <translation>Прочитать параметры всех турникетов, по всем линиям сразу</translation>
+    </message>
+    <message>
+        <source>&amp;Check</source>
+        <translation>С&amp;верить</translation>
+    </message>
+    <message>
+        <source>Read every turnstile that has a template and compare it with it</source>
+        <translation>Прочитать каждый турникет, у которого есть шаблон, и сравнить с шаблоном</translation>
+    </message>
+    <message>
+        <source>&amp;Apply Template...</source>
+        <translation>&amp;Записать шаблон...</translation>
+    </message>
+    <message>
+        <source>Read, review the differences, then write the ticked rows</source>
+        <translation>Прочитать, просмотреть различия, затем записать отмеченные параметры</translation>
+    </message>
+    <message>
+        <source>Save Re&amp;port...</source>
+        <translation>&amp;Сохранить отчёт...</translation>
+    </message>
+    <message>
+        <source>Save the visit report as PDF, HTML or CSV</source>
+        <translation>Сохранить отчёт о выезде в PDF, HTML или CSV</translation>
+    </message>
+    <message>
+        <source>&amp;Edit Site...</source>
+        <translation>&amp;Изменить объект...</translation>
+    </message>
+    <message>
+        <source>&amp;Use in Main Window</source>
+        <translation>В &amp;главное окно</translation>
+    </message>
+    <message>
+        <source>Make the chosen turnstile&apos;s line the main window&apos;s connection</source>
+        <translation>Подключить главное окно к линии выбранного турникета</translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <translation>&amp;Остановить</translation>
+    </message>
+    <message>
+        <source>End the run once each line has finished its exchange</source>
+        <translation>Остановить работу, когда каждая линия закончит текущий обмен</translation>
+    </message>
+    <message>
+        <source>Nothing read yet.</source>
+        <translation>Ещё ничего не прочитано.</translation>
+    </message>
+    <message>
+        <source>site %1</source>
+        <extracomment>the Site window&apos;s caption after &quot;Morvalin: &quot;; %1: the site&apos;s name</extracomment>
+        <translation>объект %1</translation>
+    </message>
+    <message>
+        <source>Site file: %1</source>
+        <extracomment>%1: the site file&apos;s path</extracomment>
+        <translation>Файл объекта: %1</translation>
+    </message>
+    <message>
+        <source>No site template</source>
+        <translation>Шаблона объекта нет</translation>
+    </message>
+    <message>
+        <source>Template: %1</source>
+        <translation>Шаблон: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n turnstile(s)</source>
+        <translation>
+            <numerusform>%n турникет</numerusform>
+            <numerusform>%n турникета</numerusform>
+            <numerusform>%n турникетов</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 8N1</source>
+        <extracomment>the line settings of a site&apos;s turnstile: %1 its rate; always 8N1</extracomment>
+        <translation>%1 8N1</translation>
+    </message>
+    <message>
+        <source>not read yet</source>
+        <translation>ещё не прочитан</translation>
+    </message>
+    <message>
+        <source>waiting for its line…</source>
+        <translation>ждёт своей линии…</translation>
+    </message>
+    <message>
+        <source>opening the port…</source>
+        <translation>открывается порт…</translation>
+    </message>
+    <message>
+        <source>reading… %1 of %2</source>
+        <extracomment>%1 rows read so far of %2</extracomment>
+        <translation>чтение… %1 из %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>writing… %n row(s) written</source>
+        <translation>
+            <numerusform>запись… записан %n параметр</numerusform>
+            <numerusform>запись… записано %n параметра</numerusform>
+            <numerusform>запись… записано %n параметров</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>reading back… %n row(s)</source>
+        <translation>
+            <numerusform>проверочное чтение… %n параметр</numerusform>
+            <numerusform>проверочное чтение… %n параметра</numerusform>
+            <numerusform>проверочное чтение… %n параметров</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>saving to EEPROM…</source>
+        <translation>сохранение в EEPROM…</translation>
+    </message>
+    <message>
+        <source>working…</source>
+        <translation>выполняется…</translation>
+    </message>
+    <message>
+        <source>matches</source>
+        <translation>совпадает</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n row(s) differ</source>
+        <translation>
+            <numerusform>отличается %n параметр</numerusform>
+            <numerusform>отличаются %n параметра</numerusform>
+            <numerusform>отличаются %n параметров</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>read; no template</source>
+        <translation>прочитан; шаблона нет</translation>
+    </message>
+    <message>
+        <source>port not open</source>
+        <translation>порт не открыт</translation>
+    </message>
+    <message>
+        <source>no answer</source>
+        <translation>нет ответа</translation>
+    </message>
+    <message>
+        <source>refused at row %1</source>
+        <extracomment>%1: the row number, e.g. 05</extracomment>
+        <translation>отказ на параметре %1</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>остановлен</translation>
+    </message>
+    <message>
+        <source>applied</source>
+        <translation>шаблон записан</translation>
+    </message>
+    <message>
+        <source>applied and saved</source>
+        <translation>шаблон записан и сохранён</translation>
+    </message>
+    <message>
+        <source>write failed at row %1</source>
+        <extracomment>%1: the row number, e.g. 05</extracomment>
+        <translation>ошибка записи параметра %1</translation>
+    </message>
+    <message>
+        <source>read back wrong at row %1; not saved</source>
+        <extracomment>%1: the row number, e.g. 05</extracomment>
+        <translation>параметр %1 прочитан не таким, как записан; не сохранено</translation>
+    </message>
+    <message>
+        <source>%1: %2, template %3</source>
+        <extracomment>a row that differs: %1 its number, %2 the value read, %3 the template&apos;s</extracomment>
+        <translation>%1: %2, в шаблоне %3</translation>
+    </message>
+    <message>
+        <source>Let go once its turnstile was done: the Site window holds no port between runs.</source>
+        <translation>Порт освобождён, как только турникет закончил: между запусками окно объекта не держит порты.</translation>
+    </message>
+    <message>
+        <source>Stopping: each line finishes the exchange it is in…</source>
+        <translation>Остановка: каждая линия заканчивает текущий обмен…</translation>
+    </message>
+    <message numerus="yes">
+        <source>Reading %n turnstile(s)…</source>
+        <translation>
+            <numerusform>Чтение %n турникета…</numerusform>
+            <numerusform>Чтение %n турникетов…</numerusform>
+            <numerusform>Чтение %n турникетов…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Reading %n turnstile(s) to compare them with their templates…</source>
+        <translation>
+            <numerusform>Чтение %n турникета для сверки с шаблоном…</numerusform>
+            <numerusform>Чтение %n турникетов для сверки с шаблонами…</numerusform>
+            <numerusform>Чтение %n турникетов для сверки с шаблонами…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Writing to %n turnstile(s)…</source>
+        <translation>
+            <numerusform>Запись в %n турникет…</numerusform>
+            <numerusform>Запись в %n турникета…</numerusform>
+            <numerusform>Запись в %n турникетов…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n applied</source>
+        <translation>
+            <numerusform>%n записан</numerusform>
+            <numerusform>%n записаны</numerusform>
+            <numerusform>%n записаны</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n as expected</source>
+        <translation>
+            <numerusform>%n в норме</numerusform>
+            <numerusform>%n в норме</numerusform>
+            <numerusform>%n в норме</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n differ</source>
+        <translation>
+            <numerusform>%n отличается</numerusform>
+            <numerusform>%n отличаются</numerusform>
+            <numerusform>%n отличаются</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n failed</source>
+        <translation>
+            <numerusform>%n с ошибкой</numerusform>
+            <numerusform>%n с ошибкой</numerusform>
+            <numerusform>%n с ошибкой</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n stopped</source>
+        <translation>
+            <numerusform>%n остановлен</numerusform>
+            <numerusform>%n остановлены</numerusform>
+            <numerusform>%n остановлены</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Done at %1: %2.</source>
+        <extracomment>%1: the time, %2: counts such as &quot;14 as expected, 2 differ&quot;</extracomment>
+        <translation>Готово в %1: %2.</translation>
+    </message>
+    <message>
+        <source>No turnstile that was read differs from its template: nothing to write.</source>
+        <translation>Ни один прочитанный турникет не отличается от своего шаблона: записывать нечего.</translation>
+    </message>
+    <message>
+        <source>Nothing was written.</source>
+        <translation>Ничего не записано.</translation>
+    </message>
+    <message>
+        <source>Nothing was ticked: nothing written.</source>
+        <translation>Ничего не отмечено: ничего не записано.</translation>
+    </message>
+    <message>
+        <source>Closing once each line has finished its exchange…</source>
+        <translation>Окно закроется, когда каждая линия закончит текущий обмен…</translation>
+    </message>
+    <message>
+        <source>Saved %1.</source>
+        <extracomment>%1: the site file&apos;s path</extracomment>
+        <translation>Сохранено: %1.</translation>
+    </message>
+    <message>
+        <source>The main window is in the middle of an exchange on its line. Try again once it has finished.</source>
+        <translation>Главное окно сейчас ведёт обмен по своей линии. Повторите, когда обмен закончится.</translation>
+    </message>
+    <message>
+        <source>A report is saved as .pdf, .html or .csv; &quot;%1&quot; is none of them.</source>
+        <extracomment>%1: the file name chosen</extracomment>
+        <translation>Отчёт сохраняется только как .pdf, .html или .csv, а &quot;%1&quot; — ни то, ни другое, ни третье.</translation>
+    </message>
+    <message>
+        <source>The report was not saved to %1: %2</source>
+        <extracomment>%1: the report&apos;s path, %2: why it could not be written</extracomment>
+        <translation>Отчёт не сохранён в %1: %2</translation>
+    </message>
+    <message>
+        <source>Report saved to %1.</source>
+        <extracomment>%1: the report&apos;s path</extracomment>
+        <translation>Отчёт сохранён: %1.</translation>
+    </message>
+</context>
+<context>
     <name>TForm1</name>
     <message>
         <source>&amp;View</source>
@@ -1233,6 +1970,10 @@ exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
     <message>
         <source>Live &amp;Angle...</source>
         <translation>&amp;Угол в реальном времени...</translation>
+    </message>
+    <message>
+        <source>Open &amp;Site...</source>
+        <translation>Открыть &amp;объект...</translation>
     </message>
 </context>
 <context>

@@ -112,6 +112,10 @@ class TSerialPort : public Line
     // A network port's connection while it is up, for an event loop to watch so
     // that a drop is seen while the line is idle; -1 otherwise.
     int ConnectionHandle() const;
+    // The descriptor an event loop may watch for input (the device's, or the
+    // connection's while it is up); -1 while nothing is open. Only to be
+    // watched: reading is ReadByte's job (a connection's bytes are decoded there).
+    int LineHandle() const;
     // Takes in what the connection has for us, without waiting; a connection
     // found closed is let go at once (ConnectionLost) and connected again on the
     // next command. Nothing for a device.

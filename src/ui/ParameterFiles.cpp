@@ -1,6 +1,7 @@
 #include "ui/ParameterFiles.h"
 
 #include "controller/History.h"
+#include "controller/SiteFile.h"
 #include "platform/PortDevice.h"
 #include "texts/FileTexts.h"
 #include "texts/Texts.h"
@@ -10,6 +11,7 @@
 #include "ui/ReviewDialog.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -21,20 +23,56 @@
 namespace
 {
 
+// The context of the file dialogs' words.
+struct FileDialogs {
+    Q_DECLARE_TR_FUNCTIONS(FileDialogs)
+};
+
+QString saveWithDialog(QWidget *parent, const QString &title, const QStringList &filters,
+                       const QStringList &suffixes)
+{
+    QFileDialog dialog(parent, title, QString(), filters.join(QStringLiteral(";;")));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffixes.value(0));
+    // A name typed without a suffix takes the one of the filter chosen.
+    if (suffixes.size() > 1)
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, filters, suffixes](const QString &filter) {
+                             dialog.setDefaultSuffix(suffixes.value(filters.indexOf(filter)));
+                         });
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().constFirst()
+               : QString();
+}
+
 QString chooseWithDialog(QWidget *parent, FileChoice choice)
 {
     //: The file dialog's filters; %1 is the suffix of a parameter set file (mvp)
     const QString filter = ParameterFiles::tr("Morvalin parameters (*.%1);;All files (*)")
                                .arg(QLatin1String(kParameterSetSuffix));
-    if (choice == FileChoice::Open)
+    switch (choice) {
+    case FileChoice::Open:
         return QFileDialog::getOpenFileName(parent, ParameterFiles::tr("Open Parameters"),
                                             QString(), filter);
-    QFileDialog dialog(parent, ParameterFiles::tr("Save Parameters As"), QString(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QLatin1String(kParameterSetSuffix));
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().constFirst()
-               : QString();
+    case FileChoice::Save:
+        return saveWithDialog(parent, ParameterFiles::tr("Save Parameters As"), {filter},
+                              {QLatin1String(kParameterSetSuffix)});
+    case FileChoice::OpenSite:
+        return QFileDialog::getOpenFileName(parent, FileDialogs::tr("Open Site"), QString(),
+                                            //: %1: the site file suffix, mvsite
+                                            FileDialogs::tr("Morvalin sites (*.%1);;All files (*)")
+                                                .arg(QLatin1String(kSiteFileSuffix)));
+    case FileChoice::OpenTemplate:
+        return QFileDialog::getOpenFileName(parent, FileDialogs::tr("Choose Template"), QString(),
+                                            filter);
+    case FileChoice::SaveReport:
+        return saveWithDialog(
+            parent, FileDialogs::tr("Save Report"),
+            {FileDialogs::tr("PDF document (*.pdf)"), FileDialogs::tr("Web page (*.html *.htm)"),
+             FileDialogs::tr("Spreadsheet, CSV (*.csv)")},
+            {QStringLiteral("pdf"), QStringLiteral("html"), QStringLiteral("csv")});
+    }
+    return QString();
 }
 
 FileNameChooser &chooser()
@@ -49,17 +87,17 @@ DialogRunner &runner()
     return r;
 }
 
-QString chooseFileName(QWidget *parent, FileChoice choice)
+} // namespace
+
+QString ChooseFileName(QWidget *parent, FileChoice choice)
 {
     return chooser() ? chooser()(parent, choice) : chooseWithDialog(parent, choice);
 }
 
-int runDialog(QDialog &dialog)
+int RunDialog(QDialog &dialog)
 {
     return runner() ? runner()(dialog) : dialog.exec();
 }
-
-} // namespace
 
 FileNameChooser SetFileNameChooser(FileNameChooser c)
 {
@@ -111,7 +149,7 @@ void ParameterFiles::review(const ParameterSet &other, const QString &source, co
 {
     ReviewDialog dialog(rows_.texts(), other, source, rows_.window);
     dialog.setWindowTitle(title);
-    if (runDialog(dialog) != QDialog::Accepted)
+    if (RunDialog(dialog) != QDialog::Accepted)
         return;
     const auto chosen = dialog.chosenTexts();
     for (int n = 0; n < kRowCount; ++n) {
@@ -122,7 +160,7 @@ void ParameterFiles::review(const ParameterSet &other, const QString &source, co
 
 void ParameterFiles::openFile(const QString &title)
 {
-    const QString path = chooseFileName(rows_.window, FileChoice::Open);
+    const QString path = ChooseFileName(rows_.window, FileChoice::Open);
     if (!path.isEmpty())
         openPath(path, title);
 }
@@ -164,7 +202,7 @@ void ParameterFiles::SaveParametersAs1Click()
         ShowMessage(ParameterSetErrorText(made.error));
         return;
     }
-    QString path = chooseFileName(rows_.window, FileChoice::Save);
+    QString path = ChooseFileName(rows_.window, FileChoice::Save);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
@@ -197,7 +235,7 @@ void ParameterFiles::History1Click()
     HistoryDialog dialog(History(DefaultHistoryFolder()), historyProblem_, rows_.window);
     // Reported once: the next look at the history starts with a clean status.
     historyProblem_.clear();
-    if (runDialog(dialog) != QDialog::Accepted || !dialog.chosenSet())
+    if (RunDialog(dialog) != QDialog::Accepted || !dialog.chosenSet())
         return;
     //: Where the compared values come from; %1 is the history entry's file name.
     //: The first word heads the review's column.

@@ -18,17 +18,27 @@ class QDialog;
 class QMenu;
 class QWidget;
 
-enum class FileChoice { Open, Save };
+enum class FileChoice {
+    Open,         // a parameter set to open
+    Save,         // a name to save a parameter set under
+    OpenSite,     // a site file to open
+    OpenTemplate, // a parameter set to be a site's template
+    SaveReport,   // a name for a visit report: .pdf, .html or .csv
+};
 
 // Asks for a file name to open or save a set under; empty: cancelled. Tests
 // replace it so that no native file dialog is ever shown.
 using FileNameChooser = std::function<QString(QWidget *parent, FileChoice choice)>;
 FileNameChooser SetFileNameChooser(FileNameChooser chooser);
+// Asks the installed chooser, else the file dialog.
+QString ChooseFileName(QWidget *parent, FileChoice choice);
 
 // Runs a dialog modally and returns its result (QDialog::Accepted or Rejected).
 // Tests replace it to work the dialog and answer it.
 using DialogRunner = std::function<int(QDialog &dialog)>;
 DialogRunner SetDialogRunner(DialogRunner runner);
+// Runs `dialog` through the installed runner, else exec().
+int RunDialog(QDialog &dialog);
 
 // What the commands need of the window they serve: its rows' texts both ways and
 // the read-all of its "Read" button, never its widgets.

@@ -84,52 +84,54 @@ QString ShortLineSettings(const DCB &dcb)
         .arg(stopBitsText(c.stopBits));
 }
 
-QString PortStatusText(const PortStatusFacts &f)
+QString PortStateWords(const PortStatusFacts &f)
 {
     using State = PortStatusFacts::State;
-    if (f.state == State::NoPort)
-        return PortStatus::tr("No port chosen");
-    QString where = f.name;
-    if (!f.device.isEmpty())
-        where += QStringLiteral(" → ") + f.device;
-    const QString head = where + QStringLiteral(" · ") + f.line + QStringLiteral(" · ");
     switch (f.state) {
     case State::NoPort:
-        break;
+        return PortStatus::tr("No port chosen");
     // Each follows the port, its device and its line settings on the status bar.
     case State::Open:
         //: The port's state
-        return head + PortStatus::tr("open");
+        return PortStatus::tr("open");
     case State::Reopened:
         //: The port's state: its adapter was unplugged and is back
-        return head + PortStatus::tr("open again: the device came back");
+        return PortStatus::tr("open again: the device came back");
     case State::Closed:
         //: The port's state
-        return head + PortStatus::tr("not open");
+        return PortStatus::tr("not open");
     case State::NotOpen:
         //: The port's state; %1 is why it could not be opened
-        return head + PortStatus::tr("not open: %1").arg(f.reason);
+        return PortStatus::tr("not open: %1").arg(f.reason);
     case State::Gone:
         if (f.reason.isEmpty())
             //: The port's state: its adapter was unplugged
-            return head +
-                   PortStatus::tr("device gone (hung up); it will be reopened when it returns");
+            return PortStatus::tr("device gone (hung up); it will be reopened when it returns");
         //: The port's state: its adapter was unplugged, is back and cannot be
         //: opened; %1 says why
-        return head + PortStatus::tr("device gone (hung up); it will be reopened when it "
-                                     "returns (back, but %1)")
-                          .arg(f.reason);
+        return PortStatus::tr("device gone (hung up); it will be reopened when it "
+                              "returns (back, but %1)")
+            .arg(f.reason);
     case State::Lost:
         // What to do comes before why: the window is narrow, and the reason,
         // which may be cut at its edge, is in the tooltip in full.
         //: The network port's state; %1 says how the connection ended
-        return head +
-               PortStatus::tr("connection lost; the next command reconnects (%1)").arg(f.reason);
+        return PortStatus::tr("connection lost; the next command reconnects (%1)").arg(f.reason);
     case State::Reconnected:
         //: The network port's state: it connected again after the connection dropped
-        return head + PortStatus::tr("open again: connected anew");
+        return PortStatus::tr("open again: connected anew");
     }
-    return head;
+    return QString();
+}
+
+QString PortStatusText(const PortStatusFacts &f)
+{
+    if (f.state == PortStatusFacts::State::NoPort)
+        return PortStateWords(f);
+    QString where = f.name;
+    if (!f.device.isEmpty())
+        where += QStringLiteral(" → ") + f.device;
+    return where + QStringLiteral(" · ") + f.line + QStringLiteral(" · ") + PortStateWords(f);
 }
 
 PortStatus::PortStatus(TSerialPort &port, QStatusBar *bar) : QObject(bar), port_(port)

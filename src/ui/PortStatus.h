@@ -42,6 +42,9 @@ struct PortStatusFacts {
 
 // The status bar's words for `facts`.
 QString PortStatusText(const PortStatusFacts &facts);
+// Its last part alone, the state of the line ("open", "not open: Busy: ..."),
+// for whoever names the port and its settings elsewhere (the site window's rows).
+QString PortStateWords(const PortStatusFacts &facts);
 
 class PortStatus : public QObject
 {

@@ -15,10 +15,6 @@
 namespace
 {
 
-// Differences stand out in the mark column; values outside their range in the note.
-const QString kDiffersMark = QStringLiteral("\u2260");
-const QColor kWarningColour(0xFF, 0xE0, 0x80);
-
 QTableWidgetItem *readOnlyItem(const QString &text)
 {
     auto *item = new QTableWidgetItem(text);
@@ -27,6 +23,23 @@ QTableWidgetItem *readOnlyItem(const QString &text)
 }
 
 } // namespace
+
+// Differences stand out in the mark column; values outside their range in the note.
+QString ReviewDiffersMark()
+{
+    return QStringLiteral("\u2260");
+}
+
+QColor ReviewWarningColour()
+{
+    return QColor(0xFF, 0xE0, 0x80);
+}
+
+QString ReviewRangeNote(int row)
+{
+    //: %1 is the row's designed range, e.g. [ 90....150 ]
+    return ReviewDialog::tr("Outside %1").arg(QString::fromUtf8(kParameterRows[row].rangeLabel));
+}
 
 ReviewDialog::ReviewDialog(const std::array<QString, kRowCount> &current, const ParameterSet &other,
                            const QString &source, QWidget *parent)
@@ -140,15 +153,11 @@ void ReviewDialog::fill()
         table_->setItem(row, ColumnWindow, readOnlyItem(c.current));
         table_->setItem(row, ColumnOther,
                         readOnlyItem(c.other ? QString::number(*c.other) : QString()));
-        table_->setItem(row, ColumnMark, readOnlyItem(c.differs ? kDiffersMark : QString()));
-        QString note;
-        if (c.outOfRange)
-            //: %1 is the row's designed range, e.g. [ 90....150 ]
-            note = tr("Outside %1").arg(QString::fromUtf8(kParameterRows[row].rangeLabel));
-        auto *noteItem = readOnlyItem(note);
+        table_->setItem(row, ColumnMark, readOnlyItem(c.differs ? ReviewDiffersMark() : QString()));
+        auto *noteItem = readOnlyItem(c.outOfRange ? ReviewRangeNote(row) : QString());
         if (c.outOfRange) {
-            table_->item(row, ColumnOther)->setBackground(kWarningColour);
-            noteItem->setBackground(kWarningColour);
+            table_->item(row, ColumnOther)->setBackground(ReviewWarningColour());
+            noteItem->setBackground(ReviewWarningColour());
         }
         table_->setItem(row, ColumnNote, noteItem);
     }

@@ -12,9 +12,16 @@
 #include <optional>
 
 class QCheckBox;
+class QColor;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+
+// The marks every review of differences shows: a differing row's mark, the
+// colour behind a value outside its row's range, and the note that says so.
+QString ReviewDiffersMark();
+QColor ReviewWarningColour();
+QString ReviewRangeNote(int row);
 
 class ReviewDialog : public QDialog
 {

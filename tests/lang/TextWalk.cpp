@@ -276,7 +276,7 @@ const QList<QRegularExpression> &allowedLatin()
         QRegularExpression(QStringLiteral(R"(\b(tcp|rfc2217)://\S*)")),
         QRegularExpression(QStringLiteral(R"((?<![\w.])/[\w./+-]+)")),
         // File names and patterns of the program's own files.
-        QRegularExpression(QStringLiteral(R"([\w*.-]*\.(mvp|mvsite|csv|txt)\b)")),
+        QRegularExpression(QStringLiteral(R"([\w*.-]*\.(mvp|mvsite|csv|txt|pdf|html|htm)\b)")),
         // The controller's memories, as the designed buttons and hints name them.
         QRegularExpression(QStringLiteral(R"(\b(RAM|EEPROM)\b)")),
         // Line settings in the usual short form ("9600 8N1").
@@ -292,6 +292,8 @@ const QList<QRegularExpression> &allowedLatin()
         QRegularExpression(QStringLiteral(R"(\bdialout\b)")),
         // The first line a parameter set file must hold, quoted as it is.
         QRegularExpression(QStringLiteral(R"(\bMORVALIN-PARAMETERS\b)")),
+        // Times are given in UTC, which Russian writes so too.
+        QRegularExpression(QStringLiteral(R"(\bUTC\b)")),
         // Qt's own Russian keeps its standard button "OK".
         QRegularExpression(QStringLiteral(R"(\bOK\b)")),
         // "COMn", the way of naming any port by number.
@@ -299,14 +301,14 @@ const QList<QRegularExpression> &allowedLatin()
         // The command-line tool's options, commands and language codes, and the
         // NN=VALUE form of its arguments, typed as they are.
         QRegularExpression(QStringLiteral(R"((?<![\w-])--?[a-z][\w-]*)")),
-        QRegularExpression(
-            QStringLiteral(R"(\b(read|write|verify|save-eeprom|load-eeprom|angle|ports)\b)")),
+        QRegularExpression(QStringLiteral(
+            R"(\b(read|write|verify|save-eeprom|load-eeprom|angle|ports|check|apply|report)\b)")),
         QRegularExpression(QStringLiteral(R"(\b(ru|en)\b|\bNN(?==))")),
         // The keys and words of a site file, typed as they are.
         QRegularExpression(
             QStringLiteral(R"re(\b(name|template|port|baud|gate|note)\b|"(yes|no)")re")),
         // Encodings and document formats that have no Russian name.
-        QRegularExpression(QStringLiteral(R"(\bUTF-8\b|\bPDF\b)")),
+        QRegularExpression(QStringLiteral(R"(\bUTF-8\b|\bPDF\b|\bHTML\b)")),
         // Programs and packages the technician meets by these names: Qt and its
         // Debian translations, its platform plugins, udev, and the one command
         // that joins a group; the environment variables that name folders.
@@ -404,10 +406,12 @@ QStringList EnglishProblems(const std::vector<TextSpot> &spots)
             continue;
         // A designed Russian text inside an added one (a row caption in a
         // review) stays Russian.
-        QString rest = spot.text;
+        // Blanks count for nothing here: a document (the visit report in HTML)
+        // shows a caption's two blanks as one.
+        QString rest = spot.text.simplified();
         for (const QString &d : DesignedTexts())
             if (d.contains(cyrillicLetter))
-                rest.remove(d);
+                rest.remove(d.simplified());
         if (rest.contains(cyrillicLetter))
             problems << spot.where + QStringLiteral(": ") + spot.text;
     }

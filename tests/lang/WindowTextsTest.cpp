@@ -4,6 +4,7 @@
 // In Russian no text holds a Latin word outside the allowed ones, in English no
 // Cyrillic outside the designed texts, and in both the designed texts read
 // exactly as designed.
+#include "LanguageRun.h"
 #include "TextWalk.h"
 #include "Waiting.h"
 #include "WindowFixture.h"
@@ -33,25 +34,13 @@
 namespace
 {
 
-class WindowTexts : public WindowTest
+class WindowTexts : public WindowTest, protected LanguageRun
 {
   protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        language = LanguageFromLocale(QLocale::system().uiLanguages());
-        const QByteArray expected = qgetenv("MORVALIN_TEST_LANGUAGE");
-        if (!expected.isEmpty()) {
-            ASSERT_EQ(LanguageCode(language), QString::fromLatin1(expected))
-                << "the locale of this run: "
-                << QLocale::system().uiLanguages().join(u',').toStdString();
-        }
-        const InstalledLanguage installed = InstallLanguage(language);
-        ASSERT_TRUE(installed.program);
-        // Qt's own dialogs in Russian need Debian's qt6-translations-l10n.
-        if (language == Language::Russian) {
-            ASSERT_TRUE(installed.qt) << installed.qtFile.toStdString();
-        }
+        startLanguage();
         ASSERT_TRUE(files.isValid());
     }
 
@@ -60,38 +49,9 @@ class WindowTexts : public WindowTest
         WindowTest::TearDown();
         SetFileNameChooser(previousChooser);
         SetDialogRunner(previousRunner);
-        InstallLanguage(Language::English);
+        endLanguage();
     }
 
-    void walk(QWidget *window)
-    {
-        ASSERT_NE(window, nullptr);
-        const std::vector<TextSpot> found = WalkTexts(window);
-        spots.insert(spots.end(), found.begin(), found.end());
-    }
-
-    void walkText(const QString &where, const QString &text) { spots.push_back({where, text}); }
-
-    void expectTheLanguageKept()
-    {
-        ASSERT_FALSE(spots.empty());
-        // For reading every text of a language as a whole, once in a while.
-        if (const QString dump = qEnvironmentVariable("MORVALIN_TEXTS_DUMP"); !dump.isEmpty()) {
-            QFile out(dump);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
-            for (const TextSpot &spot : spots)
-                out.write((spot.where + QStringLiteral("\t") + spot.text + u'\n').toUtf8());
-        }
-        const QStringList problems =
-            language == Language::Russian ? RussianProblems(spots) : EnglishProblems(spots);
-        EXPECT_TRUE(problems.isEmpty())
-            << problems.size() << " text(s) not in "
-            << (language == Language::Russian ? "Russian" : "English") << ":\n"
-            << problems.join(u'\n').toStdString();
-    }
-
-    Language language = Language::English;
-    std::vector<TextSpot> spots;
     QTemporaryDir files;
     FileNameChooser previousChooser;
     DialogRunner previousRunner;
