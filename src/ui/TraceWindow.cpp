@@ -149,8 +149,8 @@ std::vector<TraceEvent> TraceModel::Events() const
 
 TraceWindow::TraceWindow(Line &port, Attach attach, PortName portName, std::size_t capacity,
                          QWidget *parent)
-    : QWidget(parent, Qt::Window), port_(port), attach_(std::move(attach)),
-      portName_(std::move(portName)), buffer_(capacity)
+    : QMainWindow(parent), port_(port), attach_(std::move(attach)), portName_(std::move(portName)),
+      buffer_(capacity)
 {
     setObjectName(QStringLiteral("TraceWindow"));
     setWindowTitle(QStringLiteral("Line Trace"));
@@ -191,7 +191,11 @@ TraceWindow::TraceWindow(Line &port, Attach attach, PortName portName, std::size
     controls->addWidget(saveButton_);
     controls->addSpacing(12);
     controls->addWidget(statusLabel_, 1);
-    auto *layout = new QVBoxLayout(this);
+    // A main window of its own, so that a screen reader announces it as a window
+    // named by its title.
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+    auto *layout = new QVBoxLayout(central);
     layout->addLayout(controls);
     layout->addWidget(view_, 1);
     resize(760, 480);
@@ -214,13 +218,13 @@ TraceWindow::~TraceWindow()
 void TraceWindow::showEvent(QShowEvent *event)
 {
     start();
-    QWidget::showEvent(event);
+    QMainWindow::showEvent(event);
 }
 
 void TraceWindow::closeEvent(QCloseEvent *event)
 {
     stop();
-    QWidget::closeEvent(event);
+    QMainWindow::closeEvent(event);
 }
 
 void TraceWindow::start()

@@ -8,6 +8,7 @@
 #include "controller/Trace.h"
 
 #include <QAbstractTableModel>
+#include <QMainWindow>
 #include <QTimer>
 #include <QWidget>
 
@@ -63,7 +64,7 @@ class TraceModel : public QAbstractTableModel
     std::uint64_t dropped_ = 0;
 };
 
-class TraceWindow : public QWidget
+class TraceWindow : public QMainWindow
 {
     Q_OBJECT
   public:
