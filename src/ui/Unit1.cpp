@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
 #include <QPushButton>
@@ -125,6 +126,12 @@ void TForm1::applyDesignedLooks()
     resize(kClientWidth,
            kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     move(68, 0);
+
+    // The menus drop down as windows of their own, which take the desktop's menu
+    // font instead of the window's; the design has them in the window's face.
+    menuBar()->setFont(font());
+    for (QMenu *menu : menuBar()->findChildren<QMenu *>())
+        menu->setFont(font());
 
     // "! Сохр." is drawn in red, to make the technician think before saving.
     QPalette red = ui->Button3->palette();
