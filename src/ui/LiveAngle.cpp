@@ -1,6 +1,7 @@
 #include "ui/LiveAngle.h"
 
 #include "platform/Conversions.h"
+#include "ui/FileDialogs.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
 
@@ -8,7 +9,6 @@
 #include <QChartView>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegendMarker>
@@ -662,8 +662,9 @@ bool LiveAngleWindow::ExportCsv(const QString &path, QString *error) const
 
 void LiveAngleWindow::exportClicked()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), QString(),
-                                                      QStringLiteral("CSV files (*.csv)"));
+    const QString path =
+        ChooseFile(this, FileKind::AngleReadings, FileChoice::Save, QStringLiteral("Export CSV"),
+                   PortName ? PortName() : QString());
     if (path.isEmpty())
         return;
     QString error;

@@ -103,6 +103,9 @@ class LiveAngleWindow : public QMainWindow
                     QWidget *parent = nullptr);
     ~LiveAngleWindow() override;
 
+    // The port the readings come from, for the name an export suggests.
+    std::function<QString()> PortName;
+
     // Polling at the chosen rate, against deadlines `1/rate` apart from the start,
     // so that the rate holds on average whatever each poll costs.
     void Start();

@@ -11,11 +11,15 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <algorithm>
 
 #ifndef MORVALIN_VERSION
 #define MORVALIN_VERSION "?"
@@ -24,36 +28,10 @@
 namespace
 {
 
-QString chooseWithDialog(QWidget *parent, FileChoice choice)
-{
-    const QString filter = QStringLiteral("Morvalin parameters (*.%1);;All files (*)")
-                               .arg(QLatin1String(kParameterSetSuffix));
-    if (choice == FileChoice::Open)
-        return QFileDialog::getOpenFileName(parent, QStringLiteral("Open Parameters"), QString(),
-                                            filter);
-    QFileDialog dialog(parent, QStringLiteral("Save Parameters As"), QString(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QLatin1String(kParameterSetSuffix));
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().constFirst()
-               : QString();
-}
-
-FileNameChooser &chooser()
-{
-    static FileNameChooser c;
-    return c;
-}
-
 DialogRunner &runner()
 {
     static DialogRunner r;
     return r;
-}
-
-QString chooseFileName(QWidget *parent, FileChoice choice)
-{
-    return chooser() ? chooser()(parent, choice) : chooseWithDialog(parent, choice);
 }
 
 int runDialog(QDialog &dialog)
@@ -62,13 +40,6 @@ int runDialog(QDialog &dialog)
 }
 
 } // namespace
-
-FileNameChooser SetFileNameChooser(FileNameChooser c)
-{
-    FileNameChooser old = std::move(chooser());
-    chooser() = std::move(c);
-    return old;
-}
 
 DialogRunner SetDialogRunner(DialogRunner r)
 {
@@ -175,11 +146,11 @@ void ParameterFiles::SaveParametersAs1Click()
         ShowMessage(made.error.message());
         return;
     }
-    QString path = chooseFileName(&form_, FileChoice::Save);
+    const QString path =
+        ChooseFile(&form_, FileKind::Parameters, FileChoice::Save,
+                   QStringLiteral("Save Parameters As"), Form2 ? Form2->PortName : QString());
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + QLatin1String(kParameterSetSuffix);
     describe(*made.set, ParameterOperation::None);
     if (const auto error = saveParameterSetFile(path, *made.set))
         ShowMessage(error->message());

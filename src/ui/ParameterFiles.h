@@ -5,6 +5,7 @@
 
 #include "controller/ParameterBatch.h"
 #include "controller/ParameterSet.h"
+#include "ui/FileDialogs.h"
 
 #include <QObject>
 #include <QString>
@@ -14,16 +15,10 @@
 
 class QAction;
 class QDialog;
+class QLabel;
 class QMenu;
 class QWidget;
 class TForm1;
-
-enum class FileChoice { Open, Save };
-
-// Asks for a file name to open or save a set under; empty: cancelled. Tests
-// replace it so that no native file dialog is ever shown.
-using FileNameChooser = std::function<QString(QWidget *parent, FileChoice choice)>;
-FileNameChooser SetFileNameChooser(FileNameChooser chooser);
 
 // Runs a dialog modally and returns its result (QDialog::Accepted or Rejected).
 // Tests replace it to work the dialog and answer it.

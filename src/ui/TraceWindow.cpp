@@ -1,10 +1,10 @@
 #include "ui/TraceWindow.h"
 
+#include "ui/FileDialogs.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -340,8 +340,8 @@ bool TraceWindow::SaveAs(const QString &path, QString *error) const
 
 void TraceWindow::saveClicked()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save Trace As"), QString(), QStringLiteral("Text files (*.txt)"));
+    const QString path = ChooseFile(this, FileKind::Trace, FileChoice::Save,
+                                    QStringLiteral("Save Trace As"), portName_());
     if (path.isEmpty())
         return;
     QString error;

@@ -336,6 +336,7 @@ void TForm1::LiveAngle1Click()
             edits[n] = rowEdit(n);
         LiveAngle =
             new LiveAngleWindow([this](std::uint8_t &a) { return PollAngle(a); }, edits, this);
+        LiveAngle->PortName = [] { return Form2 ? Form2->PortName : QString(); };
     }
     LiveAngle->show();
     LiveAngle->raise();

@@ -41,8 +41,8 @@ class ParameterFilesTest : public WindowTest
     {
         WindowTest::SetUp();
         ASSERT_TRUE(files.isValid());
-        previousChooser = SetFileNameChooser([this](QWidget *, FileChoice choice) {
-            chooserAsked.push_back(choice);
+        previousChooser = SetFileNameChooser([this](QWidget *, const FileRequest &request) {
+            chooserAsked.push_back(request.choice);
             return chosenFile;
         });
         previousRunner = SetDialogRunner([this](QDialog &dialog) {
