@@ -9,6 +9,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 // $XDG_DATA_HOME/morvalin/history, or ~/.local/share/morvalin/history when the
@@ -22,10 +25,27 @@ struct HistoryEntry {
     QString device;
     ParameterOperation operation = ParameterOperation::None;
     int rowCount = 0;
+    std::array<std::optional<std::uint8_t>, kRowCount> values{};
     // Why the entry's file cannot be read as a set (edited by hand, say); the
     // fields above then hold what its name tells: the time only.
     QString problem;
 };
+
+// A row whose value differs between two entries; a value absent on one side
+// (a gate row read only in the later entry, say) is std::nullopt.
+struct RowChange {
+    int row;
+    std::optional<std::uint8_t> before;
+    std::optional<std::uint8_t> after;
+    bool operator==(const RowChange &) const = default;
+};
+
+// For each of `entries` (newest first, as History::list gives them), what
+// changed from the entry before it on the same port: std::nullopt where there
+// is none to compare with (the oldest on its port) or either entry cannot be
+// read; an empty list where nothing changed.
+std::vector<std::optional<std::vector<RowChange>>>
+ChangesFromEntryBefore(const std::vector<HistoryEntry> &entries);
 
 class History
 {

@@ -104,6 +104,8 @@ ParameterOperation operationOf(const QString &name)
         return ParameterOperation::Read;
     if (name == u"write")
         return ParameterOperation::Write;
+    if (name == u"compare")
+        return ParameterOperation::Compare;
     return ParameterOperation::None;
 }
 
@@ -435,6 +437,8 @@ QString parameterOperationName(ParameterOperation operation)
         return QStringLiteral("read");
     case ParameterOperation::Write:
         return QStringLiteral("write");
+    case ParameterOperation::Compare:
+        return QStringLiteral("compare");
     case ParameterOperation::None:
         break;
     }

@@ -165,7 +165,8 @@ void ParameterFiles::CompareWithController1Click()
         ShowMessage(ReadFailureText(result.failure, form_.Label(result.stoppedAt + 1)->text()));
         return;
     }
-    batchSucceeded(result, ParameterOperation::Read);
+    // Recorded as what it was: a comparison read the controller, nothing more.
+    batchSucceeded(result, ParameterOperation::Compare);
     ParameterSet controller;
     controller.values = result.values;
     const QString port = Form2 ? Form2->PortName : QString();
