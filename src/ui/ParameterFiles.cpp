@@ -67,6 +67,11 @@ ParameterFiles::ParameterFiles(TForm1 &form, QMenu *menu, QAction *before)
     add("CompareWithController1", QStringLiteral("Compare With &Controller..."),
         &ParameterFiles::CompareWithController1Click);
     add("History1", QStringLiteral("&History..."), &ParameterFiles::History1Click);
+
+    appliedLabel_ = new QLabel(form.statusBar());
+    appliedLabel_->setObjectName(QStringLiteral("AppliedLabel"));
+    form.statusBar()->addPermanentWidget(appliedLabel_);
+    appliedLabel_->hide();
 }
 
 std::array<QString, kRowCount> ParameterFiles::windowTexts() const
@@ -98,15 +103,63 @@ void ParameterFiles::review(const ParameterSet &other, const QString &source, co
     if (runDialog(dialog) != QDialog::Accepted)
         return;
     const auto chosen = dialog.chosenTexts();
+    std::array<bool, kRowCount> filled{};
     for (int n = 0; n < kRowCount; ++n) {
-        if (chosen[n])
+        if (chosen[n]) {
             form_.Edit(n + 1)->setText(*chosen[n]);
+            filled[n] = true;
+        }
     }
+    markApplied(filled);
+}
+
+void ParameterFiles::markApplied(const std::array<bool, kRowCount> &rows)
+{
+    for (int n = 0; n < kRowCount; ++n)
+        applied_[n] = applied_[n] || rows[n];
+    showApplied();
+}
+
+void ParameterFiles::showApplied()
+{
+    // A pale yellow behind the value, as a highlighter marks what is not done
+    // yet; a row without the mark wears its usual colour (the gate rows the one
+    // their switch gives them).
+    static const QColor kAppliedColour(0xFF, 0xF0, 0xA0);
+    int count = 0;
+    for (int n = 0; n < kRowCount; ++n) {
+        QLineEdit *edit = form_.Edit(n + 1);
+        const bool gateOff = n >= kMainRowCount && !form_.CheckBox1()->isChecked();
+        const QColor colour = applied_[n] ? kAppliedColour
+                              : gateOff   ? GateRowOffColour()
+                                          : GateRowOnColour();
+        QPalette pal = edit->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            pal.setColor(group, QPalette::Base, colour);
+        edit->setPalette(pal);
+        count += applied_[n] ? 1 : 0;
+    }
+    if (count == 0) {
+        appliedLabel_->hide();
+        appliedLabel_->clear();
+        return;
+    }
+    const QString write = form_.Button(2)->text();
+    //: %1 is the write button's caption.
+    appliedLabel_->setText(
+        count == 1 ? tr("1 row applied in the window only: the controller is unchanged until %1")
+                         .arg(write)
+                   //: %1 is how many rows a review filled in, %2 the write button's caption.
+                   : tr("%1 rows applied in the window only: the controller is unchanged until %2")
+                         .arg(count)
+                         .arg(write));
+    appliedLabel_->setToolTip(appliedLabel_->text());
+    appliedLabel_->show();
 }
 
 void ParameterFiles::openFile(const QString &title)
 {
-    const QString path = chooseFileName(&form_, FileChoice::Open);
+    const QString path = ChooseFile(&form_, FileKind::Parameters, FileChoice::Open, title);
     if (!path.isEmpty())
         openPath(path, title);
 }
@@ -187,6 +240,13 @@ void ParameterFiles::History1Click()
 
 void ParameterFiles::batchSucceeded(const BatchResult &result, ParameterOperation operation)
 {
+    // A write sent the marked rows; a read replaced them with the controller's.
+    // A comparison leaves the edits, and so the marks, as they are.
+    if (operation != ParameterOperation::Compare &&
+        std::find(applied_.begin(), applied_.end(), true) != applied_.end()) {
+        applied_ = {};
+        showApplied();
+    }
     ParameterSet set;
     set.values = result.values;
     describe(set, operation);

@@ -50,6 +50,12 @@ class ParameterFiles : public QObject
     // Why the last entry could not be recorded; shown once, in the history dialog.
     const QString &historyProblem() const { return historyProblem_; }
 
+    // Rows whose edits a review filled since the last successful read or write
+    // of all rows: the controller does not hold them yet. They are marked in the
+    // window, and the status bar says so.
+    const std::array<bool, kRowCount> &appliedRows() const { return applied_; }
+    QLabel *appliedLabel() const { return appliedLabel_; }
+
   private:
     std::array<QString, kRowCount> windowTexts() const;
     // The port, its device, the time and the program, for a set leaving the window.
@@ -60,7 +66,11 @@ class ParameterFiles : public QObject
     void openFile(const QString &title);
     void openPath(const QString &path, const QString &title);
     void record(const ParameterSet &set);
+    void markApplied(const std::array<bool, kRowCount> &rows);
+    void showApplied();
 
     TForm1 &form_;
     QString historyProblem_;
+    std::array<bool, kRowCount> applied_{};
+    QLabel *appliedLabel_ = nullptr;
 };
