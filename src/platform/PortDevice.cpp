@@ -196,8 +196,9 @@ QString PermissionAdvice(const PermissionFacts &f)
     QString owner = QString::number(f.deviceOwner);
     if (const passwd *pw = getpwuid(f.deviceOwner))
         owner = QString::fromLocal8Bit(pw->pw_name);
-    return QStringLiteral("no group would help (%1:%2, mode %3); ask the device's owner (%1) "
-                          "or add a udev rule that gives you access")
+    // What helps comes first: the status bar shows the start of it.
+    return QStringLiteral("ask the device's owner (%1) or add a udev rule that gives you "
+                          "access; no group would help (%1:%2, mode %3)")
         .arg(owner, group)
         .arg(f.mode & 07777, 4, 8, QLatin1Char('0'));
 }

@@ -191,6 +191,10 @@ void TForm1::connectHandlers()
     connect(ui->LiveAngle1, &QAction::triggered, this, Guarded([this] { LiveAngle1Click(); }));
     connect(ui->Exit1, &QAction::triggered, this, Guarded([this] { Exit1Click(); }));
     connect(ui->About1, &QAction::triggered, this, Guarded([this] { About1Click(); }));
+    // A click on the status bar shows the line settings with the whole diagnosis;
+    // like the port dialog, it may reopen the port: no poll meanwhile.
+    connect(linkStatus_, &PortStatus::clicked, this,
+            Guarded(exchange([this] { linkStatus_->ShowLineSettings(this); })));
 }
 
 void TForm1::FormCreate()
