@@ -19,7 +19,6 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 
 namespace
 {
@@ -300,13 +299,11 @@ TEST_F(LinkStatus, InputWhileIdleIsDroppedAndTheLineStaysOpen)
     sim->setFault(sim::Fault{.lateMs = 150});
     Form1->Button4Click(); // times out after 100 ms; the reply comes later
     EXPECT_EQ(recorder.messages, QStringList{kNoAnswer});
-    // The window is not running its loop: the late reply waits in the line.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // While the window's events are held, the late reply waits in the line.
     const int handle = Form1->Port.DeviceHandle();
     ASSERT_GE(handle, 0);
+    ASSERT_TRUE(WaitForUnread(handle, 1, std::chrono::seconds(5), WhileWaiting::HoldEvents));
     int pending = 0;
-    ASSERT_EQ(ioctl(handle, FIONREAD, &pending), 0);
-    ASSERT_GT(pending, 0);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             ioctl(handle, FIONREAD, &pending);

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -22,6 +24,39 @@ std::vector<AngleMark> marksAt(const std::vector<int> &values)
     for (std::size_t row = 0; row < values.size(); ++row)
         marks.push_back({static_cast<int>(row), values[row], MarkColour(static_cast<int>(row))});
     return marks;
+}
+
+// A colour as seen with a colour vision deficiency, in CIELAB: the simulation of
+// Machado, Oliveira and Fernandes (2009) at full severity, applied to linear RGB.
+struct Lab {
+    double l, a, b;
+};
+
+double linear(int channel)
+{
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+using Matrix = std::array<std::array<double, 3>, 3>;
+
+Lab seenAs(const QColor &colour, const Matrix &m)
+{
+    const std::array<double, 3> in{linear(colour.red()), linear(colour.green()),
+                                   linear(colour.blue())};
+    std::array<double, 3> rgb{};
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = std::clamp(m[i][0] * in[0] + m[i][1] * in[1] + m[i][2] * in[2], 0.0, 1.0);
+    const double x = (0.4124 * rgb[0] + 0.3576 * rgb[1] + 0.1805 * rgb[2]) / 0.95047;
+    const double y = 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+    const double z = (0.0193 * rgb[0] + 0.1192 * rgb[1] + 0.9505 * rgb[2]) / 1.08883;
+    const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+double difference(const Lab &p, const Lab &q)
+{
+    return std::hypot(p.l - q.l, p.a - q.a, p.b - q.b);
 }
 
 double farthest(const QRectF &box, QPointF centre)
@@ -113,6 +148,41 @@ TEST(DialLayoutTest, TheAngleAndEveryKindOfMarkWearDifferentColours)
     // The two rows of a kind share theirs.
     for (int row : {1, 3, 5, 7})
         EXPECT_EQ(MarkColour(row), MarkColour(row + 1)) << row;
+}
+
+// The angle and the five kinds of mark stay apart for a technician with any of
+// the common colour vision deficiencies, not only for one who sees all colours:
+// at least 15 CIELAB units between any two (the angle's former dark red and the
+// end position's red came to 5 for a red-blind eye, several former row colours
+// to under 8), and each stands out from the dial's face.
+TEST(DialLayoutTest, TheColoursStayApartForEveryCommonColourBlindness)
+{
+    const std::vector<std::pair<const char *, Matrix>> visions = {
+        {"normal", Matrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
+        {"protanopia", Matrix{{{0.152286, 1.052583, -0.204868},
+                               {0.114503, 0.786281, 0.099216},
+                               {-0.003882, -0.048116, 1.051998}}}},
+        {"deuteranopia", Matrix{{{0.367322, 0.860646, -0.227968},
+                                 {0.280085, 0.672501, 0.047413},
+                                 {-0.011820, 0.042940, 0.968881}}}},
+        {"tritanopia", Matrix{{{1.255528, -0.076749, -0.178779},
+                               {-0.078411, 0.930809, 0.147602},
+                               {0.004733, 0.691367, 0.303900}}}},
+    };
+    std::vector<std::pair<std::string, QColor>> kinds{{"angle", AngleColour()}};
+    for (int row : {0, 1, 3, 5, 7})
+        kinds.emplace_back("row " + std::to_string(row), MarkColour(row));
+    AngleDial dial;
+    const QColor face = dial.palette().color(QPalette::Base);
+    for (const auto &[vision, m] : visions) {
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            EXPECT_GE(difference(seenAs(kinds[i].second, m), seenAs(face, m)), 25)
+                << vision << ": " << kinds[i].first << " on the dial's face";
+            for (std::size_t j = i + 1; j < kinds.size(); ++j)
+                EXPECT_GE(difference(seenAs(kinds[i].second, m), seenAs(kinds[j].second, m)), 15)
+                    << vision << ": " << kinds[i].first << " and " << kinds[j].first;
+        }
+    }
 }
 
 } // namespace
