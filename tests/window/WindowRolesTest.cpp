@@ -2,6 +2,7 @@
 // accessibility bridge: a window or a dialog, named by its title. A plain
 // top-level widget would be announced as a nameless filler.
 #include "WindowFixture.h"
+#include "ui/FileDialogs.h"
 #include "ui/HistoryDialog.h"
 #include "ui/LineSettingsDialog.h"
 #include "ui/ReviewDialog.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
+
+#include <functional>
 
 namespace
 {
@@ -32,6 +35,29 @@ class WindowRolesTest : public WindowTest
     }
 };
 
+// How the modal window that `show` opens is announced; it is then closed.
+struct Announced {
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+};
+
+Announced whileModal(const std::function<void()> &show)
+{
+    Announced seen;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(box);
+        ASSERT_NE(iface, nullptr);
+        seen.role = iface->role();
+        seen.name = iface->text(QAccessible::Name);
+        if (auto *dialog = qobject_cast<QDialog *>(box))
+            dialog->reject();
+    });
+    show();
+    return seen;
+}
+
 TEST_F(WindowRolesTest, EveryWindowIsAWindowOrADialogNamedByItsTitle)
 {
     startConnected();
@@ -52,23 +78,28 @@ TEST_F(WindowRolesTest, EveryWindowIsAWindowOrADialogNamedByItsTitle)
     HistoryDialog history(History(config->dataDir()), QString(), Form1);
     expectWindow(&history, QAccessible::Dialog);
 
-    // The message box, shown for real: an alert, named by its caption.
+    // The boxes and the file dialog, shown for real. A message box is an alert,
+    // named by its caption; a question too, as Qt's bridge announces every box.
     const MessagePresenter recording = SetMessagePresenter({});
-    QAccessible::Role boxRole = QAccessible::NoRole;
-    QString boxName;
-    QTimer::singleShot(0, [&] {
-        QWidget *box = QApplication::activeModalWidget();
-        ASSERT_NE(box, nullptr);
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(box);
-        boxRole = iface->role();
-        boxName = iface->text(QAccessible::Name);
-        if (auto *dialog = qobject_cast<QDialog *>(box))
-            dialog->reject();
-    });
-    ShowMessage(QStringLiteral("text"));
+    const Announced message = whileModal([] { ShowMessage(QStringLiteral("text")); });
     SetMessagePresenter(recording);
-    EXPECT_EQ(boxRole, QAccessible::AlertMessage);
-    EXPECT_EQ(boxName, QStringLiteral("Morvalin"));
+    EXPECT_EQ(message.role, QAccessible::AlertMessage);
+    EXPECT_EQ(message.name, QStringLiteral("Morvalin"));
+
+    const QuestionAsker answering = SetQuestionAsker({});
+    const Announced question = whileModal([] { AskYesNo(QStringLiteral("text?")); });
+    SetQuestionAsker(answering);
+    EXPECT_EQ(question.role, QAccessible::AlertMessage);
+    EXPECT_EQ(question.name, QStringLiteral("Morvalin"));
+
+    const FileNameChooser choosing = SetFileNameChooser({});
+    const Announced file = whileModal([] {
+        ChooseFile(Form1, FileKind::Parameters, FileChoice::Open,
+                   QStringLiteral("Open Parameters"));
+    });
+    SetFileNameChooser(choosing);
+    EXPECT_EQ(file.role, QAccessible::Dialog);
+    EXPECT_EQ(file.name, QStringLiteral("Open Parameters"));
 }
 
 } // namespace
