@@ -3,10 +3,12 @@
 const char kCliUsage[] =
     "usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] COMMAND "
     "[ARGS]\n"
+    "       morvalin-cli --site FILE [--only NAME]... [--json] [--trace FILE] COMMAND [ARGS]\n"
     "\n"
     "commands:\n"
     "  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;\n"
-    "                                   -o saves them as a parameter set file\n"
+    "                                   -o saves them as a parameter set file (with --site:\n"
+    "                                   -o FOLDER, one file per turnstile, named after it)\n"
     "  write [--verify] [--save] [--force] FILE | NN=VALUE...\n"
     "                                   check every value first, then write the rows in order;\n"
     "                                   --verify reads them back, --save then sends \"M\";\n"
@@ -19,18 +21,35 @@ const char kCliUsage[] =
     "interrupted\n"
     "  ports                            each COMn link and where it leads, and the serial devices\n"
     "\n"
+    "site commands (with --site; read, write, verify, save-eeprom, load-eeprom and angle run\n"
+    "on every turnstile of the site at once):\n"
+    "  check                            read each turnstile and compare it with its template;\n"
+    "                                   list the differences\n"
+    "  apply [--save] [--dry-run] [--report FILE]\n"
+    "                                   write to each turnstile the rows that differ from its\n"
+    "                                   template and read them back; --save then sends \"M\" to\n"
+    "                                   each turnstile whose rows all read back as written;\n"
+    "                                   --dry-run only reads and lists what would be written;\n"
+    "                                   --report also writes the visit report of the apply\n"
+    "  report -o FILE.pdf|FILE.html|FILE.csv\n"
+    "                                   read each turnstile and write the visit report\n"
+    "\n"
     "options:\n"
     "  --port NAME    COM1, any COMn, or a device path; repeat to run on several lines at once\n"
     "                 (default: the port stored by the window)\n"
     "  --baud N       line rate instead of the stored one (default 9600)\n"
     "  --gate         include the gate rows 16-18\n"
-    "  --json         one JSON document per port on standard output\n"
+    "  --site FILE    every turnstile of a site file (.mvsite): its ports, rates and gates;\n"
+    "                 not with --port, --baud or --gate\n"
+    "  --only NAME    only the turnstile of that name; repeat for several\n"
+    "  --json         one JSON document per port (with --site: per turnstile) on standard output\n"
     "  --trace FILE   write every byte sent and received to FILE (\"-\": standard error)\n"
     "  --help, --version\n"
     "\n"
     "exit status: 0 done; 1 the controller did not answer or refused, or interrupted;\n"
     "2 usage, file or value error (nothing sent); 3 the port could not be opened;\n"
-    "4 verify found differences. With several ports the worst status wins.\n";
+    "4 differences (verify, check, apply --dry-run, a row read back other than written).\n"
+    "With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.\n";
 
 namespace
 {
@@ -58,6 +77,12 @@ std::optional<CliCommand> commandNamed(const QString &name)
         return CliCommand::LoadEeprom;
     if (name == u"angle")
         return CliCommand::Angle;
+    if (name == u"check")
+        return CliCommand::Check;
+    if (name == u"apply")
+        return CliCommand::Apply;
+    if (name == u"report")
+        return CliCommand::Report;
     if (name == u"ports")
         return CliCommand::Ports;
     return std::nullopt;
@@ -108,6 +133,18 @@ CliParse ParseCliArguments(const QStringList &arguments)
             o.gate = true;
         } else if (arg == u"--json") {
             o.json = true;
+        } else if (arg == u"--site") {
+            const auto v = value();
+            if (!v || v->isEmpty())
+                return needs("a site file");
+            if (!o.site.isEmpty())
+                return fail(QStringLiteral("--site is given once"));
+            o.site = *v;
+        } else if (arg == u"--only") {
+            const auto v = value();
+            if (!v || v->isEmpty())
+                return needs("a turnstile name");
+            o.only << *v;
         } else if (arg == u"--trace") {
             const auto v = value();
             if (!v || v->isEmpty())
@@ -119,15 +156,24 @@ CliParse ParseCliArguments(const QStringList &arguments)
                 return fail(arg.startsWith(u'-') ? QStringLiteral("unknown option %1").arg(arg)
                                                  : QStringLiteral("unknown command %1").arg(arg));
             o.command = *command;
-        } else if (o.command == CliCommand::Read && arg == u"-o") {
+        } else if ((o.command == CliCommand::Read || o.command == CliCommand::Report) &&
+                   arg == u"-o") {
             const auto v = value();
             if (!v || v->isEmpty())
                 return needs("a file name");
             o.outFile = *v;
         } else if (o.command == CliCommand::Write && arg == u"--verify") {
             o.verifyAfter = true;
-        } else if (o.command == CliCommand::Write && arg == u"--save") {
+        } else if ((o.command == CliCommand::Write || o.command == CliCommand::Apply) &&
+                   arg == u"--save") {
             o.save = true;
+        } else if (o.command == CliCommand::Apply && arg == u"--dry-run") {
+            o.dryRun = true;
+        } else if (o.command == CliCommand::Apply && arg == u"--report") {
+            const auto v = value();
+            if (!v || v->isEmpty())
+                return needs("a file name");
+            o.reportFile = *v;
         } else if (o.command == CliCommand::Write && arg == u"--force") {
             o.force = true;
         } else if (o.command == CliCommand::Angle && arg == u"--watch") {
@@ -159,5 +205,24 @@ CliParse ParseCliArguments(const QStringList &arguments)
                         .arg(o.command == CliCommand::Write ? u"write" : u"verify"));
     if (o.command == CliCommand::Ports && !o.ports.isEmpty())
         return fail(QStringLiteral("ports lists every port; it takes no --port"));
+    if (o.command == CliCommand::Ports && !o.site.isEmpty())
+        return fail(QStringLiteral("ports lists every port; it takes no --site"));
+    if (!o.site.isEmpty()) {
+        // The site file says each turnstile's port, rate and gate.
+        if (!o.ports.isEmpty() || o.baud || o.gate)
+            return fail(QStringLiteral("--site says the ports, rates and gates: it takes no "
+                                       "--port, --baud or --gate"));
+    } else {
+        if (!o.only.isEmpty())
+            return fail(QStringLiteral("--only names turnstiles of a --site"));
+        if (o.command == CliCommand::Check || o.command == CliCommand::Apply ||
+            o.command == CliCommand::Report)
+            return fail(QStringLiteral("%1 works on a site: it needs --site")
+                            .arg(o.command == CliCommand::Check   ? u"check"
+                                 : o.command == CliCommand::Apply ? u"apply"
+                                                                  : u"report"));
+    }
+    if (o.command == CliCommand::Report && o.outFile.isEmpty())
+        return fail(QStringLiteral("report needs -o FILE.pdf, FILE.html or FILE.csv"));
     return {o, {}};
 }

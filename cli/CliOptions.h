@@ -13,6 +13,9 @@ enum class CliCommand {
     SaveEeprom,
     LoadEeprom,
     Angle,
+    Check,  // --site only
+    Apply,  // --site only
+    Report, // --site only
     Ports,
     Help,
     Version
@@ -24,11 +27,15 @@ struct CliOptions {
     bool gate = false;            // --gate: rows 16..18 too
     bool json = false;            // --json
     std::optional<QString> trace; // --trace FILE ("-": standard error)
+    QString site;                 // --site FILE; empty: ports
+    QStringList only;             // --only NAME, in the order given
 
     CliCommand command = CliCommand::None;
-    QString outFile;          // read -o FILE
+    QString outFile;          // read -o FILE (with --site: a folder), report -o FILE
     bool verifyAfter = false; // write --verify
-    bool save = false;        // write --save
+    bool save = false;        // write --save, apply --save
+    bool dryRun = false;      // apply --dry-run
+    QString reportFile;       // apply --report FILE
     bool force = false;       // write --force: also values outside their rows' ranges
     bool watch = false;       // angle --watch
     int intervalMs = 1000;    // angle --interval MS

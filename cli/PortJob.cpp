@@ -1,5 +1,6 @@
 #include "PortJob.h"
 
+#include "RowTexts.h"
 #include "StopSignal.h"
 
 #include "controller/ParameterBatch.h"
@@ -21,67 +22,6 @@ namespace
 
 constexpr DWORD kDefaultBaud = 9600;
 
-// The caption without the row number it starts with.
-QString captionText(int row)
-{
-    QString caption = QString::fromUtf8(kParameterRows[row].caption);
-    qsizetype at = 0;
-    while (at < caption.size() && caption[at].isDigit())
-        ++at;
-    while (at < caption.size() && caption[at] == u' ')
-        ++at;
-    return caption.mid(at).trimmed();
-}
-
-QString fullCaption(int row)
-{
-    return QString::fromUtf8(kParameterRows[row].caption);
-}
-
-QString rowLine(int row, int value)
-{
-    return QStringLiteral("%1  %2  %3").arg(RowNumberText(row)).arg(value).arg(captionText(row));
-}
-
-QString rowList(const std::vector<int> &rows)
-{
-    QStringList numbers;
-    for (int row : rows)
-        numbers << RowNumberText(row);
-    return numbers.join(QStringLiteral(", "));
-}
-
-// Why a port did not open, in the technician's words, with the advice the line
-// settings dialog gives.
-QString openFailureText(const QString &port)
-{
-    const PortDeviceInfo info = ProbePort(port);
-    QString reason;
-    switch (info.state) {
-    case PortState::NoSuchName:
-        reason = QStringLiteral("нет такого порта");
-        break;
-    case PortState::Missing:
-        reason = QStringLiteral("устройство %1 отсутствует").arg(info.devicePath);
-        break;
-    case PortState::NotATerminal:
-        reason = QStringLiteral("%1 не последовательный порт").arg(info.devicePath);
-        break;
-    case PortState::Busy:
-        reason = QStringLiteral("порт занят");
-        break;
-    case PortState::PermissionDenied:
-        reason = QStringLiteral("нет доступа к %1").arg(info.devicePath);
-        break;
-    case PortState::Available:
-        reason = QStringLiteral("порт не принял настройки линии");
-        break;
-    }
-    if (const QString detail = PortDetailText(info); !detail.isEmpty())
-        reason += QStringLiteral(" (") + detail + u')';
-    return QStringLiteral("Порт %1 не открыт: %2").arg(port, reason);
-}
-
 using FailureText = QString (*)(const TransactionResult &, const QString &);
 
 // True when the batch went through; else says why it stopped.
@@ -92,7 +32,7 @@ bool wentThrough(const BatchResult &result, JobReport &report, FailureText failu
         return false;
     }
     if (!result.ok()) {
-        report.Fail(Exit::Controller, failureText(result.failure, fullCaption(result.stoppedAt)));
+        report.Fail(Exit::Controller, failureText(result.failure, FullCaption(result.stoppedAt)));
         return false;
     }
     return true;
@@ -105,7 +45,7 @@ BatchRowCallback listRows(JobReport &report)
         if (!r.ok())
             return;
         report.AddRow(step.row, r.value);
-        report.Out(rowLine(step.row, r.value));
+        report.Out(RowLine(step.row, r.value));
     };
 }
 
@@ -134,7 +74,7 @@ void writeRows(ControllerProtocol &protocol, const CliOptions &options, const Ro
         for (std::size_t n = 0; n < written.completed; ++n)
             rows.push_back(writing.Steps()[n].row);
         report.Error(rows.empty() ? QStringLiteral("Ни один параметр не записан.")
-                                  : QStringLiteral("Записаны параметры: ") + rowList(rows));
+                                  : QStringLiteral("Записаны параметры: ") + RowList(rows));
         return;
     }
 
@@ -152,7 +92,7 @@ void writeRows(ControllerProtocol &protocol, const CliOptions &options, const Ro
             return;
         if (!read.differing.empty()) {
             report.Fail(Exit::Differs,
-                        QStringLiteral("Прочитаны не те значения: ") + rowList(read.differing));
+                        QStringLiteral("Прочитаны не те значения: ") + RowList(read.differing));
             return;
         }
     }
@@ -181,7 +121,7 @@ void verifyRows(ControllerProtocol &protocol, const RowSet &set, JobReport &repo
         report.AddRow(step.row, r.value)
             .Set(QStringLiteral("expected"), expected)
             .Set(QStringLiteral("differs"), differs);
-        QString line = rowLine(step.row, r.value);
+        QString line = RowLine(step.row, r.value);
         if (differs)
             line += QStringLiteral("  ≠ %1").arg(expected);
         report.Out(line);
@@ -196,7 +136,7 @@ void verifyRows(ControllerProtocol &protocol, const RowSet &set, JobReport &repo
     report.Extra(QStringLiteral("differences"), rows);
     if (!result.differing.empty())
         report.Fail(Exit::Differs,
-                    QStringLiteral("Отличаются параметры: ") + rowList(result.differing));
+                    QStringLiteral("Отличаются параметры: ") + RowList(result.differing));
 }
 
 void angle(ControllerProtocol &protocol, const CliOptions &options, JobReport &report)
@@ -272,7 +212,7 @@ JobResult RunPortJob(const CliOptions &options, const RowSet &set, const LineSet
         report.Fail(Exit::PortClosed, NetPortOf(port)
                                           ? QStringLiteral("Порт %1 не открыт: %2")
                                                 .arg(port, PortFailureText(serial.LastFailure()))
-                                          : openFailureText(port));
+                                          : OpenFailureText(port, ProbePort(port)));
         return report.Finish(withRows);
     }
 

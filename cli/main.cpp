@@ -6,6 +6,7 @@
 #include "PortJob.h"
 #include "PortsList.h"
 #include "SetFile.h"
+#include "SiteCli.h"
 #include "StopSignal.h"
 
 #include "controller/Serialport.h"
@@ -116,6 +117,37 @@ QString outFileFor(const QString &outFile, const QString &port, bool several)
     return dir + base + u'-' + name + suffix;
 }
 
+// The --trace file (or standard error) and its writer, for the run's length.
+struct TraceOutput {
+    std::FILE *stream = nullptr;
+    std::unique_ptr<TraceStreamWriter> writer;
+
+    bool Open(const QString &name)
+    {
+        if (name == u"-") {
+            stream = stderr;
+        } else {
+            stream = std::fopen(QFileInfo(name).filePath().toLocal8Bit().constData(), "we");
+            if (!stream) {
+                error(QStringLiteral("%1: файл не открыт: %2")
+                          .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+                return false;
+            }
+        }
+        writer = std::make_unique<TraceStreamWriter>(stream);
+        return true;
+    }
+
+    void Close(const QString &name)
+    {
+        if (writer && !writer->Good())
+            error(QStringLiteral("%1: трассировка записана не полностью").arg(name));
+        if (stream && stream != stderr && std::fclose(stream) != 0)
+            error(QStringLiteral("%1: трассировка записана не полностью").arg(name));
+        stream = nullptr;
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -143,6 +175,16 @@ int main(int argc, char **argv)
     }
     // A reader of our output that went away must not kill a write half-way.
     std::signal(SIGPIPE, SIG_IGN);
+
+    if (!options.site.isEmpty()) {
+        TraceOutput traceOutput;
+        if (options.trace && !traceOutput.Open(*options.trace))
+            return Exit::Usage;
+        const int status = RunSiteCommand(options, traceOutput.writer.get());
+        if (options.trace)
+            traceOutput.Close(*options.trace);
+        return status;
+    }
 
     // Everything is checked before the first byte goes out.
     RowSet set;
@@ -211,22 +253,10 @@ int main(int argc, char **argv)
             }
         }
 
-    std::FILE *traceStream = nullptr;
-    std::unique_ptr<TraceStreamWriter> trace;
-    if (options.trace) {
-        if (*options.trace == u"-") {
-            traceStream = stderr;
-        } else {
-            traceStream =
-                std::fopen(QFileInfo(*options.trace).filePath().toLocal8Bit().constData(), "we");
-            if (!traceStream) {
-                error(QStringLiteral("%1: файл не открыт: %2")
-                          .arg(*options.trace, QString::fromLocal8Bit(std::strerror(errno))));
-                return Exit::Usage;
-            }
-        }
-        trace = std::make_unique<TraceStreamWriter>(traceStream);
-    }
+    TraceOutput traceOutput;
+    if (options.trace && !traceOutput.Open(*options.trace))
+        return Exit::Usage;
+    TraceStreamWriter *trace = traceOutput.writer.get();
 
     InstallStopHandlers();
     const bool several = options.ports.size() > 1;
@@ -240,8 +270,7 @@ int main(int argc, char **argv)
     std::vector<JobResult> results(own.size());
     const auto run = [&](std::size_t i) {
         const CliOptions &mine = own[i];
-        results[i] =
-            RunPortJob(mine, set, setup, mine.ports.at(qsizetype(i)), trace.get(), console);
+        results[i] = RunPortJob(mine, set, setup, mine.ports.at(qsizetype(i)), trace, console);
     };
     if (!several) {
         run(0);
@@ -273,9 +302,7 @@ int main(int argc, char **argv)
         }
     }
 
-    if (trace && !trace->Good())
-        error(QStringLiteral("%1: трассировка записана не полностью").arg(*options.trace));
-    if (traceStream && traceStream != stderr && std::fclose(traceStream) != 0)
-        error(QStringLiteral("%1: трассировка записана не полностью").arg(*options.trace));
+    if (options.trace)
+        traceOutput.Close(*options.trace);
     return status;
 }

@@ -9,10 +9,33 @@ _morvalin_cli_ports()
     printf '%s\n' /dev/ttyUSB* /dev/ttyACM* /dev/serial/by-id/* 2>/dev/null | grep -v '\*$'
 }
 
+# The turnstile names of the site file given with --site, one a line.
+_morvalin_cli_turnstiles()
+{
+    local site=$1 line
+    [[ -r $site ]] || return
+    while IFS= read -r line; do
+        line=${line%$'\r'}
+        [[ $line =~ ^[[:space:]]*\[(.*)\][[:space:]]*$ ]] || continue
+        line=${BASH_REMATCH[1]}
+        line=${line#"${line%%[![:space:]]*}"}
+        printf '%s\n' "${line%"${line##*[![:space:]]}"}"
+    done <"$site"
+}
+
 _morvalin_cli()
 {
     local cur prev words cword
     _init_completion || return
+
+    local command= word site=
+    for word in "${words[@]:1:cword-1}"; do
+        case $word in
+            read|write|verify|save-eeprom|load-eeprom|angle|ports|check|apply|report)
+                command=$word; break ;;
+        esac
+    done
+    [[ " ${words[*]:1:cword-1} " == *" --site "* ]] && site=yes
 
     case $prev in
         --port)
@@ -21,25 +44,52 @@ _morvalin_cli()
         --baud)
             COMPREPLY=($(compgen -W "1200 2400 4800 9600 19200 38400 57600 115200" -- "$cur"))
             return ;;
-        --trace|-o)
+        --trace)
             _filedir
+            return ;;
+        --site)
+            _filedir mvsite
+            return ;;
+        --only)
+            local site= i
+            for ((i = 1; i < cword; i++)); do
+                [[ ${words[i]} == --site ]] && site=${words[i + 1]}
+            done
+            local IFS=$'\n' name
+            COMPREPLY=()
+            # Names hold blanks: each goes in quoted as the shell must read it.
+            for name in $(compgen -W "$(_morvalin_cli_turnstiles "${site/#\~/$HOME}")" -- "$cur"); do
+                COMPREPLY+=("$(printf '%q' "$name")")
+            done
+            return ;;
+        -o)
+            case $command in
+                report) _filedir '@(pdf|html|htm|csv)' ;;
+                *) _filedir ;;
+            esac
+            return ;;
+        --report)
+            _filedir '@(pdf|html|htm|csv)'
             return ;;
         --interval)
             COMPREPLY=($(compgen -W "50 100 200 500 1000" -- "$cur"))
             return ;;
     esac
 
-    local command= word
-    for word in "${words[@]:1:cword-1}"; do
-        case $word in
-            read|write|verify|save-eeprom|load-eeprom|angle|ports) command=$word; break ;;
-        esac
-    done
 
-    local global="--port --baud --gate --json --trace --help --version"
+    local global="--port --baud --gate --site --only --json --trace --help --version"
+    local commands="read write verify save-eeprom load-eeprom angle ports"
+    if [[ $site ]]; then
+        global="--only --json --trace --help --version"
+        commands="read write verify save-eeprom load-eeprom angle check apply report"
+    fi
     case $command in
         '')
-            COMPREPLY=($(compgen -W "$global read write verify save-eeprom load-eeprom angle ports" -- "$cur")) ;;
+            COMPREPLY=($(compgen -W "$global $commands" -- "$cur")) ;;
+        apply)
+            COMPREPLY=($(compgen -W "--save --dry-run --report $global" -- "$cur")) ;;
+        report)
+            COMPREPLY=($(compgen -W "-o $global" -- "$cur")) ;;
         read)
             COMPREPLY=($(compgen -W "-o $global" -- "$cur")) ;;
         write|verify)

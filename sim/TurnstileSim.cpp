@@ -441,7 +441,7 @@ void TurnstileSim::handleCommand(const std::vector<std::uint8_t> &cmd)
                 text = "S " + std::to_string(cmd[1]) + " " + std::to_string(cmd[2]);
                 if (auto it = writeFaults_.find(cmd[1]); it != writeFaults_.end())
                     fault = it->second;
-                if (fault.status == 0)
+                if (fault.status == 0 && !fault.keepsOld)
                     ram_[cmd[1]] = cmd[2];
                 answer = {'S', fault.status};
                 break;

@@ -25,7 +25,8 @@ namespace sim
 
 // How the controller treats one command. The default is a correct answer.
 // A faulty answer still carries out the command (the value is stored, the
-// permission granted), except that a non-zero `status` refuses a write.
+// permission granted), except that a non-zero `status` refuses a write and
+// `keepsOld` confirms one without storing it.
 struct Fault {
     bool silent = false;     // answer nothing
     int lateMs = 0;          // wait this long before the first reply byte
@@ -35,6 +36,8 @@ struct Fault {
     bool noise = false;      // send a few junk bytes before the reply
     bool hangUp = false;     // close the line instead of answering
     int replyBytes = -1;     // send only the first N reply bytes (-1: all)
+    bool keepsOld = false;   // confirm a write (status 0) but keep the old value, as a
+                             // controller with a failing memory cell would
 };
 
 class TurnstileSim

@@ -2,8 +2,8 @@
 // in their fixed order, shows the main window and runs until it is closed.
 
 #include "ui/Application.h"
+#include "ui/Handlers.h"
 #include "ui/Messages.h"
-#include "ui/ParameterFiles.h"
 #include "ui/Startup.h"
 #include "ui/Unit1.h"
 
@@ -66,7 +66,8 @@ CommandLine parseCommandLine(int argc, char **argv)
     parser.addVersionOption();
     parser.addPositionalArgument(
         QStringLiteral("file"),
-        tr("A parameter set file (.mvp), offered for review once the window is up."),
+        tr("A parameter set file (.mvp), offered for review once the window is up, or a site "
+           "file (.mvsite), opened in its window."),
         QStringLiteral("[file]"));
     // The options every Qt program understands are taken here too (the window
     // takes them again when it is made), so that none is mistaken for a file.
@@ -176,11 +177,12 @@ int main(int argc, char **argv)
         WindowSet windows;
         windows.Create();
         Form1->show();
-        // A parameter set file named on the command line (the file manager's
-        // "open with") is offered for review once the window is up.
+        // A file named on the command line (the file manager's "open with"): a
+        // parameter set is offered for review, a site opens in its window, once
+        // the main window is up.
         if (!commandLine.file.isEmpty()) {
             const QString path = commandLine.file;
-            QTimer::singleShot(0, Form1, [path] { Form1->Files().OpenParametersFile(path); });
+            QTimer::singleShot(0, Form1, Guarded([path] { OpenFileArgument(path); }));
         }
         TApplication::exec();
         // The open port, if any, is released with the process.

@@ -83,7 +83,32 @@ std::optional<HistoryFailure> History::record(const ParameterSet &set) noexcept
     }
 }
 
-std::optional<HistoryFailure> History::recordOrThrow(const ParameterSet &given)
+std::vector<std::optional<HistoryFailure>>
+History::record(const std::vector<ParameterSet> &sets) noexcept
+{
+    const auto guarded = [](const auto &action) -> std::optional<HistoryFailure> {
+        try {
+            return action();
+        } catch (const std::exception &e) {
+            HistoryFailure failure;
+            failure.what = QString::fromLocal8Bit(e.what());
+            return failure;
+        } catch (...) {
+            HistoryFailure failure;
+            failure.what = QStringLiteral("?");
+            return failure;
+        }
+    };
+    std::vector<std::optional<HistoryFailure>> failures(sets.size());
+    for (std::size_t i = 0; i < sets.size(); ++i)
+        failures[i] = guarded([&] { return recordOrThrow(sets[i], false); });
+    if (!sets.empty())
+        if (auto failure = guarded([&] { return trim(); }))
+            failures.back() = std::move(failure);
+    return failures;
+}
+
+std::optional<HistoryFailure> History::recordOrThrow(const ParameterSet &given, bool trimAfter)
 {
     if (auto failure = ensureFolder(folder_))
         return failure;
@@ -128,7 +153,11 @@ std::optional<HistoryFailure> History::recordOrThrow(const ParameterSet &given)
     if (path.isEmpty())
         return failureOf(HistoryFailure::Kind::NoFreeName);
     syncFolder(folder_);
+    return trimAfter ? trim() : std::nullopt;
+}
 
+std::optional<HistoryFailure> History::trim()
+{
     // A second writer trims the same oldest entries: one it finds gone was
     // trimmed already, which is what was wanted.
     const QStringList names = entryNames();
@@ -166,6 +195,8 @@ std::vector<HistoryEntry> History::list() const
             const ParameterSet &set = *result.set;
             if (set.time.isValid())
                 entry.time = set.time;
+            entry.site = set.site;
+            entry.turnstile = set.turnstile;
             entry.port = set.port;
             entry.device = set.device;
             entry.operation = set.operation;

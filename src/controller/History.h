@@ -22,6 +22,8 @@ QString DefaultHistoryFolder();
 struct HistoryEntry {
     QString path; // the entry's file
     QDateTime time;
+    QString site; // empty: not of a site's turnstile
+    QString turnstile;
     QString port;
     QString device;
     ParameterOperation operation = ParameterOperation::None;
@@ -82,6 +84,13 @@ class History
     // nothing.
     [[nodiscard]] std::optional<HistoryFailure> record(const ParameterSet &set) noexcept;
 
+    // Adds every one of `sets` as record() does, and trims the history once at the
+    // end: what a run over a site's turnstiles keeps at once, so that its entries
+    // stay together. One result per set, in their order (nothing: recorded); a
+    // failure to trim is told with the last.
+    [[nodiscard]] std::vector<std::optional<HistoryFailure>>
+    record(const std::vector<ParameterSet> &sets) noexcept;
+
     // Every entry, newest first. A missing folder is an empty history.
     std::vector<HistoryEntry> list() const;
 
@@ -89,7 +98,8 @@ class History
     ParameterSetResult load(const HistoryEntry &entry) const;
 
   private:
-    std::optional<HistoryFailure> recordOrThrow(const ParameterSet &set);
+    std::optional<HistoryFailure> recordOrThrow(const ParameterSet &set, bool trimAfter = true);
+    std::optional<HistoryFailure> trim();
     // The entries' file names, oldest first.
     QStringList entryNames() const;
 

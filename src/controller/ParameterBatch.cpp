@@ -29,18 +29,33 @@ bool ParameterBatch::Finished() const
 
 bool ParameterBatch::Step()
 {
-    if (Finished())
+    const BatchStep *step = Begin();
+    if (!step)
         return false;
+    const std::uint8_t index = kParameterRows[step->row].deviceIndex;
+    Complete(step->kind == BatchStep::Kind::Write ? protocol_.WriteParameter(index, step->value)
+                                                  : protocol_.ReadParameter(index));
+    return !Finished();
+}
+
+const BatchStep *ParameterBatch::Begin()
+{
+    if (Finished())
+        return nullptr;
     const BatchStep &step = steps_[next_];
     if (stop_ && stop_()) {
         result_.stoppedAt = step.row;
         result_.interrupted = true;
-        return false;
+        return nullptr;
     }
-    const std::uint8_t index = kParameterRows[step.row].deviceIndex;
-    const TransactionResult r = step.kind == BatchStep::Kind::Write
-                                    ? protocol_.WriteParameter(index, step.value)
-                                    : protocol_.ReadParameter(index);
+    return &step;
+}
+
+void ParameterBatch::Complete(const TransactionResult &r)
+{
+    if (Finished())
+        return;
+    const BatchStep step = steps_[next_];
     if (r.ok()) {
         result_.values[step.row] = r.value;
         if (step.kind == BatchStep::Kind::Verify && r.value != step.value)
@@ -54,7 +69,6 @@ bool ParameterBatch::Step()
     // Told after the result holds the step, so that the callback sees it whole.
     if (onRow_)
         onRow_(step, r);
-    return !Finished();
 }
 
 const BatchResult &ParameterBatch::Run()

@@ -68,6 +68,14 @@ class ParameterBatch
     // Runs the next step; false once the batch has finished (every step done,
     // one failed, or the stop check ended it), also when it finishes now.
     bool Step();
+
+    // Step() in two halves, for whoever runs the transaction itself (one event
+    // loop serving many lines). Begin asks the stop check and returns the step
+    // whose transaction is to run next, or nullptr once the batch has finished
+    // (also when the stop check ends it now). Complete takes how that transaction
+    // ended and does with it exactly what Step() does, the callback included.
+    const BatchStep *Begin();
+    void Complete(const TransactionResult &result);
     // Runs the remaining steps; the result.
     const BatchResult &Run();
 

@@ -130,6 +130,10 @@ void takeField(ParameterSet &set, const QString &comment)
         const QDateTime t = QDateTime::fromString(value, Qt::ISODateWithMs);
         if (t.isValid())
             set.time = t;
+    } else if (key == u"Site") {
+        set.site = value;
+    } else if (key == u"Turnstile") {
+        set.turnstile = value;
     } else if (key == u"Port") {
         set.port = value;
     } else if (key == u"Device") {
@@ -269,6 +273,8 @@ QByteArray formatParameterSet(const ParameterSet &set)
     };
     if (set.time.isValid())
         field("Time", timeText(set.time));
+    field("Site", set.site);
+    field("Turnstile", set.turnstile);
     field("Port", set.port);
     field("Device", set.device);
     field("Operation", parameterOperationName(set.operation));

@@ -7,6 +7,8 @@
 //
 //   MORVALIN-PARAMETERS 1
 //   # Time: 2026-12-16T02:20:55.123Z
+//   # Site: Stadium North
+//   # Turnstile: Lane 2 exit
 //   # Port: COM1
 //   # Program: Morvalin 1.03
 //   # 00  Угол инициализации  [ 90....150 ]
@@ -50,8 +52,10 @@ struct ParameterSet {
 
     // Descriptive fields, written as comments; empty or invalid ones are left out.
     QDateTime time;
-    QString port;   // port name, e.g. "COM1"
-    QString device; // the device the port name resolved to
+    QString site;      // the site's name, when read from or written to one of its turnstiles
+    QString turnstile; // that turnstile's name
+    QString port;      // port name, e.g. "COM1"
+    QString device;    // the device the port name resolved to
     ParameterOperation operation = ParameterOperation::None;
     QString program; // program name and version that wrote the set
 

@@ -55,33 +55,78 @@ ControllerProtocol::Reply ControllerProtocol::await(std::uint8_t &byte)
     }
 }
 
-TransactionOutcome ControllerProtocol::awaitEchoAndStatus(std::uint8_t letter)
+bool ReplyReader::Take(std::uint8_t byte)
 {
-    std::uint8_t echo = 0, status = 0;
-    if (const Reply r = await(echo); r != Reply::Received)
-        return outcomeOf(r);
-    if (echo != letter)
-        return TransactionOutcome::Refused;
-    if (const Reply r = await(status); r != Reply::Received)
-        return outcomeOf(r);
-    if (status != 0)
-        return TransactionOutcome::Refused;
-    return TransactionOutcome::Ok;
+    if (ended_)
+        return true;
+    const int at = taken_++;
+    const auto end = [&](TransactionOutcome outcome, std::uint8_t value) {
+        ended_ = true;
+        result_ = {outcome, outcome == TransactionOutcome::Ok ? value : std::uint8_t{0}};
+        return true;
+    };
+    if (kind_ == Kind::Angle)
+        return end(TransactionOutcome::Ok, byte);
+    const std::uint8_t letter = kind_ == Kind::Read ? Cmd::ReadParameter : Cmd::WriteParameter;
+    if (at == 0)
+        return byte == letter ? false : end(TransactionOutcome::Refused, 0);
+    if (at == 1) {
+        if (byte != 0)
+            return end(TransactionOutcome::Refused, 0);
+        return kind_ == Kind::Write ? end(TransactionOutcome::Ok, value_) : false;
+    }
+    return end(TransactionOutcome::Ok, byte);
+}
+
+void ReplyReader::Missed(ControllerProtocol::Reply reply)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    result_ = {outcomeOf(reply), 0};
+}
+
+TransactionResult ControllerProtocol::finish(ReplyReader &reader)
+{
+    while (!reader.Ended()) {
+        std::uint8_t byte = 0;
+        if (const Reply r = await(byte); r != Reply::Received)
+            reader.Missed(r);
+        else
+            reader.Take(byte);
+    }
+    return reader.Result();
+}
+
+ReplyReader ControllerProtocol::begin(std::initializer_list<std::uint8_t> command,
+                                      ReplyReader reader)
+{
+    line_.DiscardInput();
+    // A command that did not go out has ended: no reply is awaited for it.
+    if (!send(command))
+        reader.Missed(Reply::Failed);
+    return reader;
+}
+
+ReplyReader ControllerProtocol::BeginRead(std::uint8_t index)
+{
+    return begin({Cmd::ReadParameter, index}, ReplyReader(ReplyReader::Kind::Read));
+}
+
+ReplyReader ControllerProtocol::BeginWrite(std::uint8_t index, std::uint8_t value)
+{
+    return begin({Cmd::WriteParameter, index, value}, ReplyReader(ReplyReader::Kind::Write, value));
+}
+
+ReplyReader ControllerProtocol::BeginAngle()
+{
+    return begin({Cmd::CurrentAngle}, ReplyReader(ReplyReader::Kind::Angle));
 }
 
 TransactionResult ControllerProtocol::ReadParameter(std::uint8_t index)
 {
-    line_.DiscardInput();
-    if (!send({Cmd::ReadParameter, index}))
-        return {TransactionOutcome::LineFailed, 0};
-
-    if (const TransactionOutcome o = awaitEchoAndStatus(Cmd::ReadParameter);
-        o != TransactionOutcome::Ok)
-        return {o, 0};
-    std::uint8_t value = 0;
-    if (const Reply r = await(value); r != Reply::Received)
-        return {outcomeOf(r), 0};
-    return {TransactionOutcome::Ok, value};
+    ReplyReader reader = BeginRead(index);
+    return finish(reader);
 }
 
 TransactionResult ControllerProtocol::WriteParameter(std::uint8_t index, const QString &text)
@@ -94,12 +139,8 @@ TransactionResult ControllerProtocol::WriteParameter(std::uint8_t index, const Q
 
 TransactionResult ControllerProtocol::WriteParameter(std::uint8_t index, std::uint8_t value)
 {
-    line_.DiscardInput();
-    if (!send({Cmd::WriteParameter, index, value}))
-        return {TransactionOutcome::LineFailed, 0};
-
-    const TransactionOutcome o = awaitEchoAndStatus(Cmd::WriteParameter);
-    return {o, o == TransactionOutcome::Ok ? value : std::uint8_t{0}};
+    ReplyReader reader = BeginWrite(index, value);
+    return finish(reader);
 }
 
 bool ControllerProtocol::SaveToEeprom()

@@ -51,6 +51,8 @@ struct TransactionResult {
 // not convert; InvalidValue outside 0..255.
 TransactionResult WriteValueOf(const QString &text);
 
+class ReplyReader;
+
 class ControllerProtocol
 {
   public:
@@ -87,13 +89,60 @@ class ControllerProtocol
     // Failed at once when "B" did not go out.
     Reply ReadinessPoll(std::uint8_t &answer);
 
+    // The sending half of "R", "S" and "A", for whoever awaits the replies of
+    // many lines itself (one event loop serving them all): discards stale input,
+    // sends the command, and returns the reader that its reply bytes go into,
+    // already ended (LineFailed) when the line did not take a byte of the command.
+    // The transactions above are these and a wait of kReplyWaitMs for each byte.
+    ReplyReader BeginRead(std::uint8_t index);
+    ReplyReader BeginWrite(std::uint8_t index, std::uint8_t value);
+    ReplyReader BeginAngle();
+
   private:
     // True when the line took every byte; stops at the first it did not take.
     bool send(std::initializer_list<std::uint8_t> command);      // a write per byte
     bool sendWhole(std::initializer_list<std::uint8_t> command); // one write
+    // Discards stale input and sends `command`; `reader` has ended (LineFailed)
+    // when the command did not go out.
+    ReplyReader begin(std::initializer_list<std::uint8_t> command, ReplyReader reader);
     Reply await(std::uint8_t &byte);
-    // The echo `letter` and a status of 0.
-    TransactionOutcome awaitEchoAndStatus(std::uint8_t letter);
+    // Awaits the reply bytes `reader` asks for, each for kReplyWaitMs.
+    TransactionResult finish(ReplyReader &reader);
 
     Line &line_;
+};
+
+// A reply taken byte by byte: what a transaction makes of the bytes that come,
+// wherever they were waited for. Each awaited byte is waited for at most
+// kReplyWaitMs, counted from the start of its own wait; whoever waits tells the
+// reader when one did not come (Missed).
+class ReplyReader
+{
+  public:
+    enum class Kind {
+        Read,  // "R": echo "R", status 0, the value
+        Write, // "S": echo "S", status 0; `value` is the value sent
+        Angle, // "A": the angle
+    };
+    explicit ReplyReader(Kind kind, std::uint8_t value = 0) : kind_(kind), value_(value) {}
+
+    // Takes the next reply byte; true once the reply has ended (complete, or
+    // refused by a wrong echo or status: no further byte is awaited then).
+    bool Take(std::uint8_t byte);
+    // The awaited byte did not come: TimedOut (no answer) or Failed (the line
+    // failed). The reply has ended.
+    void Missed(ControllerProtocol::Reply reply);
+
+    bool Ended() const { return ended_; }
+    // How the transaction ended: Ok with the value read, the value written or the
+    // angle; or why not. Meaningful once Ended().
+    const TransactionResult &Result() const { return result_; }
+    Kind kind() const { return kind_; }
+
+  private:
+    Kind kind_;
+    std::uint8_t value_;
+    int taken_ = 0;
+    bool ended_ = false;
+    TransactionResult result_{};
 };

@@ -103,6 +103,11 @@ int TSerialPort::ConnectionHandle() const
     return Net && Net->IsOpen() && !Net->Failed() ? Net->Handle() : -1;
 }
 
+int TSerialPort::LineHandle() const
+{
+    return PortHandle && PortHandle->IsOpen() ? PortHandle->Handle() : -1;
+}
+
 int TSerialPort::DeviceHandle() const
 {
     return PortHandle && !Net && !hungUp_ ? PortHandle->Handle() : -1;

@@ -112,6 +112,10 @@ class TSerialPort : public Line
     // A network port's connection while it is up, for an event loop to watch so
     // that a drop is seen while the line is idle; -1 otherwise.
     int ConnectionHandle() const;
+    // The descriptor an event loop may watch for input (the device's, or the
+    // connection's while it is up); -1 while nothing is open. Only to be
+    // watched: reading is ReadByte's job (a connection's bytes are decoded there).
+    int LineHandle() const;
     // The open device's descriptor while it has not hung up, for an event loop
     // to watch for a hang-up while the line is idle; -1 otherwise (also for a
     // network port, see ConnectionHandle).

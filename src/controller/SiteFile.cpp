@@ -730,6 +730,17 @@ SiteFileResult loadSiteFile(const QString &path, const QString &displayName)
     const QByteArray bytes = file.read(kSiteFileMaxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return failure(makeError(Kind::CannotRead, file.errorString()));
+    return loadSiteText(bytes, path, name);
+}
+
+SiteFileResult loadSiteText(const QByteArray &bytes, const QString &path,
+                            const QString &displayName)
+{
+    const QString name = displayName.isEmpty() ? QDir::toNativeSeparators(path) : displayName;
+    auto failure = [&](SiteFileError e) {
+        e.file = name;
+        return SiteFileResult{std::nullopt, std::move(e)};
+    };
     SiteFileResult result = parseSiteText(bytes, name);
     if (!result.ok())
         return result;

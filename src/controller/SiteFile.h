@@ -165,6 +165,12 @@ SiteFileResult parseSiteText(const QByteArray &bytes, const QString &displayName
 // its turnstiles take part in.
 SiteFileResult loadSiteFile(const QString &path, const QString &displayName = {});
 
+// As loadSiteFile on `bytes` standing for the file at `path`, which is not read:
+// whether an edited site's text (formatSite) would load from there, templates
+// and links included, before it replaces the file.
+SiteFileResult loadSiteText(const QByteArray &bytes, const QString &path,
+                            const QString &displayName = {});
+
 // Whether an edited site can be saved: every name and value by the reader's rules,
 // blanks around them dropped as the reader drops them (errors name the turnstile,
 // with line 0). Templates and links are not looked at.

@@ -215,14 +215,21 @@ int TracingLine::ReadByte(std::uint8_t *buffer, int milliseconds)
         sink_.Record({now, TraceEvent::Kind::Received, *buffer, port_, 0});
         break;
     case 2:
-        sink_.Record({now, TraceEvent::Kind::NoAnswer, 0, port_,
-                      static_cast<std::uint16_t>(std::clamp(milliseconds, 0, kReplyWaitMs))});
+        if (milliseconds != 0)
+            sink_.Record({now, TraceEvent::Kind::NoAnswer, 0, port_,
+                          static_cast<std::uint16_t>(std::clamp(milliseconds, 0, kReplyWaitMs))});
         break;
     default:
         sink_.Record({now, TraceEvent::Kind::LineFailed, 0, port_, 0});
         break;
     }
     return result;
+}
+
+void TracingLine::NoAnswer(int waitedMs)
+{
+    sink_.Record({TraceNowUs(), TraceEvent::Kind::NoAnswer, 0, port_,
+                  static_cast<std::uint16_t>(std::clamp(waitedMs, 0, kReplyWaitMs))});
 }
 
 void TracingLine::DiscardInput()

@@ -64,8 +64,15 @@ class TracingLine : public Line
     TracingLine(Line &inner, TraceSink &sink, const QString &portName);
 
     bool WriteData(const void *buffer, int count) override;
+    // A look without waiting (0 ms) that finds nothing is no event: whoever waits
+    // for the line itself looks often, and tells the trace with NoAnswer when the
+    // wait has run out.
     int ReadByte(std::uint8_t *buffer, int milliseconds) override;
     void DiscardInput() override;
+
+    // Nothing arrived in `waitedMs`: for whoever awaits a reply byte itself (an
+    // event loop serving many lines) rather than through ReadByte's own wait.
+    void NoAnswer(int waitedMs);
 
   private:
     Line &inner_;

@@ -1,6 +1,7 @@
 #include "ui/FileDialogs.h"
 
 #include "controller/ParameterSet.h"
+#include "controller/SiteFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/ConfigPaths.h"
 
@@ -32,6 +33,10 @@ QString keyOf(FileKind kind)
     switch (kind) {
     case FileKind::Parameters:
         return QStringLiteral("parameters");
+    case FileKind::Site:
+        return QStringLiteral("site");
+    case FileKind::Report:
+        return QStringLiteral("report");
     case FileKind::Trace:
         return QStringLiteral("trace");
     case FileKind::AngleReadings:
@@ -69,30 +74,50 @@ QMap<QString, QString> readFolders()
     return folders;
 }
 
-QString filterOf(FileKind kind)
+// The filters a dialog of `kind` offers, the first chosen; each filter's
+// suffix is the one its first pattern names.
+QStringList filtersOf(FileKind kind)
 {
     const QString all = QCoreApplication::translate("FileDialogs", "All files (*)");
     switch (kind) {
     case FileKind::Parameters:
-        return QCoreApplication::translate("FileDialogs", "Morvalin parameters (*.mvp)") +
-               QStringLiteral(";;") + all;
+        return {QCoreApplication::translate("FileDialogs", "Morvalin parameters (*.mvp)"), all};
+    case FileKind::Site:
+        return {QCoreApplication::translate("FileDialogs", "Morvalin sites (*.mvsite)"), all};
+    case FileKind::Report:
+        return {QCoreApplication::translate("FileDialogs", "PDF document (*.pdf)"),
+                QCoreApplication::translate("FileDialogs", "Web page (*.html *.htm)"),
+                QCoreApplication::translate("FileDialogs", "Spreadsheet, CSV (*.csv)")};
     case FileKind::Trace:
-        return QCoreApplication::translate("FileDialogs", "Text files (*.txt)") +
-               QStringLiteral(";;") + all;
+        return {QCoreApplication::translate("FileDialogs", "Text files (*.txt)"), all};
     case FileKind::AngleReadings:
-        return QCoreApplication::translate("FileDialogs", "CSV files (*.csv)") +
-               QStringLiteral(";;") + all;
+        return {QCoreApplication::translate("FileDialogs", "CSV files (*.csv)"), all};
     }
-    return all;
+    return {all};
+}
+
+// "pdf" of "PDF document (*.pdf)"; empty for "All files (*)".
+QString suffixOfFilter(const QString &filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.([A-Za-z0-9]+)"));
+    return pattern.match(filter).captured(1);
 }
 
 QString chooseWithDialog(QWidget *parent, const FileRequest &request)
 {
-    QFileDialog dialog(parent, request.title, request.folder, filterOf(request.kind));
+    const QStringList filters = filtersOf(request.kind);
+    QFileDialog dialog(parent, request.title, request.folder, filters.join(QStringLiteral(";;")));
     if (request.choice == FileChoice::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(FileSuffix(request.kind));
         dialog.selectFile(request.suggestedName);
+        // A name typed without a suffix takes the one of the filter chosen (a
+        // report is a PDF, a web page or a CSV file by its name alone).
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, kind = request.kind](const QString &filter) {
+                             const QString suffix = suffixOfFilter(filter);
+                             dialog.setDefaultSuffix(suffix.isEmpty() ? FileSuffix(kind) : suffix);
+                         });
     } else {
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
@@ -121,6 +146,10 @@ QString FileSuffix(FileKind kind)
     switch (kind) {
     case FileKind::Parameters:
         return QLatin1String(kParameterSetSuffix);
+    case FileKind::Site:
+        return QLatin1String(kSiteFileSuffix);
+    case FileKind::Report:
+        return QStringLiteral("pdf");
     case FileKind::Trace:
         return QStringLiteral("txt");
     case FileKind::AngleReadings:

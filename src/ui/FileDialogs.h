@@ -1,6 +1,6 @@
 #pragma once
-// The file dialogs of the program's own commands: parameter sets, the line
-// trace and the live angle's readings. Each kind starts where the technician
+// The file dialogs of the program's own commands: parameter sets, sites, visit
+// reports, the line trace and the live angle's readings. Each kind starts where the technician
 // last saved or opened a file of that kind (remembered per user in the settings
 // folder), a save suggests a name of the port and the day, and a name typed
 // without an extension gets the kind's.
@@ -12,7 +12,7 @@
 
 class QWidget;
 
-enum class FileKind { Parameters, Trace, AngleReadings };
+enum class FileKind { Parameters, Site, Report, Trace, AngleReadings };
 enum class FileChoice { Open, Save };
 
 // What a file dialog is asked for.
@@ -35,7 +35,7 @@ FileNameChooser SetFileNameChooser(FileNameChooser chooser);
 QString ChooseFile(QWidget *parent, FileKind kind, FileChoice choice, const QString &title,
                    const QString &port = QString());
 
-// "mvp", "txt", "csv".
+// "mvp", "mvsite", "pdf" (a report's first format), "txt", "csv".
 QString FileSuffix(FileKind kind);
 // "COM1-2026-12-16.mvp"; without a port, "morvalin-2026-12-16.mvp".
 QString SuggestedFileName(FileKind kind, const QString &port, const QDate &day);

@@ -3,6 +3,7 @@
 #include "texts/FileTexts.h"
 #include "ui/Handlers.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -74,6 +75,9 @@ QString operationText(ParameterOperation operation)
     return QStringLiteral("?");
 }
 
+// The filters' first item, which lets everything through, carries no name.
+constexpr int kNameRole = Qt::UserRole;
+
 } // namespace
 
 HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *parent)
@@ -86,8 +90,9 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
     folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     list_ = new QTreeWidget(this);
     list_->setColumnCount(ColumnCount);
-    list_->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Port"),
-                            QStringLiteral("Operation"), QStringLiteral("Rows"), tr("Changes")});
+    list_->setHeaderLabels({QStringLiteral("Time"), tr("Site"), tr("Turnstile"),
+                            QStringLiteral("Port"), QStringLiteral("Operation"),
+                            QStringLiteral("Rows"), tr("Changes")});
     list_->setRootIsDecorated(false);
     list_->setAllColumnsShowFocus(true);
     text_ = new QPlainTextEdit(this);
@@ -101,12 +106,27 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
     open_->setEnabled(false);
     auto *close = new QPushButton(QStringLiteral("Close"), this);
 
+    siteFilter_ = new QComboBox(this);
+    siteFilter_->setObjectName(QStringLiteral("SiteFilter"));
+    turnstileFilter_ = new QComboBox(this);
+    turnstileFilter_->setObjectName(QStringLiteral("TurnstileFilter"));
+    auto *siteLabel = new QLabel(tr("S&ite:"), this);
+    siteLabel->setBuddy(siteFilter_);
+    auto *turnstileLabel = new QLabel(tr("T&urnstile:"), this);
+    turnstileLabel->setBuddy(turnstileFilter_);
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(siteLabel);
+    filters->addWidget(siteFilter_, 1);
+    filters->addWidget(turnstileLabel);
+    filters->addWidget(turnstileFilter_, 1);
+
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
     buttons->addWidget(open_);
     buttons->addWidget(close);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(folder_);
+    layout->addLayout(filters);
     layout->addWidget(list_, 2);
     layout->addWidget(text_, 3);
     layout->addLayout(buttons);
@@ -117,6 +137,8 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
         const HistoryEntry &e = entries_[i];
         auto *item = new QTreeWidgetItem(list_);
         item->setText(ColumnTime, TimeText(e.time));
+        item->setText(ColumnSite, e.site);
+        item->setText(ColumnTurnstile, e.turnstile);
         item->setText(ColumnPort, e.port);
         item->setText(ColumnOperation, !e.problem ? operationText(e.operation) : QString());
         item->setText(ColumnRows, !e.problem ? QString::number(e.rowCount) : QString());
@@ -126,12 +148,32 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
     for (int c = 0; c < ColumnCount; ++c)
         list_->resizeColumnToContents(c);
 
+    siteFilter_->addItem(tr("All entries"));
+    QStringList sites;
+    for (const HistoryEntry &e : entries_) {
+        if (!e.site.isEmpty() && !sites.contains(e.site))
+            sites << e.site;
+    }
+    sites.sort(Qt::CaseInsensitive);
+    for (const QString &site : sites) {
+        siteFilter_->addItem(site);
+        siteFilter_->setItemData(siteFilter_->count() - 1, site, kNameRole);
+    }
+    siteFilter_->setEnabled(!sites.isEmpty());
+    fillTurnstileFilter();
+
     // A recording problem is the news; otherwise how much the history holds.
     status_->setText(
         problem.isEmpty()
             ? QStringLiteral("%1 of at most %2 entries").arg(entries_.size()).arg(history_.limit())
             : problem);
 
+    connect(siteFilter_, &QComboBox::currentIndexChanged, this, Guarded([this] {
+                fillTurnstileFilter();
+                applyFilter();
+            }));
+    connect(turnstileFilter_, &QComboBox::currentIndexChanged, this,
+            Guarded([this] { applyFilter(); }));
     connect(list_, &QTreeWidget::currentItemChanged, this,
             Guarded([this] { showEntry(list_->indexOfTopLevelItem(list_->currentItem())); }));
     connect(list_, &QTreeWidget::itemActivated, this, Guarded([this] { openCurrent(); }));
@@ -141,6 +183,66 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
     if (!entries_.empty())
         showEntry(0);
     resize(760, 520);
+}
+
+void HistoryDialog::fillTurnstileFilter()
+{
+    const QString site = siteFilter_->currentData(kNameRole).toString();
+    const QSignalBlocker block(turnstileFilter_);
+    turnstileFilter_->clear();
+    turnstileFilter_->addItem(tr("All turnstiles"));
+    QStringList names;
+    for (const HistoryEntry &e : entries_) {
+        if (!site.isEmpty() && e.site == site && !e.turnstile.isEmpty() &&
+            !names.contains(e.turnstile))
+            names << e.turnstile;
+    }
+    names.sort(Qt::CaseInsensitive);
+    for (const QString &name : names) {
+        turnstileFilter_->addItem(name);
+        turnstileFilter_->setItemData(turnstileFilter_->count() - 1, name, kNameRole);
+    }
+    turnstileFilter_->setEnabled(!names.isEmpty());
+}
+
+void HistoryDialog::setFilter(const QString &site, const QString &turnstile)
+{
+    siteFilter_->setCurrentIndex(std::max(0, siteFilter_->findData(site, kNameRole)));
+    turnstileFilter_->setCurrentIndex(
+        std::max(0, turnstileFilter_->findData(turnstile, kNameRole)));
+    applyFilter();
+}
+
+void HistoryDialog::applyFilter()
+{
+    const QString site = siteFilter_->currentData(kNameRole).toString();
+    const QString turnstile = turnstileFilter_->currentData(kNameRole).toString();
+    for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
+        const HistoryEntry &e = entries_[i];
+        const bool shown =
+            (site.isEmpty() || e.site == site) && (turnstile.isEmpty() || e.turnstile == turnstile);
+        list_->topLevelItem(i)->setHidden(!shown);
+    }
+    QTreeWidgetItem *current = list_->currentItem();
+    if (!current || current->isHidden()) {
+        const std::vector<int> shown = shownEntries();
+        if (shown.empty()) {
+            list_->setCurrentItem(nullptr);
+            showEntry(-1);
+        } else {
+            showEntry(shown.front());
+        }
+    }
+}
+
+std::vector<int> HistoryDialog::shownEntries() const
+{
+    std::vector<int> out;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        if (!list_->topLevelItem(i)->isHidden())
+            out.push_back(i);
+    }
+    return out;
 }
 
 void HistoryDialog::showEntry(int index)

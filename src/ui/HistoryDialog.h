@@ -1,6 +1,8 @@
 #pragma once
 // The history of reads and writes: its entries newest first, the folder they
 // live in, the text of the entry chosen, and the way to open one for review.
+// Entries of a site's turnstiles name the site and the turnstile, and the list
+// can be narrowed to one site, or one turnstile of it.
 
 #include "controller/History.h"
 
@@ -10,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -19,7 +22,16 @@ class HistoryDialog : public QDialog
 {
     Q_OBJECT
   public:
-    enum Column { ColumnTime, ColumnPort, ColumnOperation, ColumnRows, ColumnChanges, ColumnCount };
+    enum Column {
+        ColumnTime,
+        ColumnSite,
+        ColumnTurnstile,
+        ColumnPort,
+        ColumnOperation,
+        ColumnRows,
+        ColumnChanges,
+        ColumnCount
+    };
 
     // `problem`: why the last entry could not be recorded (empty: nothing to say).
     HistoryDialog(History history, const QString &problem, QWidget *parent = nullptr);
@@ -31,6 +43,13 @@ class HistoryDialog : public QDialog
     // cannot be read the reason goes into the status and the dialog stays.
     void openCurrent();
 
+    // Shows only the entries of `site` (empty: every entry), and of those only
+    // the turnstile `turnstile` (empty: all of the site's). An entry chosen that
+    // is hidden gives way to the newest one shown.
+    void setFilter(const QString &site, const QString &turnstile = QString());
+    // The entries shown now, by their index in entries(), newest first.
+    std::vector<int> shownEntries() const;
+
     const std::optional<ParameterSet> &chosenSet() const { return chosen_; }
     const QString &chosenName() const { return chosenName_; }
 
@@ -39,6 +58,8 @@ class HistoryDialog : public QDialog
     QLabel *folderLabel() const { return folder_; }
     QLabel *statusLabel() const { return status_; }
     QPushButton *openButton() const { return open_; }
+    QComboBox *siteFilter() const { return siteFilter_; }
+    QComboBox *turnstileFilter() const { return turnstileFilter_; }
 
     // An entry's time as the list and the preview show it: local, with its zone.
     static QString TimeText(const QDateTime &time);
@@ -48,6 +69,9 @@ class HistoryDialog : public QDialog
     static QString ChangesText(const std::optional<std::vector<RowChange>> &changes, bool full);
 
   private:
+    void fillTurnstileFilter();
+    void applyFilter();
+
     History history_;
     std::vector<HistoryEntry> entries_;
     std::vector<std::optional<std::vector<RowChange>>> changes_;
@@ -59,4 +83,6 @@ class HistoryDialog : public QDialog
     QLabel *folder_ = nullptr;
     QLabel *status_ = nullptr;
     QPushButton *open_ = nullptr;
+    QComboBox *siteFilter_ = nullptr;
+    QComboBox *turnstileFilter_ = nullptr;
 };

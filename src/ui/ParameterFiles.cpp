@@ -1,6 +1,7 @@
 #include "ui/ParameterFiles.h"
 
 #include "controller/History.h"
+#include "controller/SiteFile.h"
 #include "platform/PortDevice.h"
 #include "texts/FileTexts.h"
 #include "texts/Texts.h"
@@ -29,12 +30,12 @@ DialogRunner &runner()
     return r;
 }
 
-int runDialog(QDialog &dialog)
+} // namespace
+
+int RunDialog(QDialog &dialog)
 {
     return runner() ? runner()(dialog) : dialog.exec();
 }
-
-} // namespace
 
 DialogRunner SetDialogRunner(DialogRunner r)
 {
@@ -87,7 +88,7 @@ void ParameterFiles::review(const ParameterSet &other, const QString &source, co
 {
     ReviewDialog dialog(rows_.texts(), other, source, rows_.window);
     dialog.setWindowTitle(title);
-    if (runDialog(dialog) != QDialog::Accepted)
+    if (RunDialog(dialog) != QDialog::Accepted)
         return;
     const auto chosen = dialog.chosenTexts();
     std::array<bool, kRowCount> filled{};
@@ -205,7 +206,7 @@ void ParameterFiles::History1Click()
     HistoryDialog dialog(History(DefaultHistoryFolder()), historyProblem_, rows_.window);
     // Reported once: the next look at the history starts with a clean status.
     historyProblem_.clear();
-    if (runDialog(dialog) != QDialog::Accepted || !dialog.chosenSet())
+    if (RunDialog(dialog) != QDialog::Accepted || !dialog.chosenSet())
         return;
     review(*dialog.chosenSet(), QStringLiteral("History: %1").arg(dialog.chosenName()),
            QStringLiteral("Open From History"));

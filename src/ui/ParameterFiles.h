@@ -24,6 +24,8 @@ class QWidget;
 // Tests replace it to work the dialog and answer it.
 using DialogRunner = std::function<int(QDialog &dialog)>;
 DialogRunner SetDialogRunner(DialogRunner runner);
+// Runs `dialog` through the installed runner, else exec().
+int RunDialog(QDialog &dialog);
 
 // What the commands need of the window they serve: its rows' texts both ways and
 // the read-all of its "Read" button, never its widgets.

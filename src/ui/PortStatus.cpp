@@ -159,16 +159,12 @@ QString ShortLineSettings(const DCB &dcb)
         .arg(stopBitsText(c.stopBits));
 }
 
-namespace
-{
-
-// What the line is doing, and for a failure why and what helps.
-QString stateText(const PortStatusFacts &f)
+QString PortStateWords(const PortStatusFacts &f)
 {
     using State = PortStatusFacts::State;
     switch (f.state) {
     case State::NoPort:
-        break;
+        return QStringLiteral("No port chosen");
     case State::Open:
         return QStringLiteral("open");
     case State::Reopened:
@@ -194,23 +190,21 @@ QString stateText(const PortStatusFacts &f)
     return {};
 }
 
-} // namespace
-
 QString PortStatusText(const PortStatusFacts &f)
 {
     if (f.state == PortStatusFacts::State::NoPort)
-        return QStringLiteral("No port chosen");
+        return PortStateWords(f);
     QString where = f.name;
     if (!f.device.isEmpty())
         where += QStringLiteral(" → ") + f.device;
-    return where + QStringLiteral(" · ") + f.line + QStringLiteral(" · ") + stateText(f);
+    return where + QStringLiteral(" · ") + f.line + QStringLiteral(" · ") + PortStateWords(f);
 }
 
 QString PortStatusBriefText(const PortStatusFacts &f)
 {
     if (f.state == PortStatusFacts::State::NoPort)
-        return QStringLiteral("No port chosen");
-    QString text = f.name + QLatin1Char(' ') + stateText(f);
+        return PortStateWords(f);
+    QString text = f.name + QLatin1Char(' ') + PortStateWords(f);
     if (!f.device.isEmpty())
         text += QStringLiteral(" · → ") + f.device;
     return text + QStringLiteral(" · ") + f.line;

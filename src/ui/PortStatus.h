@@ -42,6 +42,9 @@ struct PortStatusFacts {
 
 // The status bar's words for `facts`, whole (its tooltip, and text()).
 QString PortStatusText(const PortStatusFacts &facts);
+// Its last part alone, the state of the line ("open", "not open: Busy: ..."),
+// for whoever names the port and its settings elsewhere (the site window's rows).
+QString PortStateWords(const PortStatusFacts &facts);
 // The same in the order the status bar shows them: the port, its state and what
 // to do first, where it leads and how the line is set last, so that what the
 // window's edge cuts off is what is needed least.

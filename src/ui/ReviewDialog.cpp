@@ -16,10 +16,6 @@
 namespace
 {
 
-// Differences stand out in the mark column; values outside their range in the note.
-const QString kDiffersMark = QStringLiteral("\u2260");
-const QColor kWarningColour(0xFF, 0xE0, 0x80);
-
 QTableWidgetItem *readOnlyItem(const QString &text)
 {
     auto *item = new QTableWidgetItem(text);
@@ -28,6 +24,26 @@ QTableWidgetItem *readOnlyItem(const QString &text)
 }
 
 } // namespace
+
+// Differences stand out in the mark column; values outside their range in the note.
+QString ReviewDiffersMark()
+{
+    return QStringLiteral("\u2260");
+}
+
+QColor ReviewWarningColour()
+{
+    return QColor(0xFF, 0xE0, 0x80);
+}
+
+QString ReviewRangeNote(int row, bool unticked)
+{
+    const QString range = QString::fromUtf8(kParameterRows[row].rangeLabel);
+    //: %1 is the row's range, "[ 3...12 ]".
+    return unticked ? ReviewDialog::tr("Outside %1: not ticked, so not applied").arg(range)
+                    //: %1 is the row's range, "[ 3...12 ]".
+                    : ReviewDialog::tr("Outside %1").arg(range);
+}
 
 ReviewDialog::ReviewDialog(const std::array<QString, kRowCount> &current, const ParameterSet &other,
                            const QString &source, QWidget *parent)
@@ -131,18 +147,11 @@ void ReviewDialog::fill()
         table_->setItem(row, ColumnWindow, readOnlyItem(c.current));
         table_->setItem(row, ColumnOther,
                         readOnlyItem(c.other ? QString::number(*c.other) : QString()));
-        table_->setItem(row, ColumnMark, readOnlyItem(c.differs ? kDiffersMark : QString()));
-        QString note;
+        table_->setItem(row, ColumnMark, readOnlyItem(c.differs ? ReviewDiffersMark() : QString()));
+        auto *noteItem = readOnlyItem(c.outOfRange ? ReviewRangeNote(row, c.differs) : QString());
         if (c.outOfRange) {
-            const QString range = QString::fromUtf8(kParameterRows[row].rangeLabel);
-            //: %1 is the row's range, "[ 3...12 ]".
-            note = c.differs ? tr("Outside %1: not ticked, so not applied").arg(range)
-                             : QStringLiteral("Outside %1").arg(range);
-        }
-        auto *noteItem = readOnlyItem(note);
-        if (c.outOfRange) {
-            table_->item(row, ColumnOther)->setBackground(kWarningColour);
-            noteItem->setBackground(kWarningColour);
+            table_->item(row, ColumnOther)->setBackground(ReviewWarningColour());
+            noteItem->setBackground(ReviewWarningColour());
         }
         table_->setItem(row, ColumnNote, noteItem);
     }

@@ -12,10 +12,17 @@
 #include <optional>
 
 class QCheckBox;
+class QColor;
 class QLabel;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
+
+// The marks every review of differences shows: a differing row's mark, the
+// colour behind a value outside its row's range, and the note that says so.
+QString ReviewDiffersMark();
+QColor ReviewWarningColour();
+QString ReviewRangeNote(int row, bool unticked);
 
 class ReviewDialog : public QDialog
 {

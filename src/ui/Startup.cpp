@@ -1,11 +1,16 @@
 #include "ui/Startup.h"
 
 #include "controller/Serialport.h"
+#include "controller/SiteFile.h"
 #include "ui/LineSettingsDialog.h"
 #include "ui/Messages.h"
+#include "ui/ParameterFiles.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <exception>
 
@@ -52,4 +57,25 @@ void WindowSet::Destroy()
     Form2 = nullptr;
     Form1 = nullptr;
     form1_.reset();
+}
+
+bool IsSiteFile(const QString &path)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String(kSiteFileSuffix), Qt::CaseInsensitive) == 0)
+        return true;
+    // A site saved under another name still says what it is on its first line.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header(kSiteFileHeader);
+    const QByteArray head = file.read(header.size() + 1);
+    return head.startsWith(header.left(header.indexOf(' ') + 1));
+}
+
+void OpenFileArgument(const QString &path)
+{
+    if (IsSiteFile(path))
+        Form1->OpenSiteFile(path);
+    else
+        Form1->Files().OpenParametersFile(path);
 }

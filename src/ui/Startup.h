@@ -3,9 +3,18 @@
 // Form1, Form2 and Form3. The set owns the main window; the two dialogs are its
 // children (so that they stay on top of it) and go with it.
 
+#include <QString>
+
 #include <memory>
 
 class TForm1;
+
+// A file named on the command line, as a file manager runs the program to open
+// one: a site file (".mvsite", or a file whose first line is a site file's
+// header) opens in a Site window beside the main window; any other file is
+// offered for review as "Open Parameters" would. Needs the windows created.
+void OpenFileArgument(const QString &path);
+bool IsSiteFile(const QString &path);
 
 class WindowSet
 {

@@ -8,6 +8,7 @@
 #include "ui/Messages.h"
 #include "ui/ParameterFiles.h"
 #include "ui/PortStatus.h"
+#include "ui/SiteWindow.h"
 #include "ui/TraceWindow.h"
 #include "ui/TypedLimit.h"
 #include "ui/Unit2.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -118,6 +120,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     rows.writeCaption = [this] { return ui->Button2->text(); };
     rows.addStatusNote = [this](QWidget *note) { statusBar()->addPermanentWidget(note); };
     files_ = new ParameterFiles(std::move(rows), ui->File1, ui->N1);
+
+    auto *openSite = new QAction(tr("Open &Site..."), this);
+    openSite->setObjectName(QStringLiteral("OpenSite1"));
+    ui->File1->insertAction(ui->N1, openSite);
+    connect(openSite, &QAction::triggered, this, Guarded([this] { OpenSite1Click(); }));
 }
 
 TForm1::~TForm1()
@@ -388,6 +395,28 @@ void TForm1::LiveAngle1Click()
     LiveAngle->show();
     LiveAngle->raise();
     LiveAngle->activateWindow();
+}
+
+void TForm1::OpenSite1Click()
+{
+    const QString path = ChooseFile(this, FileKind::Site, FileChoice::Open, tr("Open Site"));
+    if (!path.isEmpty())
+        OpenSiteFile(path);
+}
+
+SiteWindow *TForm1::OpenSiteFile(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const auto open = findChildren<SiteWindow *>(QString(), Qt::FindDirectChildrenOnly);
+    for (SiteWindow *window : open) {
+        if (window->site().path == absolute) {
+            window->show();
+            window->raise();
+            window->activateWindow();
+            return window;
+        }
+    }
+    return SiteWindow::Open(path, this);
 }
 
 void TForm1::Button7Click()

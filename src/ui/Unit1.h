@@ -27,6 +27,7 @@ class QLineEdit;
 class QPushButton;
 class PortStatus;
 class ParameterFiles;
+class SiteWindow;
 class TTimer;
 class TraceWindow;
 
@@ -53,6 +54,12 @@ class TForm1 : public QMainWindow
     // The views: line trace and live angle, non-modal windows that stay until closed.
     void LineTrace1Click();
     void LiveAngle1Click();
+    // "Open Site...": a site's turnstiles in a window of their own beside this one.
+    void OpenSite1Click();
+    // As "Open Site..." with the file chosen (named on the command line); a site
+    // already open is raised instead. Nothing opens when the file does not read:
+    // a message says why.
+    SiteWindow *OpenSiteFile(const QString &path);
     // Port selection dialog, About box, exit.
     void Button7Click();
     void ConnectToPort1Click();

@@ -162,6 +162,27 @@ void TForm2::Button2Click()
     }
 }
 
+void TForm2::UsePort(const QString &name, const LineChoices &choices)
+{
+    switchRadioButtonsOff();
+    for (int n = 1; n <= 4; ++n) {
+        if (name == QStringLiteral("COM%1").arg(n))
+            RadioButton(n)->setChecked(true);
+    }
+    PortName = name;
+    // What "Settings" and its OK do to the held DCB: with none held it starts
+    // from the program's default line; the choices go in, every other member
+    // stays as it was.
+    DCB dcb = Form1->Port.Dcb();
+    if (dcb.BaudRate == 0) {
+        dcb.DCBlength = sizeof(DCB);
+        BuildCommDCB(kModeDefinition, dcb);
+    }
+    ApplyChoices(dcb, choices);
+    Form1->Port.Dcb() = dcb;
+    Button2Click();
+}
+
 void TForm2::Button3Click()
 {
     if (Form1->Port.GetBaudRate() == 0)

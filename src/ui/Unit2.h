@@ -5,6 +5,7 @@
 
 #include "platform/ModeText.h"
 #include "texts/Texts.h"
+#include "ui/LineChoices.h"
 
 #include <QDialog>
 #include <QString>
@@ -36,6 +37,12 @@ class TForm2 : public QDialog
     void Button3Click(); // Cancel
 
     QRadioButton *RadioButton(int n) const;
+
+    // Makes `name` with `choices` the main window's connection by the dialog's
+    // own path: the choices go into the held line settings as "Settings" puts
+    // them there, then OK opens the port, stores it and writes the caption (or
+    // says "UNABLE!"). The radio button of a COM1..COM4 name is switched on.
+    void UsePort(const QString &name, const LineChoices &choices);
 
     QString KeyPath;
     QString PortName;

@@ -162,6 +162,32 @@ TEST_F(HistoryFolder, KeepsTheNewestEntriesUpToItsLimit)
         EXPECT_EQ(*history.load(entries[i]).set->values[0], 7 - i);
 }
 
+// A site's many entries at once: each recorded, the history trimmed to its limit
+// once, the newest kept, with the site and turnstile named.
+TEST_F(HistoryFolder, ManyEntriesAtOnceKeepTheNewestUpToTheLimit)
+{
+    History history(folder(), 5);
+    std::vector<ParameterSet> sets;
+    for (int i = 0; i < 7; ++i) {
+        ParameterSet set =
+            entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 1);
+        set.time = set.time.addSecs(i);
+        set.site = QStringLiteral("Stadium North");
+        set.turnstile = QStringLiteral("Lane %1").arg(i);
+        sets.push_back(set);
+    }
+    const auto failures = history.record(sets);
+    ASSERT_EQ(failures.size(), 7u);
+    for (const auto &failure : failures)
+        EXPECT_FALSE(failure.has_value()) << HistoryFailureText(*failure).toStdString();
+    const auto entries = history.list();
+    ASSERT_EQ(entries.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(entries[std::size_t(i)].site, QStringLiteral("Stadium North"));
+        EXPECT_EQ(entries[std::size_t(i)].turnstile, QStringLiteral("Lane %1").arg(6 - i));
+    }
+}
+
 TEST_F(HistoryFolder, TheDefaultLimitIsAThousand)
 {
     History history;

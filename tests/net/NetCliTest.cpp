@@ -6,6 +6,7 @@
 #include "TestEnv.h"
 #include "TurnstileSim.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -109,6 +110,94 @@ TEST_F(NetCliTest, ReadsThroughBothKindsOfServerAtOnce)
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(raw.commands().size(), 16u);
     EXPECT_EQ(telnet.commands().size(), 16u);
+}
+
+// A site whose turnstiles stand behind device servers, one raw and one with RFC
+// 2217, beside one on a pseudo-terminal: check finds the drift through each kind
+// of server, apply writes only it, and a second apply only reads.
+TEST_F(NetCliTest, ASiteBehindBothKindsOfServerIsCheckedAndApplied)
+{
+    sim::TurnstileSim raw, telnet, local;
+    for (sim::TurnstileSim *sim : {&raw, &telnet, &local})
+        for (int i = 0; i < 16; ++i)
+            sim->setRam(i, std::uint8_t(50 + i));
+    raw.setRam(3, 0);
+    telnet.setRam(15, 255);
+    Ser2net rawServer(raw.slavePath(), false, 0, true);
+    Ser2net telnetServer(telnet.slavePath(), true, 0, true);
+    config->linkPort(QStringLiteral("COM1"), QString::fromStdString(local.slavePath()));
+
+    QTemporaryDir dir;
+    QString standard = QStringLiteral("MORVALIN-PARAMETERS 1\n");
+    for (int i = 0; i < 16; ++i)
+        standard += QStringLiteral("%1=%2\n").arg(i, 2, 10, QLatin1Char('0')).arg(50 + i);
+    QFile templateFile(dir.filePath(QStringLiteral("standard.mvp")));
+    ASSERT_TRUE(templateFile.open(QIODevice::WriteOnly));
+    templateFile.write(standard.toUtf8());
+    templateFile.close();
+    const QString site = dir.filePath(QStringLiteral("site.mvsite"));
+    QFile siteFile(site);
+    ASSERT_TRUE(siteFile.open(QIODevice::WriteOnly));
+    siteFile.write(QStringLiteral("MORVALIN-SITE 1\nname = Metro\ntemplate = standard.mvp\n"
+                                  "[Raw]\nport = tcp://127.0.0.1:%1\n"
+                                  "[Telnet]\nport = rfc2217://127.0.0.1:%2\n"
+                                  "[Local]\nport = COM1\n")
+                       .arg(rawServer.port())
+                       .arg(telnetServer.port())
+                       .toUtf8());
+    siteFile.close();
+
+    // A server sets its device up as a connection comes; on a loaded machine that
+    // can take a first reply's 100 ms, so a check that met it is given again.
+    ToolRun r = runTool({"--json", "--site", site, "check"});
+    if (r.status != 4) {
+        for (sim::TurnstileSim *sim : {&raw, &telnet, &local})
+            sim->clearReceived();
+        r = runTool({"--json", "--site", site, "check"});
+    }
+    EXPECT_EQ(r.status, 4) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(
+        QStringLiteral("\"differences\":[{\"row\":3,\"index\":3,\"value\":0,\"template\":53}]")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral(
+        "\"differences\":[{\"row\":15,\"index\":15,\"value\":255,\"template\":65}]")))
+        << r.out.toStdString();
+
+    for (sim::TurnstileSim *sim : {&raw, &telnet, &local})
+        sim->clearReceived();
+    r = runTool({"--json", "--site", site, "apply", "--save"});
+    // The same wait, met by a first read before anything was written, is given again.
+    const auto wroteNothing = [&] {
+        for (sim::TurnstileSim *sim : {&raw, &telnet, &local})
+            for (const std::string &c : sim->commands())
+                if (c[0] != 'R')
+                    return false;
+        return true;
+    };
+    if (r.status == 1 && wroteNothing()) {
+        for (sim::TurnstileSim *sim : {&raw, &telnet, &local})
+            sim->clearReceived();
+        r = runTool({"--json", "--site", site, "apply", "--save"});
+    }
+    EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+    std::vector<std::string> reads;
+    for (int i = 0; i < 16; ++i)
+        reads.push_back("R " + std::to_string(i));
+    const auto with = [&](std::vector<std::string> tail) {
+        std::vector<std::string> all = reads;
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+    EXPECT_EQ(raw.commands(), with({"S 3 53", "R 3", "M"}));
+    EXPECT_EQ(telnet.commands(), with({"S 15 65", "R 15", "M"}));
+    EXPECT_EQ(local.commands(), reads);
+
+    for (sim::TurnstileSim *sim : {&raw, &telnet, &local})
+        sim->clearReceived();
+    r = runTool({"--site", site, "apply", "--save"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    for (sim::TurnstileSim *sim : {&raw, &telnet, &local})
+        EXPECT_EQ(sim->commands(), reads);
 }
 
 } // namespace

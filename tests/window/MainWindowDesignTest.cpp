@@ -180,16 +180,17 @@ TEST_F(MainWindowDesignTest, MenuItems)
     EXPECT_EQ(view->title(), "&View");
     EXPECT_EQ(help->title(), "&Help");
 
-    // The designed items, with the parameter set commands between "Connect To
-    // Port" and the separator.
+    // The designed items, with the parameter set commands and "Open Site..."
+    // between "Connect To Port" and the separator.
     const QList<QAction *> fileItems = file->actions();
-    ASSERT_EQ(fileItems.size(), 8);
+    ASSERT_EQ(fileItems.size(), 9);
     EXPECT_EQ(fileItems[0]->objectName(), "ConnectToPort1");
     EXPECT_EQ(fileItems[0]->text(), "Connect To Port");
-    EXPECT_EQ(fileItems[6]->objectName(), "N1");
-    EXPECT_TRUE(fileItems[6]->isSeparator());
-    EXPECT_EQ(fileItems[7]->objectName(), "Exit1");
-    EXPECT_EQ(fileItems[7]->text(), "E&xit");
+    EXPECT_EQ(fileItems[6]->objectName(), "OpenSite1");
+    EXPECT_EQ(fileItems[7]->objectName(), "N1");
+    EXPECT_TRUE(fileItems[7]->isSeparator());
+    EXPECT_EQ(fileItems[8]->objectName(), "Exit1");
+    EXPECT_EQ(fileItems[8]->text(), "E&xit");
 
     const QList<QAction *> viewItems = view->actions();
     ASSERT_EQ(viewItems.size(), 2);

@@ -135,7 +135,7 @@ TEST_F(ParameterFilesTest, TheFileMenuHoldsTheNewItemsBetweenConnectToPortAndThe
     EXPECT_EQ(texts.join(QLatin1Char('|')).toStdString(),
               (QStringList{"Connect To Port", "&Open Parameters...", "&Save Parameters As...",
                            "Compare With &File...", "Compare With &Controller...", "&History...",
-                           "-", "E&xit"})
+                           "Open &Site...", "-", "E&xit"})
                   .join(QLatin1Char('|'))
                   .toStdString());
 }

@@ -1,0 +1,19 @@
+#pragma once
+// The tool's words for rows and ports, shared by a port's job and a site's.
+
+#include "platform/PortDevice.h"
+
+#include <QString>
+#include <vector>
+
+// A row's caption without the row number it starts with.
+QString CaptionText(int row);
+// A row's caption as the window shows it, number included.
+QString FullCaption(int row);
+// "NN  VALUE  caption": one line of read output.
+QString RowLine(int row, int value);
+// "04, 09": rows by their numbers.
+QString RowList(const std::vector<int> &rows);
+// Why a device port did not open, in the technician's words, with the advice the
+// line settings dialog gives, from what a probe found.
+QString OpenFailureText(const QString &port, const PortDeviceInfo &probe);

@@ -1,0 +1,616 @@
+#include "SiteCli.h"
+
+#include "Console.h"
+#include "JobReport.h"
+#include "OrderedJson.h"
+#include "RowTexts.h"
+#include "SetFile.h"
+#include "StopSignal.h"
+
+#include "controller/ParameterRows.h"
+#include "controller/SiteFile.h"
+#include "controller/SiteRun.h"
+#include "platform/NetPort.h"
+#include "report/SiteReport.h"
+#include "report/VisitReport.h"
+#include "texts/FileTexts.h"
+#include "texts/PortTexts.h"
+#include "texts/SiteTexts.h"
+#include "texts/Texts.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+
+// The tool's own words on a site (translation context "SiteCli"). The
+// controller's failures keep the window's texts, as the tool's other commands do.
+struct SiteCli {
+    Q_DECLARE_TR_FUNCTIONS(SiteCli)
+};
+
+void error(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+}
+
+// "Lane 2 exit (COM3)": how the technician finds a turnstile in the output.
+QString label(const SiteTurnstileResult &r)
+{
+    return QStringLiteral("%1 (%2)").arg(r.name, r.port);
+}
+
+SiteCommand siteCommandOf(CliCommand command)
+{
+    switch (command) {
+    case CliCommand::Check:
+        return SiteCommand::Check;
+    case CliCommand::Apply:
+        return SiteCommand::Apply;
+    case CliCommand::Write:
+        return SiteCommand::Write;
+    case CliCommand::Verify:
+        return SiteCommand::Verify;
+    case CliCommand::SaveEeprom:
+        return SiteCommand::SaveEeprom;
+    case CliCommand::LoadEeprom:
+        return SiteCommand::LoadEeprom;
+    case CliCommand::Angle:
+        return SiteCommand::Angle;
+    default:
+        // read, and report: what is there now, compared where there is a template.
+        return SiteCommand::Read;
+    }
+}
+
+// Why a turnstile stopped, as the technician has always read it: the port's
+// reason, or the controller's failure in the window's words. Empty when it ran
+// to the end.
+QString failureText(const SiteTurnstileResult &r)
+{
+    if (r.openFailure) {
+        if (r.openFailure->network)
+            return QStringLiteral("Порт %1 не открыт: %2")
+                .arg(r.port, PortFailureText(r.openFailure->reason));
+        return OpenFailureText(r.port, r.openFailure->probe);
+    }
+    if (r.interrupted)
+        return QStringLiteral("Прервано.");
+    if (r.failure.ok())
+        return {};
+    const QString caption = r.stoppedAt >= 0 ? FullCaption(r.stoppedAt) : QString();
+    switch (r.stoppedIn) {
+    case SitePhase::Read:
+    case SitePhase::Verify:
+        return ReadFailureText(r.failure, caption);
+    case SitePhase::Write:
+        return WriteFailureText(r.failure, caption);
+    case SitePhase::Angle:
+        return Msg::NoAnswer;
+    case SitePhase::Save:
+    case SitePhase::Load:
+        //: %1: the command letter, "M" or "L"
+        return SiteCli::tr("the line failed before \"%1\" went out")
+            .arg(r.stoppedIn == SitePhase::Save ? u'M' : u'L');
+    default:
+        return Msg::NoAnswer;
+    }
+}
+
+std::vector<int> rowsOf(const ParameterSet &set)
+{
+    std::vector<int> rows;
+    for (int row = 0; row < kRowCount; ++row)
+        if (set.values[row])
+            rows.push_back(row);
+    return rows;
+}
+
+// Where a file the run writes will go; a reason when it cannot, before anything
+// is read.
+QString unplaceable(const QString &file)
+{
+    const QFileInfo out(file);
+    if (out.isDir())
+        return QStringLiteral("%1: файл не записать: %2").arg(file, QStringLiteral("это папка"));
+    if (!QFileInfo(out.absolutePath()).isDir())
+        return QStringLiteral("%1: файл не записать: %2")
+            .arg(file, QStringLiteral("нет такой папки"));
+    return {};
+}
+
+// What one turnstile's part of the run says, in text and as its document.
+struct Told {
+    QStringList lines; // its block of standard output
+    QString error;     // the document's "error": the first fault
+    QString file;      // read -o FOLDER: the file written
+    int status = SiteStatus::Done;
+};
+
+class SiteCommandRun
+{
+  public:
+    SiteCommandRun(const CliOptions &options, const Site &site, const ParameterSet &expected,
+                   Console &console)
+        : options_(options), site_(site), expected_(expected), console_(console)
+    {
+    }
+
+    // Messages at once, as each turnstile finishes.
+    void Finished(const SiteTurnstileResult &r);
+    // A reading of angle --watch, as it comes.
+    void Angle(const SiteTurnstileResult &r, qint64 ms, std::optional<std::uint8_t> angle);
+    // The turnstile's block and document, after the run.
+    Told Tell(const SiteTurnstileResult &r) const;
+    OrderedJson Document(const SiteTurnstileResult &r, const Told &told) const;
+
+    void Error(const SiteTurnstileResult &r, const QString &message)
+    {
+        console_.Error(label(r), message);
+    }
+
+  private:
+    const CliOptions &options_;
+    const Site &site_;
+    const ParameterSet &expected_; // write, verify: the values given
+    Console &console_;
+};
+
+void SiteCommandRun::Finished(const SiteTurnstileResult &r)
+{
+    if (const QString why = failureText(r); !why.isEmpty())
+        Error(r, why);
+    const bool writes = options_.command == CliCommand::Write ||
+                        (options_.command == CliCommand::Apply && !options_.dryRun);
+    if (writes && r.stoppedIn == SitePhase::Write) {
+        const std::vector<int> rows = rowsOf(r.written);
+        Error(r, rows.empty() ? QStringLiteral("Ни один параметр не записан.")
+                              : QStringLiteral("Записаны параметры: ") + RowList(rows));
+    }
+    if (writes && !r.differing.empty()) {
+        for (int row : r.differing)
+            Error(r, QStringLiteral("%1: записано %2, прочитано %3")
+                         .arg(RowNumberText(row))
+                         .arg(*r.written.values[row])
+                         .arg(r.readBack.values[row] ? int(*r.readBack.values[row]) : -1));
+        Error(r, QStringLiteral("Прочитаны не те значения: ") + RowList(r.differing));
+    }
+    if (options_.command == CliCommand::Verify && !r.differing.empty())
+        Error(r, QStringLiteral("Отличаются параметры: ") + RowList(r.differing));
+    for (const HistoryFailure &failure : r.historyFailures)
+        Error(r, HistoryFailureText(failure));
+}
+
+void SiteCommandRun::Angle(const SiteTurnstileResult &r, qint64 ms,
+                           std::optional<std::uint8_t> angle)
+{
+    if (options_.json) {
+        OrderedJson doc;
+        doc.Set(QStringLiteral("turnstile"), r.name);
+        doc.Set(QStringLiteral("port"), r.port);
+        doc.Set(QStringLiteral("device"),
+                r.device.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(r.device));
+        doc.Set(QStringLiteral("ok"), angle.has_value());
+        doc.Set(QStringLiteral("time_ms"), ms);
+        if (angle)
+            doc.Set(QStringLiteral("angle"), int(*angle));
+        else
+            doc.Set(QStringLiteral("error"), Msg::NoAnswer);
+        console_.Out(doc.Text() + '\n');
+    } else if (angle) {
+        console_.Out((label(r) + QStringLiteral(": %1 ms  ").arg(ms) + Msg::CurrentAngle +
+                      QString::number(*angle) + u'\n')
+                         .toUtf8());
+    }
+    if (!angle)
+        Error(r, Msg::NoAnswer);
+}
+
+Told SiteCommandRun::Tell(const SiteTurnstileResult &r) const
+{
+    Told told;
+    told.status = r.status;
+    told.error = failureText(r);
+    const auto rowsRead = [&] {
+        for (int row = 0; row < kRowCount; ++row)
+            if (r.values.values[row])
+                told.lines << RowLine(row, *r.values.values[row]);
+    };
+    const auto compared = [&] {
+        if (!r.readComplete)
+            return;
+        for (const TemplateDifference &d : r.differences)
+            //: a row that differs from the template: the row's line, then the template's value
+            told.lines << SiteCli::tr("%1  (template %2)")
+                              .arg(RowLine(d.row, d.value ? int(*d.value) : 0))
+                              .arg(d.templateValue);
+        if (r.differences.empty())
+            told.lines << SiteCli::tr("matches the template");
+        else
+            //: %1: the rows, e.g. "04, 09"
+            told.lines << SiteCli::tr("%n row(s) differ from the template: %1", nullptr,
+                                      int(r.differences.size()))
+                              .arg(RowList([&] {
+                                  std::vector<int> rows;
+                                  for (const TemplateDifference &d : r.differences)
+                                      rows.push_back(d.row);
+                                  return rows;
+                              }()));
+    };
+
+    switch (options_.command) {
+    case CliCommand::Read:
+        rowsRead();
+        break;
+    case CliCommand::Check:
+        compared();
+        break;
+    case CliCommand::Report:
+        if (r.readComplete && !site_.turnstiles[std::size_t(r.turnstile)].templateSet)
+            told.lines << SiteCli::tr("read; there is no template to compare with");
+        else
+            compared();
+        break;
+    case CliCommand::Apply: {
+        if (!r.readComplete)
+            break;
+        for (const TemplateDifference &d : r.differences)
+            //: a row to be written: number, value read, value written, caption
+            told.lines << SiteCli::tr("%1  %2 → %3  %4")
+                              .arg(RowNumberText(d.row))
+                              .arg(d.value ? int(*d.value) : 0)
+                              .arg(d.templateValue)
+                              .arg(CaptionText(d.row));
+        std::vector<int> rows;
+        for (const TemplateDifference &d : r.differences)
+            rows.push_back(d.row);
+        if (rows.empty())
+            told.lines << SiteCli::tr("nothing to write: matches the template");
+        else if (options_.dryRun)
+            //: %1: the rows, e.g. "04, 09"
+            told.lines << SiteCli::tr("would write %n row(s): %1", nullptr, int(rows.size()))
+                              .arg(RowList(rows));
+        else if (r.verified)
+            told.lines << (r.saved
+                               ? SiteCli::tr("written, read back as written, and saved to EEPROM")
+                           : options_.save
+                               ? SiteCli::tr("written and read back as written; not saved")
+                               : SiteCli::tr("written and read back as written"));
+        break;
+    }
+    case CliCommand::Write:
+        for (int row : rowsOf(r.written))
+            told.lines << RowLine(row, *r.written.values[row]);
+        if (r.stoppedIn == SitePhase::Done) {
+            told.lines << Msg::ParametersWritten;
+            if (r.saved)
+                told.lines << Msg::SavedToEeprom;
+        }
+        break;
+    case CliCommand::Verify:
+        for (int row = 0; row < kRowCount; ++row) {
+            if (!r.values.values[row])
+                continue;
+            QString line = RowLine(row, *r.values.values[row]);
+            if (expected_.values[row] && *expected_.values[row] != *r.values.values[row])
+                line += QStringLiteral("  ≠ %1").arg(*expected_.values[row]);
+            told.lines << line;
+        }
+        break;
+    case CliCommand::SaveEeprom:
+        if (r.saved)
+            told.lines << Msg::SavedToEeprom;
+        break;
+    case CliCommand::LoadEeprom:
+        if (r.loaded)
+            told.lines << Msg::LoadedFromEeprom;
+        break;
+    case CliCommand::Angle:
+        if (r.angle)
+            told.lines << Msg::CurrentAngle + QString::number(*r.angle);
+        break;
+    default:
+        break;
+    }
+    return told;
+}
+
+OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &told) const
+{
+    OrderedJson doc;
+    doc.Set(QStringLiteral("turnstile"), r.name);
+    doc.Set(QStringLiteral("port"), r.port);
+    doc.Set(QStringLiteral("device"),
+            r.device.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(r.device));
+    doc.Set(QStringLiteral("ok"), told.status == SiteStatus::Done);
+
+    const auto row = [](int row, int value) {
+        OrderedJson item;
+        item.Set(QStringLiteral("row"), row)
+            .Set(QStringLiteral("index"), kParameterRows[row].deviceIndex)
+            .Set(QStringLiteral("value"), value);
+        return item;
+    };
+    std::vector<OrderedJson> rows;
+    switch (options_.command) {
+    case CliCommand::Read:
+    case CliCommand::Check:
+    case CliCommand::Apply:
+    case CliCommand::Report:
+        for (int n = 0; n < kRowCount; ++n)
+            if (r.values.values[n])
+                rows.push_back(row(n, *r.values.values[n]));
+        doc.Set(QStringLiteral("rows"), rows);
+        break;
+    case CliCommand::Write:
+        for (int n : rowsOf(r.written))
+            rows.push_back(row(n, *r.written.values[n]));
+        doc.Set(QStringLiteral("rows"), rows);
+        break;
+    case CliCommand::Verify:
+        for (int n = 0; n < kRowCount; ++n) {
+            if (!r.values.values[n] || !expected_.values[n])
+                continue;
+            const int expected = *expected_.values[n];
+            OrderedJson item = row(n, *r.values.values[n]);
+            item.Set(QStringLiteral("expected"), expected)
+                .Set(QStringLiteral("differs"), expected != *r.values.values[n]);
+            rows.push_back(item);
+        }
+        doc.Set(QStringLiteral("rows"), rows);
+        break;
+    default:
+        break;
+    }
+    if (!told.error.isEmpty())
+        doc.Set(QStringLiteral("error"), told.error);
+
+    switch (options_.command) {
+    case CliCommand::Check:
+    case CliCommand::Apply:
+    case CliCommand::Report: {
+        std::vector<OrderedJson> differences;
+        for (const TemplateDifference &d : r.differences) {
+            OrderedJson item;
+            item.Set(QStringLiteral("row"), d.row)
+                .Set(QStringLiteral("index"), d.index)
+                .Set(QStringLiteral("value"), d.value ? int(*d.value) : 0)
+                .Set(QStringLiteral("template"), int(d.templateValue));
+            differences.push_back(item);
+        }
+        doc.Set(QStringLiteral("differences"), differences);
+        if (options_.command != CliCommand::Apply)
+            break;
+        QJsonArray written;
+        for (int n : rowsOf(r.written))
+            written.append(n);
+        doc.Set(QStringLiteral("written"), written);
+        doc.Set(QStringLiteral("verified"), r.verified);
+        doc.Set(QStringLiteral("saved"), r.saved);
+        break;
+    }
+    case CliCommand::Read:
+        if (!told.file.isEmpty())
+            doc.Set(QStringLiteral("file"), told.file);
+        break;
+    case CliCommand::Write:
+        if (options_.verifyAfter)
+            doc.Set(QStringLiteral("verified"), r.verified);
+        if (r.saved)
+            doc.Set(QStringLiteral("saved"), true);
+        break;
+    case CliCommand::Verify: {
+        QJsonArray differing;
+        for (int n : r.differing)
+            differing.append(n);
+        doc.Set(QStringLiteral("differences"), differing);
+        break;
+    }
+    case CliCommand::Angle:
+        if (r.angle)
+            doc.Set(QStringLiteral("angle"), int(*r.angle));
+        break;
+    default:
+        break;
+    }
+    doc.Set(QStringLiteral("status"), told.status);
+    return doc;
+}
+
+} // namespace
+
+int RunSiteCommand(const CliOptions &options, TraceSink *trace)
+{
+    // Everything is checked before the first byte goes out: the site, the names,
+    // the values, the templates and every file the run will write.
+    const SiteFileResult loaded = loadSiteFile(options.site);
+    if (!loaded.ok()) {
+        error(SiteFileErrorText(loaded.error));
+        return Exit::Usage;
+    }
+    const Site &site = *loaded.site;
+
+    const SiteSelection selection = SelectTurnstiles(site, options.only);
+    if (selection.problem) {
+        QStringList known;
+        for (const SiteTurnstile &t : site.turnstiles)
+            known << QStringLiteral("  ") + t.name;
+        //: %1: the names asked for; %2: the site file; then its turnstiles' names, a line each
+        error(SiteCli::tr("no turnstile named %1 in %2; its turnstiles are:")
+                  .arg(QStringLiteral("\"") +
+                           selection.problem->names.join(QStringLiteral("\", \"")) + u'"',
+                       options.site) +
+              u'\n' + known.join(u'\n'));
+        return Exit::Usage;
+    }
+
+    SiteJob job;
+    job.command = siteCommandOf(options.command);
+    job.save = options.save;
+    job.dryRun = options.dryRun;
+    job.verifyAfter = options.verifyAfter;
+    job.watchMs = options.command == CliCommand::Angle && options.watch ? options.intervalMs : 0;
+    if (options.command == CliCommand::Write || options.command == CliCommand::Verify) {
+        const RowSetResult set = LoadRowSet(options.arguments);
+        if (!set.set) {
+            error(set.error);
+            return Exit::Usage;
+        }
+        job.values = *set.set;
+    }
+    if (const auto problem = CheckSiteJob(site, selection.turnstiles, job)) {
+        const QString names = problem->names.join(QStringLiteral(", "));
+        switch (problem->kind) {
+        case SiteJobProblem::Kind::NoTemplate:
+            //: %1: the site file; %2: turnstile names
+            error(SiteCli::tr("%1: no template to compare with for: %2; give the site or "
+                              "these turnstiles a \"template\"")
+                      .arg(options.site, names));
+            break;
+        case SiteJobProblem::Kind::GateRows:
+            //: %1: turnstile names
+            error(SiteCli::tr("rows 16-18 are the gate's; these turnstiles have no gate: %1")
+                      .arg(names));
+            break;
+        case SiteJobProblem::Kind::NoValues:
+            error(QStringLiteral("Нет ни одного параметра."));
+            break;
+        case SiteJobProblem::Kind::UnknownName:
+            break;
+        }
+        return Exit::Usage;
+    }
+
+    // Files the run will write: their folders must be there before anything is read.
+    QString folder;
+    if (options.command == CliCommand::Read && !options.outFile.isEmpty()) {
+        folder = options.outFile;
+        const QFileInfo info(folder);
+        if (info.exists() && !info.isDir()) {
+            //: %1: the path given with -o
+            error(SiteCli::tr("%1: not a folder; with --site, read -o names a folder for one "
+                              "file per turnstile")
+                      .arg(folder));
+            return Exit::Usage;
+        }
+        if (!info.exists() && !QDir().mkdir(folder)) {
+            //: %1: the path given with -o
+            error(SiteCli::tr("%1: the folder cannot be made").arg(folder));
+            return Exit::Usage;
+        }
+    }
+    QString reportFile;
+    if (options.command == CliCommand::Report)
+        reportFile = options.outFile;
+    else if (options.command == CliCommand::Apply)
+        reportFile = options.reportFile;
+    std::optional<VisitReportFormat> reportFormat;
+    if (!reportFile.isEmpty()) {
+        reportFormat = visitReportFormatOf(reportFile);
+        if (!reportFormat) {
+            //: %1: the report file given
+            error(SiteCli::tr("%1: a report is a .pdf, .html or .csv file").arg(reportFile));
+            return Exit::Usage;
+        }
+        if (const QString why = unplaceable(reportFile); !why.isEmpty()) {
+            error(why);
+            return Exit::Usage;
+        }
+    }
+    const ParameterSet expected = job.values;
+
+    InstallStopHandlers();
+    // Every line of output names its turnstile, however many run.
+    Console console(true);
+    SiteCommandRun run(options, site, expected, console);
+    SiteRunCallbacks callbacks;
+    callbacks.finished = [&](const SiteTurnstileResult &r) { run.Finished(r); };
+    // The readings of a watch go out as they come; each names its turnstile, so
+    // the results are looked up by the index the callback gives.
+    std::vector<SiteTurnstileResult> heads(site.turnstiles.size());
+    for (std::size_t i = 0; i < site.turnstiles.size(); ++i) {
+        heads[i].turnstile = int(i);
+        heads[i].name = site.turnstiles[i].name;
+        heads[i].port = site.turnstiles[i].port;
+        heads[i].device = PortTargetOf(site.turnstiles[i].port);
+    }
+    if (job.watchMs > 0)
+        callbacks.angle = [&](int turnstile, qint64 ms, std::optional<std::uint8_t> angle) {
+            run.Angle(heads[std::size_t(turnstile)], ms, angle);
+        };
+
+    SiteRunOptions runOptions;
+    runOptions.trace = trace;
+    runOptions.program = QStringLiteral("morvalin-cli " MORVALIN_VERSION);
+    runOptions.stopCheck = StopRequested;
+    const QDateTime started = QDateTime::currentDateTime();
+    SiteRun siteRun(site, selection.turnstiles, job, callbacks, runOptions);
+    const std::vector<SiteTurnstileResult> &results = siteRun.Run();
+
+    int status = SiteStatus::Done;
+    QStringList taken;
+    QByteArray text;
+    for (const SiteTurnstileResult &r : results) {
+        Told told = run.Tell(r);
+        if (!folder.isEmpty() && r.readComplete) {
+            const QString name = SiteFileNameFor(r.name, QLatin1String(kParameterSetSuffix), taken);
+            taken << name;
+            const QString path = QDir(folder).filePath(name);
+            if (const auto failed = saveParameterSetFile(path, r.values)) {
+                run.Error(r, ParameterSetErrorText(*failed));
+                told.status = WorseSiteStatus(told.status, SiteStatus::Usage);
+                if (told.error.isEmpty())
+                    told.error = ParameterSetErrorText(*failed);
+            } else {
+                told.file = path;
+                //: %1: the parameter set file written
+                told.lines << SiteCli::tr("saved as %1").arg(path);
+            }
+        }
+        status = WorseSiteStatus(status, told.status);
+        if (job.watchMs > 0)
+            continue;
+        if (options.json) {
+            console.Out(run.Document(r, told).Text() + '\n');
+        } else {
+            if (!text.isEmpty())
+                text += '\n';
+            text += (label(r) + u':' + u'\n').toUtf8();
+            for (const QString &line : told.lines)
+                text += line.toUtf8() + '\n';
+        }
+    }
+    if (!text.isEmpty())
+        console.Out(text);
+
+    if (reportFormat) {
+        const bool apply = options.command == CliCommand::Apply && !options.dryRun;
+        const VisitReportData data = SiteVisitReport(
+            site, results, apply, started, QStringLiteral("Morvalin " MORVALIN_VERSION),
+            [](const SiteTurnstileResult &r) { return failureText(r); });
+        // A PDF is set with Qt's fonts, which need the graphical part of Qt; the
+        // "offscreen" platform serves without a display.
+        std::unique_ptr<QGuiApplication> gui;
+        if (*reportFormat == VisitReportFormat::Pdf && !QCoreApplication::instance()) {
+            static int argc = 3;
+            static char name[] = "morvalin-cli", platform[] = "-platform",
+                        offscreen[] = "offscreen";
+            static char *argv[] = {name, platform, offscreen, nullptr};
+            gui = std::make_unique<QGuiApplication>(argc, argv);
+        }
+        if (const QString why = writeVisitReport(reportFile, *reportFormat, data); !why.isEmpty()) {
+            //: %1: the report file; %2: why it was not written
+            error(SiteCli::tr("%1: the report was not written: %2").arg(reportFile, why));
+            status = WorseSiteStatus(status, SiteStatus::Usage);
+        }
+    }
+    return status;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// morvalin-cli --site FILE: a command on every turnstile of a site at once.
+
+#include "CliOptions.h"
+
+class TraceSink;
+
+// Reads the site file, checks everything that can be checked before a byte is
+// sent (exit status 2 and nothing sent when any of it fails), runs the command
+// on the turnstiles chosen and prints what each one did; the exit status, the
+// worst of the turnstiles'.
+int RunSiteCommand(const CliOptions &options, TraceSink *trace);

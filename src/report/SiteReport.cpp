@@ -1,0 +1,102 @@
+#include "report/SiteReport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+VisitOutcome SiteVisitOutcome(const SiteTurnstileResult &r, bool apply)
+{
+    if (!r.opened)
+        return r.openFailure ? VisitOutcome::NoAnswer : VisitOutcome::NotRead;
+    if (!r.readComplete) {
+        // Stopped before its first transaction: nothing of it is known.
+        if (r.interrupted && r.values.count() == 0)
+            return VisitOutcome::NotRead;
+        return VisitOutcome::NoAnswer;
+    }
+    const bool wroteOrTried = r.written.count() > 0 || r.stoppedIn == SitePhase::Write;
+    if (apply && wroteOrTried) {
+        switch (r.stoppedIn) {
+        case SitePhase::Write:
+            return VisitOutcome::WriteFailed;
+        case SitePhase::Verify:
+            return VisitOutcome::VerifyFailed;
+        case SitePhase::Save:
+            return VisitOutcome::SaveFailed;
+        default:
+            break;
+        }
+        return r.saved ? VisitOutcome::AppliedSaved : VisitOutcome::Applied;
+    }
+    return r.differences.empty() ? VisitOutcome::Matches : VisitOutcome::Differs;
+}
+
+VisitReportData SiteVisitReport(const Site &site, const std::vector<SiteTurnstileResult> &results,
+                                bool apply, const QDateTime &time, const QString &program,
+                                const std::function<QString(const SiteTurnstileResult &)> &detail)
+{
+    VisitReportData report;
+    report.site = site.name;
+    report.time = time;
+    report.technician = currentTechnician();
+    report.program = program;
+    report.apply = apply;
+
+    // The site's template is the one a turnstile without its own has; when every
+    // turnstile has its own, the site's file is read for the report.
+    for (const SiteTurnstile &t : site.turnstiles)
+        if (t.templateFile.isEmpty() && t.templateSet) {
+            report.templateFile = QFileInfo(t.templatePath).fileName();
+            report.templateSet = t.templateSet;
+            break;
+        }
+    if (!report.templateSet && !site.templateFile.isEmpty()) {
+        const QString path =
+            QDir(QFileInfo(site.path).absolutePath()).absoluteFilePath(site.templateFile);
+        if (const ParameterSetResult loaded = loadParameterSetFile(path); loaded.ok()) {
+            report.templateFile = QFileInfo(path).fileName();
+            report.templateSet = loaded.set;
+        }
+    }
+
+    for (std::size_t i = 0; i < site.turnstiles.size(); ++i) {
+        const SiteTurnstile &spec = site.turnstiles[i];
+        VisitTurnstile t;
+        t.name = spec.name;
+        t.port = spec.port;
+        t.gate = spec.gate;
+        if (!spec.templateFile.isEmpty())
+            t.templateFile = QFileInfo(spec.templatePath).fileName();
+        t.templateSet = spec.templateSet;
+        const auto found =
+            std::find_if(results.begin(), results.end(),
+                         [&](const SiteTurnstileResult &r) { return r.turnstile == int(i); });
+        if (found == results.end()) {
+            t.outcome = VisitOutcome::NotRead;
+            report.turnstiles.push_back(std::move(t));
+            continue;
+        }
+        const SiteTurnstileResult &r = *found;
+        t.outcome = SiteVisitOutcome(r, apply);
+        if (!spec.templateSet && (t.outcome == VisitOutcome::Matches))
+            t.outcome = VisitOutcome::NoTemplate;
+        if (detail)
+            t.detail = detail(r);
+        if (r.values.count() > 0)
+            t.before = r.values;
+        if (apply && r.written.count() > 0) {
+            // What it holds now: the rows written as they read back, the others
+            // as they were read before (nothing touched them).
+            ParameterSet after = r.values;
+            for (int row = 0; row < kRowCount; ++row)
+                if (r.written.values[row])
+                    after.values[row] = r.readBack.values[row];
+            t.after = after;
+            t.written = r.written;
+        }
+        t.saved = r.saved;
+        report.turnstiles.push_back(std::move(t));
+    }
+    return report;
+}

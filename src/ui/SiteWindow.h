@@ -1,0 +1,180 @@
+#pragma once
+// The Site window: every turnstile of one site in a row of its own, with its
+// port and where it leads, the state of its line in the status bar's words, when
+// it was last read and how that read compares with its template. It reads and
+// checks every line at once and applies the template after one review, on a
+// run of its own (SiteRun), so that neither this window nor the main window
+// waits for a line; each row changes as its turnstile answers. It also edits the
+// site, saves the visit report, and hands a turnstile's line to the main window.
+
+#include "controller/SiteFile.h"
+#include "controller/SiteRun.h"
+#include "report/VisitReport.h"
+#include "ui/PortStatus.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+class SiteWindow : public QMainWindow
+{
+    Q_OBJECT
+  public:
+    enum Column {
+        ColumnName,
+        ColumnPort,
+        ColumnLink,
+        ColumnLastRead,
+        ColumnAgainst,
+        ColumnNote,
+        ColumnCount
+    };
+
+    // What the window knows of one turnstile from the runs so far.
+    struct TurnstileState {
+        enum class Result {
+            NotRead,      // nothing read since the site was opened
+            Waiting,      // in the run, nothing heard of it yet
+            Running,      // in the run: `phase` says what it is doing
+            Matches,      // read; as its template
+            Differs,      // read; `differences` lists the rows
+            NoTemplate,   // read; nothing to compare with
+            PortNotOpen,  // its port did not open: `link` says why
+            NoAnswer,     // the controller did not answer (at `failedRow`)
+            Refused,      // the controller refused (at `failedRow`)
+            Stopped,      // the run was stopped before it was done
+            Applied,      // every row written read back as written
+            AppliedSaved, // ... and "M" went out
+            WriteFailed,  // a write failed at `failedRow`
+            VerifyFailed, // a written row read back otherwise (`failedRow`); not saved
+        };
+        Result result = Result::NotRead;
+        PortStatusFacts link;  // the line's state: state and reason
+        bool released = false; // its port was let go at the end of the last run
+        SitePhase phase = SitePhase::Open;
+        int rowsDone = 0;  // of the phase under way
+        int rowsTotal = 0; // of the phase under way
+        QDateTime lastRead;
+        // The last complete read, and its differences from the turnstile's template.
+        std::optional<ParameterSet> values;
+        std::vector<TemplateDifference> differences;
+        int failedRow = -1;
+        // The last apply: what was read before it, written, read after it, saved.
+        bool applied = false;
+        std::optional<ParameterSet> before;
+        std::optional<ParameterSet> after;
+        ParameterSet written;
+        bool saved = false;
+        QString historyProblem;
+    };
+
+    // `site` as loadSiteFile gave it. A window of its own beside `parent`, and
+    // closed and deleted with it.
+    explicit SiteWindow(Site site, QWidget *parent = nullptr);
+    // Stops a run and waits for every line to finish its transaction.
+    ~SiteWindow() override;
+
+    // Loads `path` and shows its window beside `parent`; when the file does not
+    // read, a message names the file, the line and the fault, and nothing opens.
+    static SiteWindow *Open(const QString &path, QWidget *parent);
+
+    const Site &site() const { return site_; }
+    const TurnstileState &state(int index) const { return states_[index]; }
+    // A run is under way (also while it stops).
+    bool Running() const { return run_ != nullptr; }
+
+    // The buttons' handlers.
+    void ReadAllClick();
+    void CheckClick();
+    void ApplyTemplateClick();
+    void SaveReportClick();
+    void EditSiteClick();
+    void UseInMainWindowClick();
+    void StopClick();
+
+    // The row's texts, as shown.
+    QString rowText(int index, Column column) const;
+    // The visit report of what the window knows now.
+    VisitReportData reportData() const;
+    // Why the last run's history entries were not all kept; empty when they were.
+    QString historyProblem() const;
+
+    QTableWidget *table() const { return table_; }
+    QLabel *statusLabel() const { return status_; }
+    QPushButton *readAllButton() const { return readAll_; }
+    QPushButton *checkButton() const { return check_; }
+    QPushButton *applyButton() const { return apply_; }
+    QPushButton *reportButton() const { return report_; }
+    QPushButton *editButton() const { return edit_; }
+    QPushButton *useButton() const { return use_; }
+    QPushButton *stopButton() const { return stop_; }
+
+  signals:
+    // A run ended (every turnstile done, its port closed) and its results shown.
+    void runEnded();
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    // What a run is for: what its end leads to.
+    enum class RunKind { Read, Check, ApplyCheck, Apply };
+
+    void startRun(RunKind kind, const Site &runSite, std::vector<int> turnstiles, SiteJob job);
+    void endRun();
+    // What a run heard, on this window's thread; `serial` tells an old run's news.
+    void onOpened(unsigned serial, const SiteTurnstileResult &result);
+    void onPhase(unsigned serial, int turnstile, SitePhase phase);
+    void onRow(unsigned serial, int turnstile, SitePhase phase);
+    void onFinished(unsigned serial, const SiteTurnstileResult &result);
+    // The final result into the turnstile's state.
+    void takeResult(const SiteTurnstileResult &result);
+    // After the reads of "Apply Template...": the review, then the writes.
+    void reviewAndApply();
+
+    void setTitle();
+    void fillTable();
+    // Shows the turnstile's state; `whole`: its name, port and note too.
+    void showRow(int index, bool whole = false);
+    // The columns to their contents, and the window wide enough to show them.
+    void fitColumns();
+    void updateButtons();
+    void showStatus(const QString &text);
+    QString summaryOfRun() const;
+    int selectedTurnstile() const;
+    // Turnstiles that have a template to compare with.
+    std::vector<int> withTemplate() const;
+
+    Site site_;
+    std::vector<TurnstileState> states_;
+
+    std::unique_ptr<SiteRun> run_;
+    RunKind runKind_ = RunKind::Read;
+    unsigned runSerial_ = 0;
+    std::vector<int> runTurnstiles_;
+    int runFinished_ = 0;
+    bool saveAsked_ = false; // the apply under way was asked to save
+    bool closeWhenDone_ = false;
+    bool lastRunApplied_ = false;
+    QTimer *endCheck_ = nullptr;
+
+    QLabel *header_ = nullptr;
+    QTableWidget *table_ = nullptr;
+    QLabel *status_ = nullptr;
+    QPushButton *readAll_ = nullptr;
+    QPushButton *check_ = nullptr;
+    QPushButton *apply_ = nullptr;
+    QPushButton *report_ = nullptr;
+    QPushButton *edit_ = nullptr;
+    QPushButton *use_ = nullptr;
+    QPushButton *stop_ = nullptr;
+};

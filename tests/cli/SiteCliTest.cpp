@@ -1,0 +1,607 @@
+// morvalin-cli --site as a child process, against simulated controllers on real
+// pseudo-terminals: what each turnstile's controller was sent, and the tool's
+// documents, text, files and exit status.
+
+#include "TestEnv.h"
+#include "TurnstileSim.h"
+#include "Waiting.h"
+#include "controller/ParameterRows.h"
+#include "controller/ParameterSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace
+{
+
+struct SiteRun {
+    int status = -1;
+    QString out, err;
+    // --json: each turnstile's document, by name.
+    std::map<QString, QJsonObject> docs;
+};
+
+using Commands = std::vector<std::string>;
+
+Commands reads(int first, int last)
+{
+    Commands c;
+    for (int i = first; i <= last; ++i)
+        c.push_back("R " + std::to_string(i));
+    return c;
+}
+
+Commands operator+(Commands a, const Commands &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+QString runProgram(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(20000))
+        p.kill();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class SiteCliTest : public MorvalinTest
+{
+  protected:
+    // Turnstile n (from 1) on COMn, its controller holding the template's values;
+    // `baud` paces the ones made now.
+    sim::TurnstileSim &controller(int n, int baud = 0)
+    {
+        while (int(sims_.size()) < n) {
+            sims_.push_back(std::make_unique<sim::TurnstileSim>(baud));
+            const int at = int(sims_.size());
+            config->linkPort(QStringLiteral("COM%1").arg(at),
+                             QString::fromStdString(sims_.back()->slavePath()));
+            for (int row = 0; row < kRowCount; ++row)
+                sims_.back()->setRam(kParameterRows[row].deviceIndex, value(row));
+        }
+        return *sims_[std::size_t(n - 1)];
+    }
+
+    static std::uint8_t value(int row) { return std::uint8_t(100 + row); }
+
+    // The template every row of which a fresh controller holds.
+    QString writeTemplate(const QString &name = QStringLiteral("standard.mvp"))
+    {
+        QString text = QStringLiteral("MORVALIN-PARAMETERS 1\n");
+        for (int row = 0; row < kRowCount; ++row)
+            text += QStringLiteral("%1=%2\n").arg(RowNumberText(row)).arg(value(row));
+        return writeFile(name, text);
+    }
+
+    QString writeFile(const QString &name, const QString &text)
+    {
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        return path;
+    }
+
+    // A site of `names`, turnstile n on COMn, with the template unless told not;
+    // `keys` adds lines to the turnstiles it names.
+    QString writeSite(const QStringList &names, bool withTemplate = true,
+                      const std::map<QString, QString> &keys = {})
+    {
+        if (withTemplate)
+            writeTemplate();
+        QString text =
+            QStringLiteral("MORVALIN-SITE 1\n# The test's site.\nname = Stadium North\n");
+        if (withTemplate)
+            text += QStringLiteral("template = standard.mvp\n");
+        for (int i = 0; i < names.size(); ++i) {
+            text += QStringLiteral("\n[%1]\nport = COM%2\n").arg(names[i]).arg(i + 1);
+            if (const auto it = keys.find(names[i]); it != keys.end())
+                text += it->second;
+        }
+        return writeFile(QStringLiteral("site.mvsite"), text);
+    }
+
+    static SiteRun run(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(MORVALIN_CLI_BIN), args);
+        SiteRun r;
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished(2000);
+        }
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        if (args.contains(QStringLiteral("--json")))
+            for (const QString &line : r.out.split(u'\n', Qt::SkipEmptyParts)) {
+                const QJsonObject doc = QJsonDocument::fromJson(line.toUtf8()).object();
+                r.docs[doc.value(QStringLiteral("turnstile")).toString()] = doc;
+            }
+        return r;
+    }
+
+    void clearReceived()
+    {
+        for (auto &sim : sims_)
+            sim->clearReceived();
+    }
+
+    QTemporaryDir dir_;
+    std::vector<std::unique_ptr<sim::TurnstileSim>> sims_;
+};
+
+// Every turnstile's document for a read: its name first, its own status last.
+TEST_F(SiteCliTest, ReadGivesEveryTurnstileItsDocument)
+{
+    controller(1).setRam(3, 7);
+    controller(2);
+    const QString site = writeSite({"Lane 1 entry", "Lane 2 exit"});
+
+    const SiteRun r = run({"--json", "--site", site, "read"});
+
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QString rows;
+    for (int row = 0; row < kMainRowCount; ++row)
+        rows += QStringLiteral("%1{\"row\":%2,\"index\":%2,\"value\":%3}")
+                    .arg(row ? "," : "")
+                    .arg(row)
+                    .arg(row == 3 ? 7 : value(row));
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("{\"turnstile\":\"Lane 1 entry\",\"port\":\"COM1\","
+                                       "\"device\":\"%1\",\"ok\":true,\"rows\":[%2],"
+                                       "\"status\":0}")
+                            .arg(QString::fromStdString(controller(1).slavePath()), rows));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("{\"turnstile\":\"Lane 2 exit\"")));
+    EXPECT_EQ(controller(1).commands(), reads(0, 15));
+    EXPECT_EQ(controller(2).commands(), reads(0, 15));
+}
+
+// Text output names the turnstile before its port, on both streams.
+TEST_F(SiteCliTest, TextNamesTheTurnstileBeforeItsPort)
+{
+    controller(1);
+    controller(2).setFault({.silent = true});
+    const QString site = writeSite({"Lane 1 entry", "Lane 2 exit"});
+
+    const SiteRun r = run({"--site", site, "read"});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Lane 1 entry (COM1):\n00  100  ")))
+        << r.out.toStdString();
+    EXPECT_THAT(r.out.toStdString(), HasSubstr("\n\nLane 2 exit (COM2):\n"));
+    EXPECT_EQ(r.err, QStringLiteral("Lane 2 exit (COM2): Нет ответа от турникета!\n"));
+}
+
+// check: one drifted, one silent, one matching; the silent one stops no other,
+// every difference is listed with the template's value, and the worst status
+// wins (1 over 4).
+TEST_F(SiteCliTest, CheckListsDriftAndNamesTheSilentOne)
+{
+    controller(1);
+    controller(2).setRam(4, 12);
+    controller(2).setRam(9, 30);
+    controller(3).setFault({.silent = true});
+    const QString site = writeSite({"Lane 1 entry", "Lane 2 exit", "Lane 3 entry"});
+
+    SiteRun r = run({"--json", "--site", site, "check"});
+
+    EXPECT_EQ(r.status, 1);
+    const QJsonObject &drifted = r.docs["Lane 2 exit"];
+    // In the documented order, as the Ansible modules and scripts read it.
+    EXPECT_THAT(r.out.toStdString(), HasSubstr(R"({"turnstile":"Lane 2 exit","port":"COM2",)"));
+    EXPECT_THAT(r.out.toStdString(),
+                HasSubstr(R"("differences":[{"row":4,"index":4,"value":12,"template":104},)"
+                          R"({"row":9,"index":9,"value":30,"template":109}],"status":4})"));
+    EXPECT_EQ(drifted.value("ok"), false);
+    EXPECT_EQ(drifted.value("status"), 4);
+    EXPECT_EQ(r.docs["Lane 1 entry"].value("status"), 0);
+    EXPECT_EQ(r.docs["Lane 1 entry"].value("differences").toArray().size(), 0);
+    EXPECT_EQ(r.docs["Lane 3 entry"].value("status"), 1);
+    EXPECT_EQ(r.docs["Lane 3 entry"].value("error"), "Нет ответа от турникета!");
+    for (int n : {1, 2})
+        EXPECT_EQ(controller(n).commands(), reads(0, 15));
+    EXPECT_EQ(controller(3).commands(), reads(0, 0));
+
+    // Without the silent one the drift alone decides: 4.
+    controller(3).clearFaults();
+    r = run({"--site", site, "check"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_THAT(r.out.toStdString(),
+                HasSubstr("Lane 2 exit (COM2):\n"
+                          "04  12  Угол включения двигателя для возврата в исх. положение (-)"
+                          "  (template 104)\n"));
+}
+
+// apply --dry-run reads and says what it would write; apply writes exactly the
+// differing rows, reads them back and saves only what verified; a second apply
+// only reads.
+TEST_F(SiteCliTest, DryRunThenApplyThenApplyAgain)
+{
+    controller(1);
+    controller(2).setRam(4, 12);
+    controller(2).setRam(9, 30);
+    controller(3).setRam(0, 1);
+    controller(3).setWriteFault(0, {.keepsOld = true});
+    controller(4).setRam(5, 5);
+    controller(4).setFault({.silent = true});
+    const QString site =
+        writeSite({"Lane 1 entry", "Lane 2 exit", "Lane 3 forgets", "Lane 4 silent"});
+
+    SiteRun r = run({"--json", "--site", site, "apply", "--save", "--dry-run"});
+    EXPECT_EQ(r.status, 1); // the silent one; the drift alone would be 4
+    EXPECT_EQ(r.docs["Lane 2 exit"].value("status"), 4);
+    EXPECT_EQ(r.docs["Lane 2 exit"].value("written").toArray().size(), 0);
+    for (int n : {1, 2, 3})
+        EXPECT_EQ(controller(n).commands(), reads(0, 15)) << n;
+    EXPECT_EQ(controller(4).commands(), reads(0, 0));
+
+    clearReceived();
+    r = run({"--json", "--site", site, "apply", "--save"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(controller(1).commands(), reads(0, 15));
+    EXPECT_EQ(controller(2).commands(),
+              (reads(0, 15) + Commands{"S 4 104", "S 9 109", "R 4", "R 9", "M"}));
+    // Confirmed, but read back as it was: not saved.
+    EXPECT_EQ(controller(3).commands(), (reads(0, 15) + Commands{"S 0 100", "R 0"}));
+    // A turnstile whose read failed is never written.
+    EXPECT_EQ(controller(4).commands(), reads(0, 0));
+
+    const QJsonObject &applied = r.docs["Lane 2 exit"];
+    EXPECT_EQ(applied.value("ok"), true);
+    EXPECT_EQ(applied.value("written").toArray(), (QJsonArray{4, 9}));
+    EXPECT_EQ(applied.value("verified"), true);
+    EXPECT_EQ(applied.value("saved"), true);
+    EXPECT_EQ(applied.value("status"), 0);
+    EXPECT_EQ(applied.value("differences").toArray().size(), 2);
+    const QJsonObject &forgets = r.docs["Lane 3 forgets"];
+    EXPECT_EQ(forgets.value("written").toArray(), (QJsonArray{0}));
+    EXPECT_EQ(forgets.value("verified"), false);
+    EXPECT_EQ(forgets.value("saved"), false);
+    EXPECT_EQ(forgets.value("status"), 4);
+    EXPECT_THAT(r.err.toStdString(),
+                HasSubstr("Lane 3 forgets (COM3): 00: записано 100, прочитано 1\n"));
+    EXPECT_EQ(r.docs["Lane 4 silent"].value("written").toArray().size(), 0);
+    EXPECT_EQ(r.docs["Lane 1 entry"].value("saved"), false);
+
+    // Again, with only the ones that answer and keep what they are given: only
+    // reads, and no "M" even with --save.
+    clearReceived();
+    r = run({"--site", site, "--only", "Lane 1 entry", "--only", "Lane 2 exit", "apply", "--save"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Lane 1 entry (COM1):\nnothing to write: matches the "
+                                    "template\n\nLane 2 exit (COM2):\nnothing to write: matches "
+                                    "the template\n"));
+    for (int n : {1, 2})
+        EXPECT_EQ(controller(n).commands(), reads(0, 15));
+    for (int n : {3, 4})
+        EXPECT_TRUE(controller(n).commands().empty());
+}
+
+// --only opens only the turnstiles named: the others' ports (one of them
+// missing) are never touched.
+TEST_F(SiteCliTest, OnlyOpensTheTurnstilesNamed)
+{
+    controller(1);
+    controller(2);
+    controller(3);
+    const QString site = writeSite({"A", "B", "C", "Gone"}); // COM4 leads nowhere
+
+    const SiteRun r = run({"--json", "--site", site, "--only", "C", "--only", "A", "read"});
+
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.docs.size(), 2u);
+    EXPECT_TRUE(r.docs.count("A") && r.docs.count("C"));
+    EXPECT_EQ(controller(1).commands(), reads(0, 15));
+    EXPECT_TRUE(controller(2).commands().empty());
+    EXPECT_EQ(controller(3).commands(), reads(0, 15));
+}
+
+struct UsageCase {
+    const char *name;
+    QStringList args; // "SITE" stands for the site file
+    const char *stderrHas;
+};
+
+void PrintTo(const UsageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SiteCliUsage : public SiteCliTest, public ::testing::WithParamInterface<UsageCase>
+{
+};
+
+// Every usage error is status 2, says why, and sends nothing to any controller.
+TEST_P(SiteCliUsage, IsStatusTwoAndSendsNothing)
+{
+    controller(1);
+    controller(2);
+    const QString site = writeSite({"Lane 1", "Lane 2"}, true, {{"Lane 2", "gate = yes\n"}});
+    writeFile("notemplate.mvsite", "MORVALIN-SITE 1\nname = N\n[One]\nport = COM1\n");
+    writeFile("broken.mvsite", "MORVALIN-SITE 1\nname = B\n[One]\nport = COM1\ncolour = red\n");
+    QStringList args;
+    for (const QString &a : GetParam().args)
+        args << (a == u"SITE"     ? site
+                 : a == u"BARE"   ? dir_.filePath("notemplate.mvsite")
+                 : a == u"BROKEN" ? dir_.filePath("broken.mvsite")
+                                  : a);
+
+    const SiteRun r = run(args);
+
+    EXPECT_EQ(r.status, 2) << r.err.toStdString();
+    EXPECT_THAT(r.err.toStdString(), HasSubstr(GetParam().stderrHas));
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    for (int n : {1, 2})
+        EXPECT_TRUE(controller(n).commands().empty()) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SiteCliUsage,
+    ::testing::Values(
+        UsageCase{"SiteWithPort", {"--site", "SITE", "--port", "COM1", "read"}, "--port"},
+        UsageCase{"SiteWithBaud", {"--site", "SITE", "--baud", "19200", "read"}, "--baud"},
+        UsageCase{"SiteWithGate", {"--gate", "--site", "SITE", "read"}, "--gate"},
+        UsageCase{"OnlyWithoutSite", {"--port", "COM1", "--only", "A", "read"}, "--site"},
+        UsageCase{"CheckWithoutSite", {"--port", "COM1", "check"}, "check works on a site"},
+        UsageCase{"PortsWithSite", {"--site", "SITE", "ports"}, "no --site"},
+        UsageCase{"UnknownName",
+                  {"--site", "SITE", "--only", "Lane 1", "--only", "Lane 9", "read"},
+                  "no turnstile named \"Lane 9\" in"},
+        UsageCase{"CheckWithoutTemplate", {"--site", "BARE", "check"}, "no template"},
+        UsageCase{"ApplyWithoutTemplate", {"--site", "BARE", "apply"}, "One"},
+        UsageCase{"UnreadableSite", {"--site", "BROKEN", "read"}, "broken.mvsite"},
+        UsageCase{"MissingSite", {"--site", "/nonexistent/x.mvsite", "read"}, "x.mvsite"},
+        UsageCase{"GateRowsWithoutGate", {"--site", "SITE", "write", "16=1"}, "Lane 1"},
+        UsageCase{"BadRow", {"--site", "SITE", "write", "19=1"}, "19"},
+        UsageCase{"ReportOfAnUnknownKind", {"--site", "SITE", "report", "-o", "r.txt"}, ".pdf"},
+        UsageCase{"ReportWithoutFile", {"--site", "SITE", "report"}, "report needs -o"},
+        UsageCase{"ReportIntoNoFolder",
+                  {"--site", "SITE", "apply", "--report", "/nonexistent/r.csv"},
+                  "r.csv"}));
+
+// An unknown name lists the site's turnstiles, one a line.
+TEST_F(SiteCliTest, AnUnknownNameListsTheKnownOnes)
+{
+    const QString site = writeSite({"Lane 1 entry", "Lane 2 exit"});
+    const SiteRun r = run({"--site", site, "--only", "Lane 3", "read"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err.toStdString(),
+                HasSubstr("its turnstiles are:\n  Lane 1 entry\n  Lane 2 exit\n"));
+}
+
+// A site file that cannot be read says which file, which line and why.
+TEST_F(SiteCliTest, AnUnreadableSiteNamesFileAndLine)
+{
+    const QString site = writeFile("bad.mvsite", "MORVALIN-SITE 1\nname = X\n\n[A]\nport = COM1\n"
+                                                 "baud = fast\n");
+    const SiteRun r = run({"--site", site, "read"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("bad.mvsite"));
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("6"));
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("fast"));
+}
+
+// The worst status wins, in the order 2 > 3 > 1 > 4 > 0.
+TEST_F(SiteCliTest, TheWorstStatusWins)
+{
+    controller(1).setRam(0, 0);                                       // differs: 4
+    controller(2).setFault({.silent = true});                         // no answer: 1
+    const QString site = writeSite({"Drifted", "Silent", "Missing"}); // COM3: nowhere
+    config->linkPort("COM3", "/nonexistent/tty");
+
+    EXPECT_EQ(run({"--site", site, "--only", "Drifted", "check"}).status, 4);
+    EXPECT_EQ(run({"--site", site, "--only", "Drifted", "--only", "Silent", "check"}).status, 1);
+    const SiteRun all = run({"--json", "--site", site, "check"});
+    EXPECT_EQ(all.status, 3);
+    EXPECT_EQ(all.docs.at("Missing").value("status"), 3);
+    EXPECT_THAT(all.docs.at("Missing").value("error").toString().toStdString(),
+                HasSubstr("/nonexistent/tty"));
+}
+
+// read -o FOLDER: one parameter set per turnstile, named after it, safely.
+TEST_F(SiteCliTest, ReadIntoAFolderGivesEachTurnstileItsFile)
+{
+    controller(1);
+    controller(2);
+    controller(3);
+    const QString site = writeSite({"Lane 1", "../up/and/away", "a_b"});
+    // Two names that make the same file name stay apart.
+    QFile edit(site);
+    ASSERT_TRUE(edit.open(QIODevice::ReadWrite));
+    QString text = QString::fromUtf8(edit.readAll()).replace("[a_b]", "[a/b]");
+    text.replace("[Lane 1]", "[a_b]");
+    edit.resize(0);
+    edit.write(text.toUtf8());
+    edit.close();
+    const QString folder = dir_.filePath("visit");
+
+    SiteRun r = run({"--json", "--site", site, "read", "-o", folder});
+
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_THAT(QDir(folder).entryList(QDir::Files, QDir::Name),
+                ElementsAre("_._up_and_away.mvp", "a_b (2).mvp", "a_b.mvp"));
+    // Nothing climbed out of the folder.
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("up")));
+    EXPECT_EQ(r.docs["a/b"].value("file"), QDir(folder).filePath("a_b (2).mvp"));
+    const ParameterSetResult saved = loadParameterSetFile(QDir(folder).filePath("a_b.mvp"));
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.set->site, "Stadium North");
+    EXPECT_EQ(saved.set->turnstile, "a_b");
+    EXPECT_EQ(saved.set->port, "COM1");
+    EXPECT_EQ(saved.set->count(), kMainRowCount);
+    const QByteArray bytes = [&] {
+        QFile f(QDir(folder).filePath("a_b.mvp"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    EXPECT_TRUE(bytes.contains("# Site: Stadium North\n# Turnstile: a_b\n# Port: COM1\n"));
+}
+
+// Every read and write is kept in the history, with the site and the turnstile.
+TEST_F(SiteCliTest, TheHistoryNamesTheSiteAndTurnstile)
+{
+    controller(1).setRam(2, 0);
+    const QString site = writeSite({"Lane 1 entry"});
+
+    ASSERT_EQ(run({"--site", site, "apply"}).status, 0);
+
+    QStringList entries;
+    const QDir history(config->dataDir() + "/morvalin/history");
+    for (const QString &name : history.entryList({"*.mvp"}, QDir::Files, QDir::Name)) {
+        const ParameterSetResult set = loadParameterSetFile(history.filePath(name));
+        ASSERT_TRUE(set.ok());
+        entries << QStringLiteral("%1/%2/%3/%4")
+                       .arg(set.set->site, set.set->turnstile,
+                            parameterOperationName(set.set->operation))
+                       .arg(set.set->count());
+    }
+    EXPECT_THAT(entries, ::testing::UnorderedElementsAre("Stadium North/Lane 1 entry/read/16",
+                                                         "Stadium North/Lane 1 entry/write/1"));
+}
+
+// The visit report as CSV, exactly: one line per turnstile and row.
+TEST_F(SiteCliTest, ApplyReportIsTheCsvOfBeforeAfterWrittenAndSaved)
+{
+    controller(1).setRam(1, 7);
+    controller(2).setFault({.silent = true});
+    const QString site = writeSite({"Lane 1", "Lane 2"});
+    const QString csv = dir_.filePath("visit.csv");
+
+    const SiteRun r = run({"--site", site, "apply", "--save", "--report", csv});
+
+    EXPECT_EQ(r.status, 1);
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")); // the byte order mark spreadsheets want
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 1 + 2 * kMainRowCount + 1);
+    EXPECT_EQ(lines[0], QStringLiteral("site,turnstile,port,row,index,caption,template,"
+                                       "before,after,written,saved,result"));
+    EXPECT_EQ(lines[1], QStringLiteral("Stadium North,Lane 1,COM1,0,0,00  Угол инициализации,"
+                                       "100,100,100,,yes,applied-saved"));
+    EXPECT_EQ(lines[2], QStringLiteral("Stadium North,Lane 1,COM1,1,1,01  Угол крайнего "
+                                       "положения (+),101,7,101,101,yes,applied-saved"));
+    EXPECT_EQ(lines[1 + kMainRowCount],
+              QStringLiteral("Stadium North,Lane 2,COM2,0,0,00  Угол инициализации,100,,,,no,"
+                             "no-answer"));
+    EXPECT_EQ(lines.last(), QString());
+}
+
+// report alone: the present state; the PDF names every turnstile, on A4 pages.
+TEST_F(SiteCliTest, ReportWritesAPdfThatNamesEveryTurnstile)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed (poppler-utils)";
+    controller(1);
+    controller(2).setRam(4, 3);
+    const QString site = writeSite({"Lane 1 entry", "Lane 2 exit", "Lane 3 gone"});
+    const QString pdf = dir_.filePath("visit.pdf");
+
+    const SiteRun r = run({"--site", site, "report", "-o", pdf});
+
+    EXPECT_EQ(r.status, 3) << r.err.toStdString(); // Lane 3's port leads nowhere
+    const QString text = runProgram("pdftotext", {"-layout", pdf, "-"});
+    for (const char *name :
+         {"Stadium North", "Lane 1 entry", "Lane 2 exit", "Lane 3 gone", "standard.mvp"})
+        EXPECT_THAT(text.toStdString(), HasSubstr(name));
+    const QString info = runProgram("pdfinfo", {pdf});
+    EXPECT_THAT(info.toStdString(), HasSubstr("A4"));
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
+    EXPECT_GE(pages.captured(1).toInt(), 1);
+    EXPECT_LE(pages.captured(1).toInt(), 4);
+    EXPECT_EQ(controller(1).commands(), reads(0, 15));
+    EXPECT_EQ(controller(2).commands(), reads(0, 15));
+}
+
+// write, verify, save-eeprom, load-eeprom and angle run on every turnstile, each
+// with its gate rows where it has a gate.
+TEST_F(SiteCliTest, TheOtherCommandsRunOnEveryTurnstile)
+{
+    controller(1).setAngle(40);
+    controller(2).setAngle(50);
+    const QString site = writeSite({"Plain", "Gated"}, true, {{"Gated", "gate = yes\n"}});
+
+    SiteRun r = run({"--site", site, "--only", "Gated", "write", "--verify", "--save", "16=5"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(controller(2).commands(), (Commands{"S 18 5", "R 18", "M"}));
+    r = run({"--json", "--site", site, "verify", "00=100", "01=0"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.docs["Plain"].value("differences").toArray(), (QJsonArray{1}));
+    EXPECT_EQ(r.docs["Plain"].value("status"), 4);
+    r = run({"--site", site, "save-eeprom"});
+    EXPECT_EQ(r.status, 0);
+    r = run({"--site", site, "load-eeprom"});
+    EXPECT_EQ(r.status, 0);
+    r = run({"--json", "--site", site, "angle"});
+    EXPECT_EQ(r.docs["Plain"].value("angle"), 40);
+    EXPECT_EQ(r.docs["Gated"].value("angle"), 50);
+    EXPECT_EQ(controller(1).commands(), (Commands{"R 0", "R 1", "M", "L", "A"}));
+
+    // The gate's rows are read where there is a gate.
+    clearReceived();
+    r = run({"--site", site, "check"});
+    EXPECT_EQ(r.status, 4) << r.out.toStdString(); // row 16 was written 5
+    EXPECT_EQ(controller(2).commands(), (reads(0, 15) + Commands{"R 18", "R 19", "R 20"}));
+}
+
+// SIGINT ends every line after the transaction it is in: no command is cut
+// short, and each turnstile says it was interrupted and which rows it wrote.
+TEST_F(SiteCliTest, InterruptEndsEveryLineAfterItsTransaction)
+{
+    // 1200 baud: a write exchange takes about 42 ms, so the signal lands inside one.
+    controller(2, 1200);
+    const QString site = writeSite({"Lane 1", "Lane 2"}, false);
+    QStringList args{"--site", site, "write"};
+    for (int row = 0; row < 16; ++row)
+        args << QStringLiteral("%1=%2").arg(row, 2, 10, QLatin1Char('0')).arg(row + 1);
+    QProcess p;
+    p.start(QStringLiteral(MORVALIN_CLI_BIN), args);
+    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(controller(1).waitForCommands(2, std::chrono::seconds(10)));
+    WaitUntil([&] { return controller(1).received().size() >= 7; }, std::chrono::seconds(10));
+    ASSERT_GT(p.processId(), 0);
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+
+    for (int n : {1, 2}) {
+        const std::vector<std::string> commands = controller(n).commands();
+        ASSERT_GE(commands.size(), 2u) << n;
+        ASSERT_LT(commands.size(), 16u) << n;
+        EXPECT_EQ(controller(n).received().size(), 3 * commands.size()) << "cut short: " << n;
+        QStringList written;
+        for (std::size_t i = 0; i < commands.size(); ++i)
+            written << QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString label = QStringLiteral("Lane %1 (COM%1): ").arg(n);
+        EXPECT_TRUE(err.contains(label + QStringLiteral("Прервано.\n") + label +
+                                 QStringLiteral("Записаны параметры: ") + written.join(", ")))
+            << err.toStdString();
+    }
+}
+
+} // namespace
