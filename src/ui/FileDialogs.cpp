@@ -14,6 +14,10 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -47,9 +51,19 @@ constexpr qint64 kFoldersMaxBytes = 64 * 1024;
 QMap<QString, QString> readFolders()
 {
     QMap<QString, QString> folders;
-    QFile file(foldersFile());
-    if (!file.open(QIODevice::ReadOnly))
+    // A FIFO or a device planted under the name is never read, nor waited on.
+    const int fd = ::open(QFile::encodeName(foldersFile()).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return folders;
+    struct stat st {
+    };
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return folders;
+    }
     const QList<QByteArray> lines = file.read(kFoldersMaxBytes).split('\n');
     for (const QByteArray &line : lines) {
         const int eq = line.indexOf('=');
@@ -169,7 +183,7 @@ bool RememberFolder(FileKind kind, const QString &filePath)
     QByteArray text;
     for (auto it = folders.cbegin(); it != folders.cend(); ++it)
         text += it.key().toUtf8() + '=' + it.value().toUtf8().toPercentEncoding("/") + '\n';
-    return WriteFileAtomically(foldersFile(), text).ok();
+    return WriteFileAtomically(foldersFile(), text, 0600).ok();
 }
 
 QString ChooseFile(QWidget *parent, FileKind kind, FileChoice choice, const QString &title,

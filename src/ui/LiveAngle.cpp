@@ -382,6 +382,9 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     chart_ = new QChart;
     chart_->setTitle(QStringLiteral("Last %1 s").arg(kChartSeconds));
     chart_->legend()->setAlignment(Qt::AlignBottom);
+    // The two rows of a kind share a colour and differ in their dashes: the
+    // legend shows each row's line as drawn, not a square of its colour.
+    chart_->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     // No animation: every poll would start one, and the chart must cost little.
     chart_->setAnimationOptions(QChart::NoAnimation);
     timeAxis_ = new QValueAxis(chart_);

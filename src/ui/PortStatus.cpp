@@ -78,6 +78,29 @@ void addFoldersOn(const QString &path, QStringList &folders)
     }
 }
 
+} // namespace
+
+QString WrappedTipText(const QString &text)
+{
+    // The lines are broken here: a tooltip wraps by itself only as rich text,
+    // and Qt then narrows a short one to a column a few words wide.
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(u' ')) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > kTipColumnCount) {
+            lines << line.toHtmlEscaped();
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    lines << line.toHtmlEscaped();
+    return QStringLiteral("<p style=\"white-space:pre\">") + lines.join(QStringLiteral("<br>")) +
+           QStringLiteral("</p>");
+}
+
+namespace
+{
+
 // The status line: one line cut at its width with "…", whole in a tooltip that
 // wraps, and a click for the line settings dialog.
 class StatusLabel : public QLabel
@@ -95,8 +118,7 @@ class StatusLabel : public QLabel
     void setLine(const QString &brief, const QString &whole)
     {
         brief_ = brief;
-        // Rich text is what makes a tooltip wrap (at about 80 characters).
-        setToolTip(QStringLiteral("<p>") + whole.toHtmlEscaped() + QStringLiteral("</p>"));
+        setToolTip(WrappedTipText(whole));
         elide();
     }
 

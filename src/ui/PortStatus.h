@@ -50,6 +50,11 @@ QString PortStateWords(const PortStatusFacts &facts);
 // window's edge cuts off is what is needed least.
 QString PortStatusBriefText(const PortStatusFacts &facts);
 
+// `text` as a rich text tooltip in lines of at most kTipColumnCount characters,
+// broken at spaces (a longer word keeps a line of its own).
+inline constexpr int kTipColumnCount = 80;
+QString WrappedTipText(const QString &text);
+
 class PortStatus : public QObject
 {
     Q_OBJECT

@@ -263,6 +263,41 @@ TEST_F(LinkStatus, TheReasonLeadsIsCutAtTheEdgeAndAClickShowsItAll)
     EXPECT_THAT(shown.toStdString(), HasSubstr(std::to_string(holder.pid())));
 }
 
+// The status bar's tooltip wraps at 80 characters, broken at spaces, and holds
+// the whole text: a short one stays one line (Qt would narrow it to a column),
+// a long one is broken, a word longer than a line keeps a line of its own.
+TEST(StatusTip, WrapsAtEightyColumnsAndKeepsTheWholeText)
+{
+    const QString advice = QStringLiteral(
+        "COM1 → /dev/ttyUSB0 · 9600 8N1 · not open: Permission denied: ask the device's owner "
+        "(root) or add a udev rule that gives you access; no group would help (root:tty, mode "
+        "0620)");
+    const QString stable =
+        QStringLiteral("COM1 → /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K2XYZ-if00-port0-"
+                       "and-a-name-longer-than-a-line · gone");
+    const struct {
+        QString text;
+        int lines;
+    } cases[] = {
+        {QStringLiteral("COM1 → /dev/pts/3 · 9600 8N1 · open"), 1},
+        {advice, 3},
+        {stable, 3},
+        {QStringLiteral("not open: <b>&amp; a device's name</b>"), 1},
+    };
+    for (const auto &c : cases) {
+        const QString tip = WrappedTipText(c.text);
+        EXPECT_TRUE(Qt::mightBeRichText(tip)) << tip.toStdString();
+        const QStringList lines = QTextDocumentFragment::fromHtml(tip).toPlainText().split(u'\n');
+        EXPECT_EQ(lines.size(), c.lines) << tip.toStdString();
+        EXPECT_EQ(lines.join(u' '), c.text);
+        for (const QString &line : lines) {
+            if (line.contains(u' ')) {
+                EXPECT_LE(line.size(), kTipColumnCount) << line.toStdString();
+            }
+        }
+    }
+}
+
 // An adapter pulled while nothing is sent is seen at once, not at the next
 // command; the device is then awaited back and reopened as after a hang-up in a
 // command.

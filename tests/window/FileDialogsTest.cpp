@@ -3,6 +3,7 @@
 // its kind, kept in the settings folder), the name a save suggests, its title,
 // and the extension a name typed without one gets.
 #include "ui/FileDialogs.h"
+#include "Waiting.h"
 #include "WindowFixture.h"
 #include "ui/LiveAngle.h"
 #include "ui/ParameterFiles.h"
@@ -16,6 +17,11 @@
 #include <QTemporaryDir>
 
 #include <vector>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -124,6 +130,35 @@ TEST_F(FileDialogsTest, TheTraceAndTheReadingsSuggestANameAndGetTheirExtension)
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[2].folder, traces);
     EXPECT_EQ(requests[3].folder, readings);
+}
+
+// A FIFO planted where the folders are remembered is not read: the dialogs
+// start at home at once instead of waiting for a writer that never comes, and
+// the next file chosen replaces it with a file of folders.
+TEST_F(FileDialogsTest, AFifoWhereTheFoldersAreKeptHoldsNothingUp)
+{
+    const QString kept = config->morvalinDir() + "/folders";
+    QFile::remove(kept);
+    ASSERT_EQ(mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(StartFolder(FileKind::Parameters) == QDir::homePath() ? 0 : 1);
+    int status = 0;
+    const bool ended = WaitUntilWithoutEvents(
+        [&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(5));
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the dialog's start waited on the FIFO";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const QString north = folder("sites/north");
+    EXPECT_TRUE(RememberFolder(FileKind::Parameters, north + "/gate-7.mvp"));
+    EXPECT_TRUE(QFileInfo(kept).isFile());
+    EXPECT_EQ(StartFolder(FileKind::Parameters), north);
 }
 
 TEST(SuggestedFileNameTest, NamesThePortAndTheDayAndNothingThatCouldLeaveTheFolder)

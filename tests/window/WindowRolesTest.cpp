@@ -6,6 +6,9 @@
 #include "ui/HistoryDialog.h"
 #include "ui/LineSettingsDialog.h"
 #include "ui/ReviewDialog.h"
+#include "ui/SiteEditDialog.h"
+#include "ui/SiteReviewDialog.h"
+#include "ui/SiteWindow.h"
 #include "ui/TraceWindow.h"
 
 #include <QAccessible>
@@ -77,6 +80,16 @@ TEST_F(WindowRolesTest, EveryWindowIsAWindowOrADialogNamedByItsTitle)
     expectWindow(&review, QAccessible::Dialog);
     HistoryDialog history(History(config->dataDir()), QString(), Form1);
     expectWindow(&history, QAccessible::Dialog);
+
+    // A site's window, its editor and the review of its template.
+    Site site;
+    site.name = QStringLiteral("Stadium North");
+    SiteWindow siteWindow(site);
+    expectWindow(&siteWindow, QAccessible::Window);
+    SiteEditDialog siteEditor(site, &siteWindow);
+    expectWindow(&siteEditor, QAccessible::Dialog);
+    SiteReviewDialog siteReview(site.name, {}, &siteWindow);
+    expectWindow(&siteReview, QAccessible::Dialog);
 
     // The boxes and the file dialog, shown for real. A message box is an alert,
     // named by its caption; a question too, as Qt's bridge announces every box.
