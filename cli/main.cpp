@@ -206,6 +206,18 @@ int main(int argc, char **argv)
             error(Cli::tr("Rows 16–18 (for the gate) are sent only with --gate."));
             return Exit::Usage;
         }
+        // A file may be old, of another model or edited by hand: nothing outside
+        // its rows' ranges reaches the controller from it unasked. NN=VALUE is
+        // typed by the technician, as an edit in the window is, and goes as given
+        // (the controller judges it).
+        if (options.command == CliCommand::Write && !options.force &&
+            IsSetFileArgument(options.arguments)) {
+            const QStringList outside = RowsOutsideTheirRanges(set);
+            if (!outside.isEmpty()) {
+                error(OutOfRangeRefusal(options.arguments.first(), outside));
+                return Exit::Usage;
+            }
+        }
     }
 
     // A file that cannot be placed is known before anything is read.

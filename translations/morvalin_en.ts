@@ -39,6 +39,17 @@
     </message>
 </context>
 <context>
+    <name>ParameterFiles</name>
+    <message numerus="yes">
+        <source>%n row(s) applied in the window only: the controller is unchanged until %1</source>
+        <extracomment>%n is how many rows a review filled in, %1 the write button&apos;s caption.</extracomment>
+        <translation>
+            <numerusform>%n row applied in the window only: the controller is unchanged until %1</numerusform>
+            <numerusform>%n rows applied in the window only: the controller is unchanged until %1</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>SiteCli</name>
     <message numerus="yes">
         <source>%n row(s) differ from the template: %1</source>

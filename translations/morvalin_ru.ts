@@ -190,108 +190,6 @@
         <translation>%1: журнал обмена записан не полностью</translation>
     </message>
     <message>
-        <source>usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
-       morvalin-cli --site FILE [--only NAME]... [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
-
-commands:
-  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;
-                                   -o saves them as a parameter set file (with --site:
-                                   -o FOLDER, one file per turnstile, named after it)
-  write [--verify] [--save] FILE | NN=VALUE...
-                                   check every value first, then write the rows in order;
-                                   --verify reads them back, --save then sends &quot;M&quot;
-  verify FILE | NN=VALUE...        read the rows named and list the differences
-  save-eeprom                      &quot;M&quot;: RAM to EEPROM
-  load-eeprom                      &quot;L&quot;: EEPROM to RAM
-  angle [--watch] [--interval MS]  &quot;A&quot; once, or every MS ms (default 1000) until interrupted
-  ports                            each COMn link and where it leads, and the serial devices
-
-site commands (with --site; read, write, verify, save-eeprom, load-eeprom and angle run
-on every turnstile of the site at once):
-  check                            read each turnstile and compare it with its template;
-                                   list the differences
-  apply [--save] [--dry-run] [--report FILE]
-                                   write to each turnstile the rows that differ from its
-                                   template and read them back; --save then sends &quot;M&quot; to
-                                   each turnstile whose rows all read back as written;
-                                   --dry-run only reads and lists what would be written;
-                                   --report also writes the visit report of the apply
-  report -o FILE.pdf|FILE.html|FILE.csv
-                                   read each turnstile and write the visit report
-
-options:
-  --port NAME    COM1, any COMn, or a device path; repeat to run on several lines at once
-                 (default: the port stored by the window)
-  --baud N       line rate instead of the stored one (default 9600)
-  --gate         include the gate rows 16-18
-  --site FILE    every turnstile of a site file (.mvsite): its ports, rates and gates;
-                 not with --port, --baud or --gate
-  --only NAME    only the turnstile of that name; repeat for several
-  --json         one JSON document per port (with --site: per turnstile) on standard output
-  --trace FILE   write every byte sent and received to FILE (&quot;-&quot;: standard error)
-  --lang ru|en   the language of the messages (default: the locale&apos;s)
-  --help, --version
-
-exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
-2 usage, file or value error (nothing sent); 3 the port could not be opened;
-4 differences (verify, check, apply --dry-run, a row read back other than written).
-With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
-</source>
-        <extracomment>The whole of --help. Keep the command and option names, the layout in two columns and lines of at most 100 characters.</extracomment>
-        <translation>вызов: morvalin-cli [--port ИМЯ]... [--baud N] [--gate] [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
-       morvalin-cli --site ФАЙЛ [--only ИМЯ]... [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
-
-команды:
-  read [-o ФАЙЛ]                   прочитать параметры 00-15 (и 16-18 с --gate) и вывести их;
-                                   -o сохраняет их в файл набора параметров (с --site:
-                                   -o ПАПКА, по файлу на турникет, с его именем)
-  write [--verify] [--save] ФАЙЛ | NN=ЗНАЧЕНИЕ...
-                                   сначала проверить все значения, затем записать
-                                   параметры по порядку; --verify читает их обратно,
-                                   --save затем посылает &quot;M&quot;
-  verify ФАЙЛ | NN=ЗНАЧЕНИЕ...     прочитать указанные параметры и показать различия
-  save-eeprom                      &quot;M&quot;: из RAM в EEPROM
-  load-eeprom                      &quot;L&quot;: из EEPROM в RAM
-  angle [--watch] [--interval MS]  &quot;A&quot; один раз или каждые MS мс (по умолчанию 1000),
-                                   пока не прервут
-  ports                            ссылки COMn и куда они ведут, и последовательные
-                                   устройства
-
-команды объекта (с --site; read, write, verify, save-eeprom, load-eeprom и angle
-выполняются на всех турникетах объекта сразу):
-  check                            прочитать каждый турникет и сравнить с его шаблоном;
-                                   показать различия
-  apply [--save] [--dry-run] [--report ФАЙЛ]
-                                   записать в каждый турникет параметры, которые
-                                   отличаются от его шаблона, и прочитать их обратно;
-                                   --save затем посылает &quot;M&quot; каждому турникету, у которого
-                                   все параметры прочитались такими, как записаны;
-                                   --dry-run только читает и показывает, что было бы
-                                   записано; --report также сохраняет отчёт о выезде
-  report -o ФАЙЛ.pdf|ФАЙЛ.html|ФАЙЛ.csv
-                                   прочитать каждый турникет и сохранить отчёт о выезде
-
-ключи:
-  --port ИМЯ     COM1, любой COMn или путь к устройству; повторите, чтобы работать
-                 на нескольких линиях сразу (по умолчанию: порт, сохранённый окном)
-  --baud N       скорость линии вместо сохранённой (по умолчанию 9600)
-  --gate         включить параметры калитки 16-18
-  --site ФАЙЛ    все турникеты файла объекта (.mvsite): их порты, скорости и калитки;
-                 не вместе с --port, --baud или --gate
-  --only ИМЯ     только турникет с этим именем; повторите для нескольких
-  --json         по документу JSON на порт (с --site: на турникет) в стандартный вывод
-  --trace ФАЙЛ   записывать каждый переданный и принятый байт в ФАЙЛ
-                 (&quot;-&quot;: в стандартный поток ошибок)
-  --lang ru|en   язык сообщений (по умолчанию: по локали)
-  --help, --version
-
-код завершения: 0 готово; 1 турникет не ответил или отказал, либо команда прервана;
-2 ошибка вызова, файла или значения (ничего не передано); 3 порт не удалось открыть;
-4 различия (verify, check, apply --dry-run, параметр прочитан не таким, как записан).
-При нескольких портах или турникетах итог — худший из кодов: 2, затем 3, 1, 4.
-</translation>
-    </message>
-    <message>
         <source>%1 needs a site file</source>
         <extracomment>%1 is the option, --site</extracomment>
         <translation>после %1 нужен файл объекта</translation>
@@ -326,26 +224,118 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <source>report needs -o FILE.pdf, FILE.html or FILE.csv</source>
         <translation>для report нужен -o ФАЙЛ.pdf, ФАЙЛ.html или ФАЙЛ.csv</translation>
     </message>
+    <message>
+        <source>usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
+       morvalin-cli --site FILE [--only NAME]... [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
+
+commands:
+  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;
+                                   -o saves them as a parameter set file (with --site:
+                                   -o FOLDER, one file per turnstile, named after it)
+  write [--verify] [--save] [--force] FILE | NN=VALUE...
+                                   check every value first, then write the rows in order;
+                                   --verify reads them back, --save then sends &quot;M&quot;;
+                                   a file&apos;s values outside their rows&apos; ranges only with
+                                   --force
+  verify FILE | NN=VALUE...        read the rows named and list the differences
+  save-eeprom                      &quot;M&quot;: RAM to EEPROM
+  load-eeprom                      &quot;L&quot;: EEPROM to RAM
+  angle [--watch] [--interval MS]  &quot;A&quot; once, or every MS ms (default 1000) until interrupted
+  ports                            each COMn link and where it leads, and the serial devices
+
+site commands (with --site; read, write, verify, save-eeprom, load-eeprom and angle run
+on every turnstile of the site at once):
+  check                            read each turnstile and compare it with its template;
+                                   list the differences
+  apply [--save] [--dry-run] [--force] [--report FILE]
+                                   write to each turnstile the rows that differ from its
+                                   template and read them back; --save then sends &quot;M&quot; to
+                                   each turnstile whose rows all read back as written;
+                                   --dry-run only reads and lists what would be written;
+                                   a template&apos;s values outside their rows&apos; ranges only
+                                   with --force;
+                                   --report also writes the visit report of the apply
+  report -o FILE.pdf|FILE.html|FILE.csv
+                                   read each turnstile and write the visit report
+
+options:
+  --port NAME    COM1, any COMn, or a device path; repeat to run on several lines at once
+                 (default: the port stored by the window)
+  --baud N       line rate instead of the stored one (default 9600)
+  --gate         include the gate rows 16-18
+  --site FILE    every turnstile of a site file (.mvsite): its ports, rates and gates;
+                 not with --port, --baud or --gate
+  --only NAME    only the turnstile of that name; repeat for several
+  --json         one JSON document per port (with --site: per turnstile) on standard output
+  --trace FILE   write every byte sent and received to FILE (&quot;-&quot;: standard error)
+  --lang ru|en   the language of the messages (default: the locale&apos;s)
+  --help, --version
+
+exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
+2 usage, file or value error (nothing sent); 3 the port could not be opened;
+4 differences (verify, check, apply --dry-run, a row read back other than written).
+With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
+</source>
+        <extracomment>The whole of --help. Keep the command and option names, the layout in two columns and lines of at most 100 characters.</extracomment>
+        <translation>вызов: morvalin-cli [--port ИМЯ]... [--baud N] [--gate] [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
+       morvalin-cli --site ФАЙЛ [--only ИМЯ]... [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
+
+команды:
+  read [-o ФАЙЛ]                   прочитать параметры 00-15 (и 16-18 с --gate) и вывести их;
+                                   -o сохраняет их в файл набора параметров (с --site:
+                                   -o ПАПКА, по файлу на турникет, с его именем)
+  write [--verify] [--save] [--force] ФАЙЛ | NN=ЗНАЧЕНИЕ...
+                                   сначала проверить все значения, затем записать
+                                   параметры по порядку; --verify читает их обратно,
+                                   --save затем посылает &quot;M&quot;; значения из файла вне
+                                   диапазонов параметров записываются только с --force
+  verify ФАЙЛ | NN=ЗНАЧЕНИЕ...     прочитать указанные параметры и показать различия
+  save-eeprom                      &quot;M&quot;: из RAM в EEPROM
+  load-eeprom                      &quot;L&quot;: из EEPROM в RAM
+  angle [--watch] [--interval MS]  &quot;A&quot; один раз или каждые MS мс (по умолчанию 1000),
+                                   пока не прервут
+  ports                            ссылки COMn и куда они ведут, и последовательные
+                                   устройства
+
+команды объекта (с --site; read, write, verify, save-eeprom, load-eeprom и angle
+выполняются на всех турникетах объекта сразу):
+  check                            прочитать каждый турникет и сравнить с его шаблоном;
+                                   показать различия
+  apply [--save] [--dry-run] [--force] [--report ФАЙЛ]
+                                   записать в каждый турникет параметры, которые
+                                   отличаются от его шаблона, и прочитать их обратно;
+                                   --save затем посылает &quot;M&quot; каждому турникету, у которого
+                                   все параметры прочитались такими, как записаны;
+                                   --dry-run только читает и показывает, что было бы
+                                   записано; значения шаблона вне диапазонов параметров
+                                   записываются только с --force;
+                                   --report также сохраняет отчёт о выезде
+  report -o ФАЙЛ.pdf|ФАЙЛ.html|ФАЙЛ.csv
+                                   прочитать каждый турникет и сохранить отчёт о выезде
+
+ключи:
+  --port ИМЯ     COM1, любой COMn или путь к устройству; повторите, чтобы работать
+                 на нескольких линиях сразу (по умолчанию: порт, сохранённый окном)
+  --baud N       скорость линии вместо сохранённой (по умолчанию 9600)
+  --gate         включить параметры калитки 16-18
+  --site ФАЙЛ    все турникеты файла объекта (.mvsite): их порты, скорости и калитки;
+                 не вместе с --port, --baud или --gate
+  --only ИМЯ     только турникет с этим именем; повторите для нескольких
+  --json         по документу JSON на порт (с --site: на турникет) в стандартный вывод
+  --trace ФАЙЛ   записывать каждый переданный и принятый байт в ФАЙЛ
+                 (&quot;-&quot;: в стандартный поток ошибок)
+  --lang ru|en   язык сообщений (по умолчанию: по локали)
+  --help, --version
+
+код завершения: 0 готово; 1 турникет не ответил или отказал, либо команда прервана;
+2 ошибка вызова, файла или значения (ничего не передано); 3 порт не удалось открыть;
+4 различия (verify, check, apply --dry-run, параметр прочитан не таким, как записан).
+При нескольких портах или турникетах итог — худший из кодов: 2, затем 3, 1, 4.
+</translation>
+    </message>
 </context>
 <context>
     <name>FileDialogs</name>
-    <message>
-        <source>Open Site</source>
-        <translation>Открыть объект</translation>
-    </message>
-    <message>
-        <source>Morvalin sites (*.%1);;All files (*)</source>
-        <extracomment>%1: the site file suffix, mvsite</extracomment>
-        <translation>Объекты Morvalin (*.%1);;Все файлы (*)</translation>
-    </message>
-    <message>
-        <source>Choose Template</source>
-        <translation>Выбрать шаблон</translation>
-    </message>
-    <message>
-        <source>Save Report</source>
-        <translation>Сохранить отчёт</translation>
-    </message>
     <message>
         <source>PDF document (*.pdf)</source>
         <translation>Документ PDF (*.pdf)</translation>
@@ -357,6 +347,26 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
     <message>
         <source>Spreadsheet, CSV (*.csv)</source>
         <translation>Таблица CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Все файлы (*)</translation>
+    </message>
+    <message>
+        <source>Morvalin parameters (*.mvp)</source>
+        <translation>Наборы параметров Morvalin (*.mvp)</translation>
+    </message>
+    <message>
+        <source>Morvalin sites (*.mvsite)</source>
+        <translation>Объекты Morvalin (*.mvsite)</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)</source>
+        <translation>Текстовые файлы (*.txt)</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>Файлы CSV (*.csv)</translation>
     </message>
 </context>
 <context>
@@ -555,6 +565,45 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
     <message>
         <source>All turnstiles</source>
         <translation>Все турникеты</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <extracomment>A row without a value in one of two history entries.</extracomment>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>The first entry on this port: nothing to compare with.</source>
+        <translation>Первая запись по этому порту: сравнивать не с чем.</translation>
+    </message>
+    <message>
+        <source>No change from the entry before on this port.</source>
+        <translation>С предыдущей записи по этому порту ничего не изменилось.</translation>
+    </message>
+    <message>
+        <source>no change</source>
+        <translation>без изменений</translation>
+    </message>
+    <message>
+        <source>%1: %2 → %3</source>
+        <extracomment>A row&apos;s change between two history entries: row number, old value, new value.</extracomment>
+        <translation>%1: %2 → %3</translation>
+    </message>
+    <message>
+        <source>Changed from the entry before on this port:</source>
+        <translation>Изменилось с предыдущей записи по этому порту:</translation>
+    </message>
+    <message>
+        <source>Compare with controller</source>
+        <translation>Сравнение с турникетом</translation>
+    </message>
+    <message>
+        <source>Changes</source>
+        <translation>Изменения</translation>
+    </message>
+    <message>
+        <source>Time: %1</source>
+        <extracomment>%1 is the entry&apos;s local time with its zone.</extracomment>
+        <translation>Время: %1</translation>
     </message>
 </context>
 <context>
@@ -804,18 +853,9 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <source>Export CSV</source>
         <translation>Экспорт в CSV</translation>
     </message>
-    <message>
-        <source>CSV files (*.csv)</source>
-        <translation>Файлы CSV (*.csv)</translation>
-    </message>
 </context>
 <context>
     <name>ParameterFiles</name>
-    <message>
-        <source>Morvalin parameters (*.%1);;All files (*)</source>
-        <extracomment>The file dialog&apos;s filters; %1 is the suffix of a parameter set file (mvp)</extracomment>
-        <translation>Наборы параметров Morvalin (*.%1);;Все файлы (*)</translation>
-    </message>
     <message>
         <source>Open Parameters</source>
         <translation>Открыть параметры</translation>
@@ -870,6 +910,15 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
     <message>
         <source>Open From History</source>
         <translation>Открыть из истории</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n row(s) applied in the window only: the controller is unchanged until %1</source>
+        <extracomment>%n is how many rows a review filled in, %1 the write button&apos;s caption.</extracomment>
+        <translation>
+            <numerusform>%n параметр перенесён только в окно: в турникете ничего не изменится до нажатия %1</numerusform>
+            <numerusform>%n параметра перенесены только в окно: в турникете ничего не изменится до нажатия %1</numerusform>
+            <numerusform>%n параметров перенесены только в окно: в турникете ничего не изменится до нажатия %1</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -948,11 +997,6 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <source>join the group %1: sudo usermod -aG %1 $USER, then log in again</source>
         <extracomment>%1 is the device&apos;s group; the command stays as it is</extracomment>
         <translation>нужно состоять в группе %1: sudo usermod -aG %1 $USER, затем войти в систему заново</translation>
-    </message>
-    <message>
-        <source>no group would help (%1:%2, mode %3); ask the device&apos;s owner (%1) or add a udev rule that gives you access</source>
-        <extracomment>%1 is the device&apos;s owner, %2 its group, %3 its permission bits in octal</extracomment>
-        <translation>никакая группа не поможет (%1:%2, права %3); обратитесь к владельцу устройства (%1) или добавьте правило udev, которое даст вам доступ</translation>
     </message>
     <message>
         <source>not a port name</source>
@@ -1109,6 +1153,11 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <source>Unknown</source>
         <translation>Неизвестно</translation>
     </message>
+    <message>
+        <source>ask the device&apos;s owner (%1) or add a udev rule that gives you access; no group would help (%1:%2, mode %3)</source>
+        <extracomment>%1 is the device&apos;s owner, %2 its group, %3 its permission bits in octal</extracomment>
+        <translation>обратитесь к владельцу устройства (%1) или добавьте правило udev, которое даст вам доступ; никакая группа не поможет (%1:%2, права %3)</translation>
+    </message>
 </context>
 <context>
     <name>ReviewDialog</name>
@@ -1183,8 +1232,22 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
     </message>
     <message>
         <source>Outside %1</source>
-        <extracomment>%1 is the row&apos;s designed range, e.g. [ 90....150 ]</extracomment>
+        <extracomment>%1 is the row&apos;s range, &quot;[ 3...12 ]&quot;.</extracomment>
         <translation>Вне диапазона %1</translation>
+    </message>
+    <message>
+        <source>Outside %1: not ticked, so not applied</source>
+        <extracomment>%1 is the row&apos;s range, &quot;[ 3...12 ]&quot;.</extracomment>
+        <translation>Вне диапазона %1: не отмечено и не перенесено</translation>
+    </message>
+    <message>
+        <source>The value %2 of row %1 lies outside its range %3.
+
+Apply values outside their ranges to the window? They reach the controller only when you click %4.</source>
+        <extracomment>%1 row number, %2 its value, %3 its range &quot;[ 3...12 ]&quot;, %4 the write button.</extracomment>
+        <translation>Значение %2 параметра %1 вне его диапазона %3.
+
+Перенести значения вне диапазона в окно? В турникет они попадут, только когда вы нажмёте %4.</translation>
     </message>
 </context>
 <context>
@@ -1383,6 +1446,10 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <source>Turnstile %1</source>
         <extracomment>the name a new turnstile starts with; %1 a number</extracomment>
         <translation>Турникет %1</translation>
+    </message>
+    <message>
+        <source>Choose Template</source>
+        <translation>Выбрать шаблон</translation>
     </message>
 </context>
 <context>
@@ -1956,6 +2023,10 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <extracomment>%1: the report&apos;s path</extracomment>
         <translation>Отчёт сохранён: %1.</translation>
     </message>
+    <message>
+        <source>Save Report</source>
+        <translation>Сохранить отчёт</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>
@@ -1974,6 +2045,10 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
     <message>
         <source>Open &amp;Site...</source>
         <translation>Открыть &amp;объект...</translation>
+    </message>
+    <message>
+        <source>Open Site</source>
+        <translation>Открыть объект</translation>
     </message>
 </context>
 <context>
@@ -2053,10 +2128,6 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
     <message>
         <source>Save Trace As</source>
         <translation>Сохранить журнал обмена как</translation>
-    </message>
-    <message>
-        <source>Text files (*.txt)</source>
-        <translation>Текстовые файлы (*.txt)</translation>
     </message>
 </context>
 <context>
@@ -2348,6 +2419,56 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <source>the platform &quot;%1&quot; offers no fonts to set a PDF in (the &quot;offscreen&quot; platform does)</source>
         <extracomment>%1: the name of Qt&apos;s platform plugin, e.g. &quot;minimal&quot;</extracomment>
         <translation>платформа &quot;%1&quot; не даёт шрифтов для PDF (платформа &quot;offscreen&quot; даёт)</translation>
+    </message>
+</context>
+<context>
+    <name>morvalin</name>
+    <message>
+        <source>no display to show the window on (DISPLAY is not set); start it in a desktop session, or see morvalin --help</source>
+        <translation>окно негде показать (DISPLAY не задан); запустите программу в графическом сеансе или см. morvalin --help</translation>
+    </message>
+    <message>
+        <source>cannot show the window on display %1</source>
+        <translation>не удаётся показать окно на дисплее %1</translation>
+    </message>
+    <message>
+        <source>Service tool for the controller of a motorised turnstile on an RS-232 line.</source>
+        <translation>Сервисная программа для контроллера турникета с приводом по линии RS-232.</translation>
+    </message>
+    <message>
+        <source>The language of the program&apos;s own words: ru or en (default: the locale&apos;s).</source>
+        <translation>Язык программы: ru или en (по умолчанию: по локали).</translation>
+    </message>
+    <message>
+        <source>A parameter set file (.mvp), offered for review once the window is up, or a site file (.mvsite), opened in its window.</source>
+        <translation>Файл набора параметров (.mvp): после открытия окна предлагается сравнить его с окном; или файл объекта (.mvsite): открывается в своём окне.</translation>
+    </message>
+    <message>
+        <source>one file at most; %1 is one too many</source>
+        <extracomment>%1 is the first argument too many.</extracomment>
+        <translation>не больше одного файла; %1 лишний</translation>
+    </message>
+    <message>
+        <source>%1: no such file or option (see morvalin --help)</source>
+        <extracomment>%1 is the argument as given; it is refused before any window opens.</extracomment>
+        <translation>%1: нет такого файла или ключа (см. morvalin --help)</translation>
+    </message>
+    <message>
+        <source>%1: not a readable file</source>
+        <translation>%1: файл не читается</translation>
+    </message>
+    <message>
+        <source>file</source>
+        <extracomment>The name of the program&apos;s one argument in its --help</extracomment>
+        <translation>файл</translation>
+    </message>
+</context>
+<context>
+    <name>morvalin-cli</name>
+    <message>
+        <source>%1: values outside their rows&apos; ranges; nothing was sent. To write them all the same, add --force:</source>
+        <extracomment>%1 is the parameter set file; the rows follow, one a line.</extracomment>
+        <translation>%1: значения вне диапазонов параметров; ничего не передано. Чтобы всё же записать их, добавьте --force:</translation>
     </message>
 </context>
 </TS>

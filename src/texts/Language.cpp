@@ -160,25 +160,31 @@ QString LanguageUsageError(const LanguageChoice &choice)
         .arg(choice.badValue);
 }
 
+QStringList LanguageWarnings(const InstalledLanguage &installed)
+{
+    QStringList warnings;
+    if (!installed.program)
+        //: %1 is the language's code, ru or en
+        warnings << QCoreApplication::translate("Language",
+                                                "The program's own translation (%1) is missing")
+                        .arg(LanguageCode(installed.language));
+    // Qt speaks English without a translation of its own: only another
+    // language misses it.
+    if (!installed.qt && installed.language != Language::English)
+        //: %1 is a file path; the package names the Debian package that provides it
+        warnings << QCoreApplication::translate("Language",
+                                                "%1 is missing (qt6-translations-l10n): "
+                                                "Qt's own dialogs will speak English")
+                        .arg(installed.qtFile);
+    return warnings;
+}
+
 std::optional<QString> SetUpLanguage(QStringList &arguments)
 {
     const LanguageChoice choice = ChooseLanguage(arguments, QLocale::system().uiLanguages());
     const InstalledLanguage installed = InstallLanguage(choice.language);
-    if (!installed.program)
-        //: %1 is the language's code, ru or en
-        std::fprintf(stderr, "%s\n",
-                     qUtf8Printable(QCoreApplication::translate(
-                                        "Language", "The program's own translation (%1) is missing")
-                                        .arg(LanguageCode(choice.language))));
-    // Qt speaks English without a translation of its own: only another
-    // language misses it.
-    if (!installed.qt && choice.language != Language::English)
-        //: %1 is a file path; the package names the Debian package that provides it
-        std::fprintf(stderr, "%s\n",
-                     qUtf8Printable(QCoreApplication::translate(
-                                        "Language", "%1 is missing (qt6-translations-l10n): "
-                                                    "Qt's own dialogs will speak English")
-                                        .arg(installed.qtFile)));
+    for (const QString &warning : LanguageWarnings(installed))
+        std::fprintf(stderr, "%s\n", qUtf8Printable(warning));
     if (choice.bad)
         return LanguageUsageError(choice);
     return std::nullopt;

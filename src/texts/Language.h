@@ -63,6 +63,10 @@ class UntranslatedScope
     bool previous_;
 };
 
+// What is missing of an installation, one sentence each: the program's own
+// translation (a fault of the build), Qt's for a language other than English.
+QStringList LanguageWarnings(const InstalledLanguage &installed);
+
 // For main(): chooses from `arguments` and the locale, installs, and returns
 // the usage error to print when --lang was bad (in the locale's language),
 // else nothing. Warns on standard error when Qt's own translation is missing.

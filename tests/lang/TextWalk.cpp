@@ -285,9 +285,10 @@ const QList<QRegularExpression> &allowedLatin()
         // TX/RX directions printed on every serial adapter.
         QRegularExpression(QStringLiteral(R"(\b[A-Z]\b|\b[0-9A-F]{2}\b|\b(TX|RX)\b)")),
         // Names of signals, protocols, buses and formats that have no Russian
-        // word: flow control, network line kinds, the adapter's bus, the export.
+        // word: flow control, the line, network line kinds, the adapter's bus,
+        // the export.
         QRegularExpression(QStringLiteral(
-            R"(\bXon\s*/\s*Xoff\b|\bRTS/CTS\b|\bTCP\b|\bRFC\s*2217\b|\bUSB\b|\bCSV\b)")),
+            R"(\bXon\s*/\s*Xoff\b|\bRTS/CTS\b|\bRS-232\b|\bTCP\b|\bRFC\s*2217\b|\bUSB\b|\bCSV\b)")),
         // The group that may open serial devices, typed in a command.
         QRegularExpression(QStringLiteral(R"(\bdialout\b)")),
         // The first line a parameter set file must hold, quoted as it is.
@@ -313,7 +314,7 @@ const QList<QRegularExpression> &allowedLatin()
         // Debian translations, its platform plugins, udev, and the one command
         // that joins a group; the environment variables that name folders.
         QRegularExpression(QStringLiteral(
-            R"(\bQt\b|\bqt6-[\w-]+|"offscreen"|\budev\b|\bsudo usermod\b|\$USER\b|\bXDG_[A-Z_]+)")),
+            R"(\bQt\b|\bqt6-[\w-]+|"offscreen"|\budev\b|\bsudo usermod\b|\$USER\b|\bXDG_[A-Z_]+|\bDISPLAY\b)")),
     };
     return list;
 }

@@ -13,6 +13,7 @@
 #include "texts/FileTexts.h"
 #include "texts/Language.h"
 #include "texts/PortTexts.h"
+#include "ui/FileDialogs.h"
 #include "ui/HistoryDialog.h"
 #include "ui/LineSettingsDialog.h"
 #include "ui/LiveAngle.h"
@@ -60,7 +61,11 @@ class WindowTexts : public WindowTest, protected LanguageRun
 TEST_F(WindowTexts, EveryWindowAndDialogSpeaksTheLocalesLanguage)
 {
     QString chosenFile;
-    previousChooser = SetFileNameChooser([&](QWidget *, FileChoice) { return chosenFile; });
+    // The file dialogs' titles are the program's words; the dialogs are Qt's.
+    previousChooser = SetFileNameChooser([&](QWidget *, const FileRequest &request) {
+        walkText(QStringLiteral("file dialog title"), request.title);
+        return chosenFile;
+    });
     previousRunner = SetDialogRunner([&](QDialog &dialog) {
         walk(&dialog);
         if (auto *history = qobject_cast<HistoryDialog *>(&dialog)) {
