@@ -8,7 +8,7 @@
 VisitOutcome SiteVisitOutcome(const SiteTurnstileResult &r, bool apply)
 {
     if (!r.opened)
-        return r.openFailure ? VisitOutcome::NoAnswer : VisitOutcome::NotRead;
+        return r.openFailure ? VisitOutcome::PortNotOpen : VisitOutcome::NotRead;
     if (!r.readComplete) {
         // Stopped before its first transaction: nothing of it is known.
         if (r.interrupted && r.values.count() == 0)
