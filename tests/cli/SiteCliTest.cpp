@@ -485,7 +485,8 @@ TEST_F(SiteCliTest, ApplyReportIsTheCsvOfBeforeAfterWrittenAndSaved)
 {
     controller(1).setRam(1, 7);
     controller(2).setFault({.silent = true});
-    const QString site = writeSite({"Lane 1", "Lane 2", "Lane 3"}); // COM3 leads nowhere
+    controller(3);
+    const QString site = writeSite({"Lane 1", "Lane 2", "Lane 3", "Lane 4"}); // COM4: nowhere
     const QString csv = dir_.filePath("visit.csv");
 
     const SiteRun r = run({"--site", site, "apply", "--save", "--report", csv});
@@ -496,7 +497,7 @@ TEST_F(SiteCliTest, ApplyReportIsTheCsvOfBeforeAfterWrittenAndSaved)
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")); // the byte order mark spreadsheets want
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 1 + 3 * kMainRowCount + 1);
+    ASSERT_EQ(lines.size(), 1 + 4 * kMainRowCount + 1);
     EXPECT_EQ(lines[0], QStringLiteral("site,turnstile,port,row,index,caption,template,"
                                        "before,after,written,saved,result"));
     EXPECT_EQ(lines[1], QStringLiteral("Stadium North,Lane 1,COM1,0,0,00  Угол инициализации,"
@@ -506,9 +507,13 @@ TEST_F(SiteCliTest, ApplyReportIsTheCsvOfBeforeAfterWrittenAndSaved)
     EXPECT_EQ(lines[1 + kMainRowCount],
               QStringLiteral("Stadium North,Lane 2,COM2,0,0,00  Угол инициализации,100,,,,no,"
                              "no-answer"));
-    // A port that did not open is told apart from a controller that did not answer.
+    // One that already matched holds after the apply what it was read with.
     EXPECT_EQ(lines[1 + 2 * kMainRowCount],
-              QStringLiteral("Stadium North,Lane 3,COM3,0,0,00  Угол инициализации,100,,,,no,"
+              QStringLiteral("Stadium North,Lane 3,COM3,0,0,00  Угол инициализации,100,100,100,,"
+                             "no,matches"));
+    // A port that did not open is told apart from a controller that did not answer.
+    EXPECT_EQ(lines[1 + 3 * kMainRowCount],
+              QStringLiteral("Stadium North,Lane 4,COM4,0,0,00  Угол инициализации,100,,,,no,"
                              "port-not-open"));
     EXPECT_EQ(lines.last(), QString());
 }
