@@ -15,6 +15,7 @@
 #include "platform/PortDevice.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
+#include "texts/CliTexts.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -99,8 +100,7 @@ struct TraceOutput {
         } else {
             stream = std::fopen(QFileInfo(name).filePath().toLocal8Bit().constData(), "we");
             if (!stream) {
-                error(QStringLiteral("%1: файл не открыт: %2")
-                          .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+                error(CliText::TraceNotOpened(name, QString::fromLocal8Bit(std::strerror(errno))));
                 return false;
             }
         }
@@ -111,9 +111,9 @@ struct TraceOutput {
     void Close(const QString &name)
     {
         if (writer && !writer->Good())
-            error(QStringLiteral("%1: трассировка записана не полностью").arg(name));
+            error(CliText::TraceIncomplete(name));
         if (stream && stream != stderr && std::fclose(stream) != 0)
-            error(QStringLiteral("%1: трассировка записана не полностью").arg(name));
+            error(CliText::TraceIncomplete(name));
         stream = nullptr;
     }
 };
@@ -171,11 +171,11 @@ int main(int argc, char **argv)
             gate = gate || (row >= kMainRowCount && set.values[row]);
         }
         if (!any) {
-            error(QStringLiteral("Нет ни одного параметра."));
+            error(CliText::NoRows());
             return Exit::Usage;
         }
         if (gate && !options.gate) {
-            error(QStringLiteral("Параметры 16–18 (для калитки) передаются только с --gate."));
+            error(CliText::GateRowsNeedGate());
             return Exit::Usage;
         }
         // A file may be old, of another model or edited by hand: nothing outside
@@ -196,9 +196,7 @@ int main(int argc, char **argv)
     if (!options.outFile.isEmpty()) {
         const QFileInfo out(options.outFile);
         if (out.isDir() || !QFileInfo(out.absolutePath()).isDir()) {
-            error(QStringLiteral("%1: файл не записать: %2")
-                      .arg(options.outFile, out.isDir() ? QStringLiteral("это папка")
-                                                        : QStringLiteral("нет такой папки")));
+            error(CliText::CannotWriteFile(options.outFile, out.isDir()));
             return Exit::Usage;
         }
     }
@@ -210,7 +208,7 @@ int main(int argc, char **argv)
             return Exit::Usage;
         }
         if (stored.port.isEmpty()) {
-            error(QStringLiteral("Порт не выбран: укажите --port или выберите порт в Morvalin."));
+            error(CliText::NoPortChosen());
             return Exit::Usage;
         }
         options.ports << stored.port;
@@ -226,8 +224,7 @@ int main(int argc, char **argv)
             const QString a = PortTargetOf(options.ports[i]), b = PortTargetOf(options.ports[j]);
             if (options.ports[i].compare(options.ports[j], Qt::CaseInsensitive) == 0 ||
                 (!a.isEmpty() && a == b)) {
-                error(QStringLiteral("%1 и %2: один и тот же порт указан дважды.")
-                          .arg(options.ports[j], options.ports[i]));
+                error(CliText::SamePortTwice(options.ports[j], options.ports[i]));
                 return Exit::Usage;
             }
         }
