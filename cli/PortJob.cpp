@@ -12,6 +12,7 @@
 #include "platform/ModeText.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
+#include "texts/CliTexts.h"
 #include "texts/PortTexts.h"
 #include "texts/Texts.h"
 
@@ -29,7 +30,7 @@ using FailureText = QString (*)(const TransactionResult &, const QString &);
 bool wentThrough(const BatchResult &result, JobReport &report, FailureText failureText)
 {
     if (result.interrupted) {
-        report.Fail(Exit::Controller, InterruptedText);
+        report.Fail(Exit::Controller, CliText::Interrupted);
         return false;
     }
     if (!result.ok()) {
@@ -74,37 +75,31 @@ void writeRows(ControllerProtocol &protocol, const CliOptions &options, const Ro
         std::vector<int> rows;
         for (std::size_t n = 0; n < written.completed; ++n)
             rows.push_back(writing.Steps()[n].row);
-        report.Error(rows.empty() ? Cli::tr("No parameter was written.")
-                                  //: %1 lists the rows written, e.g. "00, 01"
-                                  : Cli::tr("Parameters written: %1").arg(RowList(rows)));
+        report.Error(rows.empty() ? CliText::NothingWritten()
+                                  : CliText::RowsWritten(RowList(rows)));
         return;
     }
 
     if (options.verifyAfter) {
         const auto tellDifference = [&](const BatchStep &step, const TransactionResult &r) {
             if (r.ok() && r.value != step.value)
-                //: %1 is the row, %2 the value written, %3 the value read back
-                report.Error(Cli::tr("%1: wrote %2, read back %3")
-                                 .arg(RowNumberText(step.row))
-                                 .arg(step.value)
-                                 .arg(r.value));
+                report.Error(
+                    CliText::ReadBackOtherwise(RowNumberText(step.row), step.value, r.value));
         };
         ParameterBatch reading(protocol, VerifySteps(set.values), tellDifference, StopRequested);
         const BatchResult &read = reading.Run();
         if (!wentThrough(read, report, ReadFailureText))
             return;
         if (!read.differing.empty()) {
-            report.Fail(Exit::Differs, [&] {
-                //: %1 lists the rows, e.g. "03, 04"
-                return Cli::tr("Other values read back: %1").arg(RowList(read.differing));
-            });
+            report.Fail(Exit::Differs,
+                        [&] { return CliText::ReadBackWrong(RowList(read.differing)); });
             return;
         }
     }
     report.Out(Msg::ParametersWritten);
     if (options.save) {
         if (StopRequested()) {
-            report.Fail(Exit::Controller, InterruptedText);
+            report.Fail(Exit::Controller, CliText::Interrupted);
             return;
         }
         if (!protocol.SaveToEeprom()) {
@@ -140,10 +135,7 @@ void verifyRows(ControllerProtocol &protocol, const RowSet &set, JobReport &repo
         rows.append(row);
     report.Extra(QStringLiteral("differences"), rows);
     if (!result.differing.empty())
-        report.Fail(Exit::Differs, [&] {
-            //: %1 lists the rows, e.g. "03, 04"
-            return Cli::tr("Parameters that differ: %1").arg(RowList(result.differing));
-        });
+        report.Fail(Exit::Differs, [&] { return CliText::RowsDiffer(RowList(result.differing)); });
 }
 
 void angle(ControllerProtocol &protocol, const CliOptions &options, JobReport &report)
@@ -218,11 +210,13 @@ JobResult RunPortJob(const CliOptions &options, const RowSet &set, const LineSet
     if (!opened) {
         // A device server's reason is the one this attempt met: probing again
         // would connect once more and could wait out another connect bound.
+        // The document's words are made in English, the message in the user's
+        // language: the probe, once, before either.
         const std::optional<PortDeviceInfo> probed =
             NetPortOf(port) ? std::nullopt : std::optional(ProbePort(port));
         report.Fail(Exit::PortClosed, [&] {
-            return probed ? OpenFailureText(port, *probed)
-                          : PortNotOpenText(port, PortFailureText(serial.LastFailure()));
+            return probed ? CliText::OpenFailure(port, *probed)
+                          : CliText::PortNotOpen(port, PortFailureText(serial.LastFailure()));
         });
         return report.Finish(withRows);
     }

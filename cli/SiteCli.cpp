@@ -14,6 +14,7 @@
 #include "platform/NetPort.h"
 #include "report/SiteReport.h"
 #include "report/VisitReport.h"
+#include "texts/CliTexts.h"
 #include "texts/FileTexts.h"
 #include "texts/Language.h"
 #include "texts/PortTexts.h"
@@ -79,11 +80,11 @@ QString failureText(const SiteTurnstileResult &r)
 {
     if (r.openFailure) {
         if (r.openFailure->network)
-            return PortNotOpenText(r.port, PortFailureText(r.openFailure->reason));
-        return OpenFailureText(r.port, r.openFailure->probe);
+            return CliText::PortNotOpen(r.port, PortFailureText(r.openFailure->reason));
+        return CliText::OpenFailure(r.port, r.openFailure->probe);
     }
     if (r.interrupted)
-        return InterruptedText();
+        return CliText::Interrupted();
     if (r.failure.ok())
         return {};
     const QString caption = r.stoppedAt >= 0 ? FullCaption(r.stoppedAt) : QString();
@@ -120,11 +121,9 @@ QString unplaceable(const QString &file)
 {
     const QFileInfo out(file);
     if (out.isDir())
-        //: %1 is the file
-        return Cli::tr("%1: cannot write the file: it is a folder").arg(file);
+        return CliText::CannotWriteFile(file, true);
     if (!QFileInfo(out.absolutePath()).isDir())
-        //: %1 is the file
-        return Cli::tr("%1: cannot write the file: no such folder").arg(file);
+        return CliText::CannotWriteFile(file, false);
     return {};
 }
 
@@ -173,23 +172,17 @@ void SiteCommandRun::Finished(const SiteTurnstileResult &r)
                         (options_.command == CliCommand::Apply && !options_.dryRun);
     if (writes && r.stoppedIn == SitePhase::Write) {
         const std::vector<int> rows = rowsOf(r.written);
-        Error(r, rows.empty() ? Cli::tr("No parameter was written.")
-                              //: %1 lists the rows written, e.g. "00, 01"
-                              : Cli::tr("Parameters written: %1").arg(RowList(rows)));
+        Error(r, rows.empty() ? CliText::NothingWritten() : CliText::RowsWritten(RowList(rows)));
     }
     if (writes && !r.differing.empty()) {
         for (int row : r.differing)
-            //: %1 is the row, %2 the value written, %3 the value read back
-            Error(r, Cli::tr("%1: wrote %2, read back %3")
-                         .arg(RowNumberText(row))
-                         .arg(*r.written.values[row])
-                         .arg(r.readBack.values[row] ? int(*r.readBack.values[row]) : -1));
-        //: %1 lists the rows, e.g. "03, 04"
-        Error(r, Cli::tr("Other values read back: %1").arg(RowList(r.differing)));
+            Error(r, CliText::ReadBackOtherwise(
+                         RowNumberText(row), *r.written.values[row],
+                         r.readBack.values[row] ? int(*r.readBack.values[row]) : -1));
+        Error(r, CliText::ReadBackWrong(RowList(r.differing)));
     }
     if (options_.command == CliCommand::Verify && !r.differing.empty())
-        //: %1 lists the rows, e.g. "03, 04"
-        Error(r, Cli::tr("Parameters that differ: %1").arg(RowList(r.differing)));
+        Error(r, CliText::RowsDiffer(RowList(r.differing)));
     for (const HistoryFailure &failure : r.historyFailures)
         Error(r, HistoryFailureText(failure));
 }
@@ -525,7 +518,7 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
                       .arg(names));
             break;
         case SiteJobProblem::Kind::NoValues:
-            error(Cli::tr("No parameter given."));
+            error(CliText::NoRows());
             break;
         case SiteJobProblem::Kind::UnknownName:
             break;

@@ -17,6 +17,7 @@
 #include "platform/PortDevice.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
+#include "texts/CliTexts.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -103,9 +104,7 @@ struct TraceOutput {
         } else {
             stream = std::fopen(QFileInfo(name).filePath().toLocal8Bit().constData(), "we");
             if (!stream) {
-                //: %1 is the trace file, %2 the system's reason
-                error(Cli::tr("%1: cannot open the file: %2")
-                          .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+                error(CliText::TraceNotOpened(name, QString::fromLocal8Bit(std::strerror(errno))));
                 return false;
             }
         }
@@ -118,9 +117,9 @@ struct TraceOutput {
         //: %1 is the trace file
         const QString cut = Cli::tr("%1: the trace was not written in full").arg(name);
         if (writer && !writer->Good())
-            error(cut);
+            error(CliText::TraceIncomplete(name));
         if (stream && stream != stderr && std::fclose(stream) != 0)
-            error(cut);
+            error(CliText::TraceIncomplete(name));
         stream = nullptr;
     }
 };
@@ -199,11 +198,11 @@ int main(int argc, char **argv)
             gate = gate || (row >= kMainRowCount && set.values[row]);
         }
         if (!any) {
-            error(Cli::tr("No parameter given."));
+            error(CliText::NoRows());
             return Exit::Usage;
         }
         if (gate && !options.gate) {
-            error(Cli::tr("Rows 16–18 (for the gate) are sent only with --gate."));
+            error(CliText::GateRowsNeedGate());
             return Exit::Usage;
         }
         // A file may be old, of another model or edited by hand: nothing outside
@@ -224,11 +223,7 @@ int main(int argc, char **argv)
     if (!options.outFile.isEmpty()) {
         const QFileInfo out(options.outFile);
         if (out.isDir() || !QFileInfo(out.absolutePath()).isDir()) {
-            //: %1 is the file named after -o
-            error((out.isDir() ? Cli::tr("%1: cannot write the file: it is a folder")
-                               //: %1 is the file named after -o
-                               : Cli::tr("%1: cannot write the file: no such folder"))
-                      .arg(options.outFile));
+            error(CliText::CannotWriteFile(options.outFile, out.isDir()));
             return Exit::Usage;
         }
     }
@@ -240,7 +235,7 @@ int main(int argc, char **argv)
             return Exit::Usage;
         }
         if (stored.port.isEmpty()) {
-            error(Cli::tr("No port chosen: give --port or choose a port in Morvalin."));
+            error(CliText::NoPortChosen());
             return Exit::Usage;
         }
         options.ports << stored.port;
@@ -256,9 +251,7 @@ int main(int argc, char **argv)
             const QString a = PortTargetOf(options.ports[i]), b = PortTargetOf(options.ports[j]);
             if (options.ports[i].compare(options.ports[j], Qt::CaseInsensitive) == 0 ||
                 (!a.isEmpty() && a == b)) {
-                //: %1 and %2 are two names of one port, e.g. COM1 and /dev/ttyUSB0
-                error(Cli::tr("%1 and %2: the same port is given twice.")
-                          .arg(options.ports[j], options.ports[i]));
+                error(CliText::SamePortTwice(options.ports[j], options.ports[i]));
                 return Exit::Usage;
             }
         }

@@ -59,70 +59,6 @@
         <translation>ports перечисляет все порты; --port с ней не указывается</translation>
     </message>
     <message>
-        <source>Port %1 not open: %2</source>
-        <extracomment>%1 is the port, e.g. COM1; %2 why it did not open</extracomment>
-        <translation>Порт %1 не открыт: %2</translation>
-    </message>
-    <message>
-        <source>Interrupted.</source>
-        <translation>Прервано.</translation>
-    </message>
-    <message>
-        <source>no such port</source>
-        <translation>нет такого порта</translation>
-    </message>
-    <message>
-        <source>the device %1 is missing</source>
-        <extracomment>%1 is the device path</extracomment>
-        <translation>устройство %1 отсутствует</translation>
-    </message>
-    <message>
-        <source>%1 is not a serial port</source>
-        <extracomment>%1 is the device path</extracomment>
-        <translation>%1 не последовательный порт</translation>
-    </message>
-    <message>
-        <source>the port is busy</source>
-        <translation>порт занят</translation>
-    </message>
-    <message>
-        <source>no access to %1</source>
-        <extracomment>%1 is the device path</extracomment>
-        <translation>нет доступа к %1</translation>
-    </message>
-    <message>
-        <source>the port refused the line settings</source>
-        <translation>порт не принял настройки линии</translation>
-    </message>
-    <message>
-        <source>%1 (%2)</source>
-        <extracomment>%1 is why the port did not open, %2 more about it (who holds it, which group to join)</extracomment>
-        <translation>%1 (%2)</translation>
-    </message>
-    <message>
-        <source>No parameter was written.</source>
-        <translation>Ни один параметр не записан.</translation>
-    </message>
-    <message>
-        <source>Parameters written: %1</source>
-        <translation>Записаны параметры: %1</translation>
-    </message>
-    <message>
-        <source>%1: wrote %2, read back %3</source>
-        <extracomment>%1 is the row, %2 the value written, %3 the value read back</extracomment>
-        <translation>%1: записано %2, прочитано %3</translation>
-    </message>
-    <message>
-        <source>Other values read back: %1</source>
-        <extracomment>%1 lists the rows, e.g. &quot;03, 04&quot;</extracomment>
-        <translation>Прочитаны не те значения: %1</translation>
-    </message>
-    <message>
-        <source>Parameters that differ: %1</source>
-        <extracomment>%1 lists the rows, e.g. &quot;03, 04&quot;</extracomment>
-        <translation>Отличаются параметры: %1</translation>
-    </message>
-    <message>
         <source>%1 ms  %2</source>
         <extracomment>A reading: %1 milliseconds since the start, %2 the window&apos;s own &quot;Текущий угол: ...&quot; text</extracomment>
         <translation>%1 мс  %2</translation>
@@ -149,40 +85,6 @@
     <message>
         <source>Try &apos;morvalin-cli --help&apos;.</source>
         <translation>Подробнее: morvalin-cli --help</translation>
-    </message>
-    <message>
-        <source>No parameter given.</source>
-        <translation>Нет ни одного параметра.</translation>
-    </message>
-    <message>
-        <source>Rows 16–18 (for the gate) are sent only with --gate.</source>
-        <translation>Параметры 16–18 (для калитки) передаются только с --gate.</translation>
-    </message>
-    <message>
-        <source>%1: cannot write the file: it is a folder</source>
-        <extracomment>%1 is the file
-----------
-%1 is the file named after -o</extracomment>
-        <translation>%1: не удаётся записать файл: это папка</translation>
-    </message>
-    <message>
-        <source>%1: cannot write the file: no such folder</source>
-        <extracomment>%1 is the file</extracomment>
-        <translation>%1: не удаётся записать файл: нет такой папки</translation>
-    </message>
-    <message>
-        <source>No port chosen: give --port or choose a port in Morvalin.</source>
-        <translation>Порт не выбран: укажите --port или выберите порт в Morvalin.</translation>
-    </message>
-    <message>
-        <source>%1 and %2: the same port is given twice.</source>
-        <extracomment>%1 and %2 are two names of one port, e.g. COM1 and /dev/ttyUSB0</extracomment>
-        <translation>%1 и %2: один и тот же порт указан дважды.</translation>
-    </message>
-    <message>
-        <source>%1: cannot open the file: %2</source>
-        <extracomment>%1 is the trace file, %2 the system&apos;s reason</extracomment>
-        <translation>%1: не удаётся открыть файл: %2</translation>
     </message>
     <message>
         <source>%1: the trace was not written in full</source>
@@ -332,6 +234,110 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
 4 различия (verify, check, apply --dry-run, параметр прочитан не таким, как записан).
 При нескольких портах или турникетах итог — худший из кодов: 2, затем 3, 1, 4.
 </translation>
+    </message>
+</context>
+<context>
+    <name>CliTexts</name>
+    <message>
+        <source>Interrupted.</source>
+        <translation>Прервано.</translation>
+    </message>
+    <message>
+        <source>Port %1 not open: %2</source>
+        <extracomment>%1: the port; %2: why it did not open</extracomment>
+        <translation>Порт %1 не открыт: %2</translation>
+    </message>
+    <message>
+        <source>no such port</source>
+        <translation>нет такого порта</translation>
+    </message>
+    <message>
+        <source>the device %1 is missing</source>
+        <extracomment>%1: the device the port name leads to</extracomment>
+        <translation>устройство %1 отсутствует</translation>
+    </message>
+    <message>
+        <source>%1 is not a serial port</source>
+        <extracomment>%1: the device the port name leads to</extracomment>
+        <translation>%1 не последовательный порт</translation>
+    </message>
+    <message>
+        <source>the port is busy</source>
+        <translation>порт занят</translation>
+    </message>
+    <message>
+        <source>no access to %1</source>
+        <extracomment>%1: the device the port name leads to</extracomment>
+        <translation>нет доступа к %1</translation>
+    </message>
+    <message>
+        <source>the port refused the line settings</source>
+        <translation>порт не принял настройки линии</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <extracomment>%1: why the port did not open; %2: more about it (who holds it, which group to join)</extracomment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>No parameter was written.</source>
+        <translation>Ни один параметр не записан.</translation>
+    </message>
+    <message>
+        <source>Parameters written: %1</source>
+        <extracomment>%1: row numbers, e.g. &quot;04, 09&quot;</extracomment>
+        <translation>Записаны параметры: %1</translation>
+    </message>
+    <message>
+        <source>%1: wrote %2, read back %3</source>
+        <extracomment>%1: a row number; %2: the value written; %3: the value read back</extracomment>
+        <translation>%1: записано %2, прочитано %3</translation>
+    </message>
+    <message>
+        <source>Other values read back: %1</source>
+        <extracomment>%1: row numbers, e.g. &quot;04, 09&quot;</extracomment>
+        <translation>Прочитаны не те значения: %1</translation>
+    </message>
+    <message>
+        <source>Parameters that differ: %1</source>
+        <extracomment>%1: row numbers, e.g. &quot;04, 09&quot;</extracomment>
+        <translation>Отличаются параметры: %1</translation>
+    </message>
+    <message>
+        <source>No parameter given.</source>
+        <translation>Нет ни одного параметра.</translation>
+    </message>
+    <message>
+        <source>Rows 16–18 (for the gate) are sent only with --gate.</source>
+        <translation>Параметры 16–18 (для калитки) передаются только с --gate.</translation>
+    </message>
+    <message>
+        <source>%1: cannot write the file: it is a folder</source>
+        <extracomment>%1: the file asked for</extracomment>
+        <translation>%1: не удаётся записать файл: это папка</translation>
+    </message>
+    <message>
+        <source>%1: cannot write the file: no such folder</source>
+        <translation>%1: не удаётся записать файл: нет такой папки</translation>
+    </message>
+    <message>
+        <source>%1: cannot open the file: %2</source>
+        <extracomment>%1: the trace file; %2: the system&apos;s reason</extracomment>
+        <translation>%1: не удаётся открыть файл: %2</translation>
+    </message>
+    <message>
+        <source>%1: the trace was not written in full</source>
+        <extracomment>%1: the trace file</extracomment>
+        <translation>%1: журнал обмена записан не полностью</translation>
+    </message>
+    <message>
+        <source>No port chosen: give --port or choose a port in Morvalin.</source>
+        <translation>Порт не выбран: укажите --port или выберите порт в Morvalin.</translation>
+    </message>
+    <message>
+        <source>%1 and %2: the same port is given twice.</source>
+        <extracomment>%1 and %2: two names of one port, e.g. COM1 and /dev/ttyUSB0</extracomment>
+        <translation>%1 и %2: один и тот же порт указан дважды.</translation>
     </message>
 </context>
 <context>
@@ -2419,6 +2425,10 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>the platform &quot;%1&quot; offers no fonts to set a PDF in (the &quot;offscreen&quot; platform does)</source>
         <extracomment>%1: the name of Qt&apos;s platform plugin, e.g. &quot;minimal&quot;</extracomment>
         <translation>платформа &quot;%1&quot; не даёт шрифтов для PDF (платформа &quot;offscreen&quot; даёт)</translation>
+    </message>
+    <message>
+        <source>Port not opened</source>
+        <translation>Порт не открыт</translation>
     </message>
 </context>
 <context>

@@ -539,18 +539,19 @@ TEST_F(SiteCliTest, ApplyReportIsTheCsvOfBeforeAfterWrittenAndSaved)
 {
     controller(1).setRam(1, 7);
     controller(2).setFault({.silent = true});
-    const QString site = writeSite({"Lane 1", "Lane 2"});
+    controller(3);
+    const QString site = writeSite({"Lane 1", "Lane 2", "Lane 3", "Lane 4"}); // COM4: nowhere
     const QString csv = dir_.filePath("visit.csv");
 
     const SiteRun r = run({"--site", site, "apply", "--save", "--report", csv});
 
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3);
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")); // the byte order mark spreadsheets want
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 1 + 2 * kMainRowCount + 1);
+    ASSERT_EQ(lines.size(), 1 + 4 * kMainRowCount + 1);
     EXPECT_EQ(lines[0], QStringLiteral("site,turnstile,port,row,index,caption,template,"
                                        "before,after,written,saved,result"));
     EXPECT_EQ(lines[1], QStringLiteral("Stadium North,Lane 1,COM1,0,0,00  Угол инициализации,"
@@ -560,6 +561,14 @@ TEST_F(SiteCliTest, ApplyReportIsTheCsvOfBeforeAfterWrittenAndSaved)
     EXPECT_EQ(lines[1 + kMainRowCount],
               QStringLiteral("Stadium North,Lane 2,COM2,0,0,00  Угол инициализации,116,,,,no,"
                              "no-answer"));
+    // One that already matched holds after the apply what it was read with.
+    EXPECT_EQ(lines[1 + 2 * kMainRowCount],
+              QStringLiteral("Stadium North,Lane 3,COM3,0,0,00  Угол инициализации,116,116,116,,"
+                             "no,matches"));
+    // A port that did not open is told apart from a controller that did not answer.
+    EXPECT_EQ(lines[1 + 3 * kMainRowCount],
+              QStringLiteral("Stadium North,Lane 4,COM4,0,0,00  Угол инициализации,116,,,,no,"
+                             "port-not-open"));
     EXPECT_EQ(lines.last(), QString());
 }
 
@@ -577,8 +586,8 @@ TEST_F(SiteCliTest, ReportWritesAPdfThatNamesEveryTurnstile)
 
     EXPECT_EQ(r.status, 3) << r.err.toStdString(); // Lane 3's port leads nowhere
     const QString text = runProgram("pdftotext", {"-layout", pdf, "-"});
-    for (const char *name :
-         {"Stadium North", "Lane 1 entry", "Lane 2 exit", "Lane 3 gone", "standard.mvp"})
+    for (const char *name : {"Stadium North", "Lane 1 entry", "Lane 2 exit", "Lane 3 gone",
+                             "standard.mvp", "Port not opened"})
         EXPECT_THAT(text.toStdString(), HasSubstr(name));
     const QString info = runProgram("pdfinfo", {pdf});
     EXPECT_THAT(info.toStdString(), HasSubstr("A4"));
