@@ -1408,7 +1408,7 @@ Apply values outside their ranges to the window? They reach the controller only 
     </message>
     <message>
         <source>the site&apos;s</source>
-        <translation>шаблон объекта</translation>
+        <translation>объекта</translation>
     </message>
     <message>
         <source>Br&amp;owse...</source>
@@ -1436,7 +1436,7 @@ Apply values outside their ranges to the window? They reach the controller only 
     </message>
     <message>
         <source>Note (free te&amp;xt):</source>
-        <translation>Приме&amp;чание (любой текст):</translation>
+        <translation>Приме&amp;чание:</translation>
     </message>
     <message>
         <source>%1 (%2)</source>
@@ -2050,7 +2050,7 @@ Apply values outside their ranges to the window? They reach the controller only 
     </message>
     <message>
         <source>Open &amp;Site...</source>
-        <translation>Открыть &amp;объект...</translation>
+        <translation>Открыть о&amp;бъект...</translation>
     </message>
     <message>
         <source>Open Site</source>
