@@ -2443,7 +2443,7 @@ Apply values outside their ranges to the window? They reach the controller only 
     </message>
     <message>
         <source>Service tool for the controller of a motorised turnstile on an RS-232 line.</source>
-        <translation>Сервисная программа для контроллера турникета с приводом по линии RS-232.</translation>
+        <translation>Сервисная программа для контроллера турникета с электроприводом на линии RS-232.</translation>
     </message>
     <message>
         <source>The language of the program&apos;s own words: ru or en (default: the locale&apos;s).</source>

@@ -119,7 +119,7 @@ TEST_F(CommandLineTest, SpeaksTheChosenLanguageBeforeAnyWindow)
     EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Использование: "))) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(QStringLiteral(
-        "Сервисная программа для контроллера турникета с приводом по линии RS-232.")))
+        "Сервисная программа для контроллера турникета с электроприводом на линии RS-232.")))
         << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(QStringLiteral("--lang <ru|en>"))) << help.out.toStdString();
     EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
