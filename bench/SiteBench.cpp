@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
@@ -393,8 +394,15 @@ int main(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QDir().mkpath(config.path() + QStringLiteral("/morvalin/ports"));
 
-    std::printf("read of %d rows, paced at %d baud; line time %.2f ms; %d rounds; %ld cores\n",
-                kRows, kBaud, kLineMs, rounds, ::sysconf(_SC_NPROCESSORS_ONLN));
+    // The cores this process may run on (taskset), of those the machine has.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int usable = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                           ? CPU_COUNT(&allowed)
+                           : int(::sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf(
+        "read of %d rows, paced at %d baud; line time %.2f ms; %d rounds; %d of %ld cores\n", kRows,
+        kBaud, kLineMs, rounds, usable, ::sysconf(_SC_NPROCESSORS_ONLN));
     {
         // What a process start and exit costs now, for the whole-process figures.
         std::vector<double> starts;

@@ -25,11 +25,13 @@ const char kCliUsage[] =
     "on every turnstile of the site at once):\n"
     "  check                            read each turnstile and compare it with its template;\n"
     "                                   list the differences\n"
-    "  apply [--save] [--dry-run] [--report FILE]\n"
+    "  apply [--save] [--dry-run] [--force] [--report FILE]\n"
     "                                   write to each turnstile the rows that differ from its\n"
     "                                   template and read them back; --save then sends \"M\" to\n"
     "                                   each turnstile whose rows all read back as written;\n"
     "                                   --dry-run only reads and lists what would be written;\n"
+    "                                   a template's values outside their rows' ranges only\n"
+    "                                   with --force;\n"
     "                                   --report also writes the visit report of the apply\n"
     "  report -o FILE.pdf|FILE.html|FILE.csv\n"
     "                                   read each turnstile and write the visit report\n"
@@ -174,7 +176,8 @@ CliParse ParseCliArguments(const QStringList &arguments)
             if (!v || v->isEmpty())
                 return needs("a file name");
             o.reportFile = *v;
-        } else if (o.command == CliCommand::Write && arg == u"--force") {
+        } else if ((o.command == CliCommand::Write || o.command == CliCommand::Apply) &&
+                   arg == u"--force") {
             o.force = true;
         } else if (o.command == CliCommand::Angle && arg == u"--watch") {
             o.watch = true;

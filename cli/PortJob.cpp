@@ -11,6 +11,7 @@
 #include "platform/ModeText.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
+#include "texts/CliTexts.h"
 #include "texts/PortTexts.h"
 #include "texts/Texts.h"
 
@@ -28,7 +29,7 @@ using FailureText = QString (*)(const TransactionResult &, const QString &);
 bool wentThrough(const BatchResult &result, JobReport &report, FailureText failureText)
 {
     if (result.interrupted) {
-        report.Fail(Exit::Controller, QStringLiteral("Прервано."));
+        report.Fail(Exit::Controller, CliText::Interrupted());
         return false;
     }
     if (!result.ok()) {
@@ -73,33 +74,30 @@ void writeRows(ControllerProtocol &protocol, const CliOptions &options, const Ro
         std::vector<int> rows;
         for (std::size_t n = 0; n < written.completed; ++n)
             rows.push_back(writing.Steps()[n].row);
-        report.Error(rows.empty() ? QStringLiteral("Ни один параметр не записан.")
-                                  : QStringLiteral("Записаны параметры: ") + RowList(rows));
+        report.Error(rows.empty() ? CliText::NothingWritten()
+                                  : CliText::RowsWritten(RowList(rows)));
         return;
     }
 
     if (options.verifyAfter) {
         const auto tellDifference = [&](const BatchStep &step, const TransactionResult &r) {
             if (r.ok() && r.value != step.value)
-                report.Error(QStringLiteral("%1: записано %2, прочитано %3")
-                                 .arg(RowNumberText(step.row))
-                                 .arg(step.value)
-                                 .arg(r.value));
+                report.Error(
+                    CliText::ReadBackOtherwise(RowNumberText(step.row), step.value, r.value));
         };
         ParameterBatch reading(protocol, VerifySteps(set.values), tellDifference, StopRequested);
         const BatchResult &read = reading.Run();
         if (!wentThrough(read, report, ReadFailureText))
             return;
         if (!read.differing.empty()) {
-            report.Fail(Exit::Differs,
-                        QStringLiteral("Прочитаны не те значения: ") + RowList(read.differing));
+            report.Fail(Exit::Differs, CliText::ReadBackWrong(RowList(read.differing)));
             return;
         }
     }
     report.Out(Msg::ParametersWritten);
     if (options.save) {
         if (StopRequested()) {
-            report.Fail(Exit::Controller, QStringLiteral("Прервано."));
+            report.Fail(Exit::Controller, CliText::Interrupted());
             return;
         }
         if (!protocol.SaveToEeprom()) {
@@ -135,8 +133,7 @@ void verifyRows(ControllerProtocol &protocol, const RowSet &set, JobReport &repo
         rows.append(row);
     report.Extra(QStringLiteral("differences"), rows);
     if (!result.differing.empty())
-        report.Fail(Exit::Differs,
-                    QStringLiteral("Отличаются параметры: ") + RowList(result.differing));
+        report.Fail(Exit::Differs, CliText::RowsDiffer(RowList(result.differing)));
 }
 
 void angle(ControllerProtocol &protocol, const CliOptions &options, JobReport &report)
@@ -209,10 +206,10 @@ JobResult RunPortJob(const CliOptions &options, const RowSet &set, const LineSet
     if (!opened) {
         // A device server's reason is the one this attempt met: probing again
         // would connect once more and could wait out another connect bound.
-        report.Fail(Exit::PortClosed, NetPortOf(port)
-                                          ? QStringLiteral("Порт %1 не открыт: %2")
-                                                .arg(port, PortFailureText(serial.LastFailure()))
-                                          : OpenFailureText(port, ProbePort(port)));
+        report.Fail(Exit::PortClosed,
+                    NetPortOf(port)
+                        ? CliText::PortNotOpen(port, PortFailureText(serial.LastFailure()))
+                        : CliText::OpenFailure(port, ProbePort(port)));
         return report.Finish(withRows);
     }
 

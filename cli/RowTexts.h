@@ -1,7 +1,5 @@
 #pragma once
-// The tool's words for rows and ports, shared by a port's job and a site's.
-
-#include "platform/PortDevice.h"
+// How the tool lists rows, shared by a port's job and a site's.
 
 #include <QString>
 #include <vector>
@@ -14,6 +12,3 @@ QString FullCaption(int row);
 QString RowLine(int row, int value);
 // "04, 09": rows by their numbers.
 QString RowList(const std::vector<int> &rows);
-// Why a device port did not open, in the technician's words, with the advice the
-// line settings dialog gives, from what a probe found.
-QString OpenFailureText(const QString &port, const PortDeviceInfo &probe);

@@ -13,6 +13,7 @@
 #include "platform/NetPort.h"
 #include "report/SiteReport.h"
 #include "report/VisitReport.h"
+#include "texts/CliTexts.h"
 #include "texts/FileTexts.h"
 #include "texts/PortTexts.h"
 #include "texts/SiteTexts.h"
@@ -78,12 +79,11 @@ QString failureText(const SiteTurnstileResult &r)
 {
     if (r.openFailure) {
         if (r.openFailure->network)
-            return QStringLiteral("Порт %1 не открыт: %2")
-                .arg(r.port, PortFailureText(r.openFailure->reason));
-        return OpenFailureText(r.port, r.openFailure->probe);
+            return CliText::PortNotOpen(r.port, PortFailureText(r.openFailure->reason));
+        return CliText::OpenFailure(r.port, r.openFailure->probe);
     }
     if (r.interrupted)
-        return QStringLiteral("Прервано.");
+        return CliText::Interrupted();
     if (r.failure.ok())
         return {};
     const QString caption = r.stoppedAt >= 0 ? FullCaption(r.stoppedAt) : QString();
@@ -120,10 +120,9 @@ QString unplaceable(const QString &file)
 {
     const QFileInfo out(file);
     if (out.isDir())
-        return QStringLiteral("%1: файл не записать: %2").arg(file, QStringLiteral("это папка"));
+        return CliText::CannotWriteFile(file, true);
     if (!QFileInfo(out.absolutePath()).isDir())
-        return QStringLiteral("%1: файл не записать: %2")
-            .arg(file, QStringLiteral("нет такой папки"));
+        return CliText::CannotWriteFile(file, false);
     return {};
 }
 
@@ -172,19 +171,17 @@ void SiteCommandRun::Finished(const SiteTurnstileResult &r)
                         (options_.command == CliCommand::Apply && !options_.dryRun);
     if (writes && r.stoppedIn == SitePhase::Write) {
         const std::vector<int> rows = rowsOf(r.written);
-        Error(r, rows.empty() ? QStringLiteral("Ни один параметр не записан.")
-                              : QStringLiteral("Записаны параметры: ") + RowList(rows));
+        Error(r, rows.empty() ? CliText::NothingWritten() : CliText::RowsWritten(RowList(rows)));
     }
     if (writes && !r.differing.empty()) {
         for (int row : r.differing)
-            Error(r, QStringLiteral("%1: записано %2, прочитано %3")
-                         .arg(RowNumberText(row))
-                         .arg(*r.written.values[row])
-                         .arg(r.readBack.values[row] ? int(*r.readBack.values[row]) : -1));
-        Error(r, QStringLiteral("Прочитаны не те значения: ") + RowList(r.differing));
+            Error(r, CliText::ReadBackOtherwise(
+                         RowNumberText(row), *r.written.values[row],
+                         r.readBack.values[row] ? int(*r.readBack.values[row]) : -1));
+        Error(r, CliText::ReadBackWrong(RowList(r.differing)));
     }
     if (options_.command == CliCommand::Verify && !r.differing.empty())
-        Error(r, QStringLiteral("Отличаются параметры: ") + RowList(r.differing));
+        Error(r, CliText::RowsDiffer(RowList(r.differing)));
     for (const HistoryFailure &failure : r.historyFailures)
         Error(r, HistoryFailureText(failure));
 }
@@ -466,6 +463,32 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
         }
         job.values = *set.set;
     }
+    if (!options.force && !options.dryRun) {
+        // As for a write from a file: a template's values outside their rows'
+        // ranges reach no controller unasked. Told once per template file.
+        QStringList refusals;
+        QStringList seen;
+        for (int index : selection.turnstiles) {
+            const SiteTurnstile &t = site.turnstiles[std::size_t(index)];
+            QString file;
+            QStringList outside;
+            if (options.command == CliCommand::Write && IsSetFileArgument(options.arguments)) {
+                file = options.arguments.first();
+                outside = RowsOutsideTheirRanges(job.values);
+            } else if (options.command == CliCommand::Apply && t.templateSet) {
+                file = t.templatePath;
+                outside = RowsOutsideTheirRanges(*t.templateSet, t.rows());
+            }
+            if (outside.isEmpty() || seen.contains(file))
+                continue;
+            seen << file;
+            refusals << OutOfRangeRefusal(file, outside);
+        }
+        if (!refusals.isEmpty()) {
+            error(refusals.join(u'\n'));
+            return Exit::Usage;
+        }
+    }
     if (const auto problem = CheckSiteJob(site, selection.turnstiles, job)) {
         const QString names = problem->names.join(QStringLiteral(", "));
         switch (problem->kind) {
@@ -481,7 +504,7 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
                       .arg(names));
             break;
         case SiteJobProblem::Kind::NoValues:
-            error(QStringLiteral("Нет ни одного параметра."));
+            error(CliText::NoRows());
             break;
         case SiteJobProblem::Kind::UnknownName:
             break;

@@ -15,6 +15,7 @@
 #include "platform/PortDevice.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
+#include "texts/CliTexts.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -41,36 +42,6 @@ void usageError(const QString &why)
 void error(const QString &message)
 {
     std::fprintf(stderr, "%s\n", message.toUtf8().constData());
-}
-
-// A file's values outside their rows' ranges are written only with --force: the
-// file may be old, of another model or edited by hand, and nothing reaches the
-// controller from it unasked. NN=VALUE arguments are typed by the technician,
-// as an edit in the window is, and go as given (the controller judges them).
-// False, having named each such row, when the write must not go ahead.
-bool refuseOutOfRange(const QStringList &arguments, const RowSet &set)
-{
-    const bool fromFile = arguments.size() == 1 && !arguments.first().contains(u'=');
-    if (!fromFile)
-        return true;
-    QStringList outside;
-    for (int row = 0; row < kRowCount; ++row) {
-        const std::optional<RowRange> range = rowRange(row);
-        if (set.values[row] && range && !range->contains(*set.values[row]))
-            outside << QStringLiteral("  %1=%2  %3")
-                           .arg(row, 2, 10, QLatin1Char('0'))
-                           .arg(*set.values[row])
-                           .arg(QString::fromUtf8(kParameterRows[row].rangeLabel));
-    }
-    if (outside.isEmpty())
-        return true;
-    //: %1 is the parameter set file; the rows follow, one a line.
-    error(QCoreApplication::translate("morvalin-cli",
-                                      "%1: values outside their rows' ranges; nothing was sent. "
-                                      "To write them all the same, add --force:")
-              .arg(arguments.first()));
-    error(outside.join(u'\n'));
-    return false;
 }
 
 // What the window stored: its port and line settings. Read only: the key is
@@ -129,8 +100,7 @@ struct TraceOutput {
         } else {
             stream = std::fopen(QFileInfo(name).filePath().toLocal8Bit().constData(), "we");
             if (!stream) {
-                error(QStringLiteral("%1: файл не открыт: %2")
-                          .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+                error(CliText::TraceNotOpened(name, QString::fromLocal8Bit(std::strerror(errno))));
                 return false;
             }
         }
@@ -141,9 +111,9 @@ struct TraceOutput {
     void Close(const QString &name)
     {
         if (writer && !writer->Good())
-            error(QStringLiteral("%1: трассировка записана не полностью").arg(name));
+            error(CliText::TraceIncomplete(name));
         if (stream && stream != stderr && std::fclose(stream) != 0)
-            error(QStringLiteral("%1: трассировка записана не полностью").arg(name));
+            error(CliText::TraceIncomplete(name));
         stream = nullptr;
     }
 };
@@ -201,25 +171,32 @@ int main(int argc, char **argv)
             gate = gate || (row >= kMainRowCount && set.values[row]);
         }
         if (!any) {
-            error(QStringLiteral("Нет ни одного параметра."));
+            error(CliText::NoRows());
             return Exit::Usage;
         }
         if (gate && !options.gate) {
-            error(QStringLiteral("Параметры 16–18 (для калитки) передаются только с --gate."));
+            error(CliText::GateRowsNeedGate());
             return Exit::Usage;
         }
+        // A file may be old, of another model or edited by hand: nothing outside
+        // its rows' ranges reaches the controller from it unasked. NN=VALUE is
+        // typed by the technician, as an edit in the window is, and goes as given
+        // (the controller judges it).
         if (options.command == CliCommand::Write && !options.force &&
-            !refuseOutOfRange(options.arguments, set))
-            return Exit::Usage;
+            IsSetFileArgument(options.arguments)) {
+            const QStringList outside = RowsOutsideTheirRanges(set);
+            if (!outside.isEmpty()) {
+                error(OutOfRangeRefusal(options.arguments.first(), outside));
+                return Exit::Usage;
+            }
+        }
     }
 
     // A file that cannot be placed is known before anything is read.
     if (!options.outFile.isEmpty()) {
         const QFileInfo out(options.outFile);
         if (out.isDir() || !QFileInfo(out.absolutePath()).isDir()) {
-            error(QStringLiteral("%1: файл не записать: %2")
-                      .arg(options.outFile, out.isDir() ? QStringLiteral("это папка")
-                                                        : QStringLiteral("нет такой папки")));
+            error(CliText::CannotWriteFile(options.outFile, out.isDir()));
             return Exit::Usage;
         }
     }
@@ -231,7 +208,7 @@ int main(int argc, char **argv)
             return Exit::Usage;
         }
         if (stored.port.isEmpty()) {
-            error(QStringLiteral("Порт не выбран: укажите --port или выберите порт в Morvalin."));
+            error(CliText::NoPortChosen());
             return Exit::Usage;
         }
         options.ports << stored.port;
@@ -247,8 +224,7 @@ int main(int argc, char **argv)
             const QString a = PortTargetOf(options.ports[i]), b = PortTargetOf(options.ports[j]);
             if (options.ports[i].compare(options.ports[j], Qt::CaseInsensitive) == 0 ||
                 (!a.isEmpty() && a == b)) {
-                error(QStringLiteral("%1 и %2: один и тот же порт указан дважды.")
-                          .arg(options.ports[j], options.ports[i]));
+                error(CliText::SamePortTwice(options.ports[j], options.ports[i]));
                 return Exit::Usage;
             }
         }

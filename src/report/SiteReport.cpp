@@ -8,7 +8,7 @@
 VisitOutcome SiteVisitOutcome(const SiteTurnstileResult &r, bool apply)
 {
     if (!r.opened)
-        return r.openFailure ? VisitOutcome::NoAnswer : VisitOutcome::NotRead;
+        return r.openFailure ? VisitOutcome::PortNotOpen : VisitOutcome::NotRead;
     if (!r.readComplete) {
         // Stopped before its first transaction: nothing of it is known.
         if (r.interrupted && r.values.count() == 0)
@@ -85,9 +85,10 @@ VisitReportData SiteVisitReport(const Site &site, const std::vector<SiteTurnstil
             t.detail = detail(r);
         if (r.values.count() > 0)
             t.before = r.values;
-        if (apply && r.written.count() > 0) {
+        if (apply && r.readComplete) {
             // What it holds now: the rows written as they read back, the others
-            // as they were read before (nothing touched them).
+            // as they were read before (nothing touched them; a turnstile that
+            // already matched holds what it was read with).
             ParameterSet after = r.values;
             for (int row = 0; row < kRowCount; ++row)
                 if (r.written.values[row])

@@ -112,6 +112,7 @@ const char *outcomeColour(VisitOutcome outcome)
         return kGood;
     case VisitOutcome::Differs:
         return kWarn;
+    case VisitOutcome::PortNotOpen:
     case VisitOutcome::NoAnswer:
     case VisitOutcome::WriteFailed:
     case VisitOutcome::VerifyFailed:
@@ -165,6 +166,8 @@ QString VisitReport::outcomeWords(VisitOutcome outcome)
     switch (outcome) {
     case VisitOutcome::NotRead:
         return tr("Not read");
+    case VisitOutcome::PortNotOpen:
+        return tr("Port not opened");
     case VisitOutcome::NoAnswer:
         return tr("No answer");
     case VisitOutcome::Matches:
@@ -457,6 +460,8 @@ QString visitOutcomeCode(VisitOutcome outcome)
     switch (outcome) {
     case VisitOutcome::NotRead:
         return QStringLiteral("not-read");
+    case VisitOutcome::PortNotOpen:
+        return QStringLiteral("port-not-open");
     case VisitOutcome::NoAnswer:
         return QStringLiteral("no-answer");
     case VisitOutcome::Matches:

@@ -20,7 +20,8 @@
 // (visitOutcomeCode), the document in words.
 enum class VisitOutcome {
     NotRead,      // not read: left out of the run, or the run stopped first
-    NoAnswer,     // the port did not open, or the controller did not answer or refused
+    PortNotOpen,  // its port did not open (missing, busy, refused): nothing was sent
+    NoAnswer,     // the controller did not answer or refused
     Matches,      // read; every row it takes part in is as the template has it
     Differs,      // read; rows differ from the template
     NoTemplate,   // read; there is no template to compare with

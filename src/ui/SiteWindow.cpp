@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #ifndef MORVALIN_VERSION
 #define MORVALIN_VERSION "?"
@@ -43,8 +44,10 @@ const QColor kGood(0xD8, 0xF0, 0xD8);
 const QColor kWarn(0xFB, 0xEA, 0xC0);
 const QColor kBad(0xF5, 0xC6, 0xC6);
 
-// The most of the link column's width, in average characters.
-constexpr int kLinkColumnChars = 40;
+// The most of the port and link columns' widths, in average characters: a
+// longer text wraps within its row, so that every column stays in sight.
+constexpr int kPortColumnChars = 36;
+constexpr int kLinkColumnChars = 36;
 
 // How often a run's end is looked for: it has no news of its own once the last
 // turnstile is done (it may still be writing the history then).
@@ -82,6 +85,7 @@ VisitOutcome outcomeOf(Result result)
     case Result::Stopped:
         return VisitOutcome::NotRead;
     case Result::PortNotOpen:
+        return VisitOutcome::PortNotOpen;
     case Result::NoAnswer:
     case Result::Refused:
         return VisitOutcome::NoAnswer;
@@ -126,8 +130,16 @@ SiteWindow::SiteWindow(Site site, QWidget *parent) : QMainWindow(parent), site_(
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setWordWrap(false);
+    // A long device path, link reason or note wraps and its row grows: nothing
+    // the technician needs is cut off.
+    // A row is measured again only when one of those texts or a column's width
+    // changes, not at every row a run reports: measuring wrapped text is what
+    // would keep the window's thread busy while the lines are read.
+    table_->setWordWrap(true);
+    table_->setTextElideMode(Qt::ElideNone);
     table_->horizontalHeader()->setSectionResizeMode(ColumnNote, QHeaderView::Stretch);
+    rowHeights_ = connect(table_->horizontalHeader(), &QHeaderView::sectionResized, table_,
+                          [this] { table_->resizeRowsToContents(); });
 
     status_ = new QLabel(central);
     status_->setObjectName(QStringLiteral("SiteStatus"));
@@ -196,10 +208,13 @@ void SiteWindow::fitColumns()
     QHeaderView *header = table_->horizontalHeader();
     header->setSectionResizeMode(ColumnNote, QHeaderView::Interactive);
     table_->resizeColumnsToContents();
-    // A long reason ("Busy: in use by ...") is cut; its tooltip has it whole.
-    const int most = fontMetrics().averageCharWidth() * kLinkColumnChars;
-    if (table_->columnWidth(ColumnLink) > most)
-        table_->setColumnWidth(ColumnLink, most);
+    // A long path or reason ("Busy: in use by ...") wraps in its row.
+    for (const auto &[column, chars] :
+         {std::pair{ColumnPort, kPortColumnChars}, std::pair{ColumnLink, kLinkColumnChars}}) {
+        const int most = fontMetrics().averageCharWidth() * chars;
+        if (table_->columnWidth(column) > most)
+            table_->setColumnWidth(column, most);
+    }
     int wanted = 0;
     for (int c = 0; c < ColumnCount; ++c)
         wanted += table_->columnWidth(c);
@@ -223,6 +238,8 @@ void SiteWindow::fitColumns()
 
 SiteWindow::~SiteWindow()
 {
+    // The table's columns go with the widgets, after this window's own part.
+    disconnect(rowHeights_);
     // Each line finishes the transaction it is in, and its port is let go.
     if (run_)
         run_->Stop();
@@ -366,12 +383,23 @@ void SiteWindow::showRow(int index, bool whole)
 {
     const TurnstileState &s = states_[index];
     // A run changes the state columns only; the others are the site's.
+    bool wraps = false;
+    const auto show = [&](Column c) {
+        QTableWidgetItem *item = table_->item(index, c);
+        const QString text = rowText(index, c);
+        if (item->text() == text)
+            return;
+        item->setText(text);
+        wraps = wraps || c == ColumnPort || c == ColumnLink || c == ColumnNote;
+    };
     for (Column c : {ColumnLink, ColumnLastRead, ColumnAgainst})
-        table_->item(index, c)->setText(rowText(index, c));
+        show(c);
     if (whole) {
         for (Column c : {ColumnName, ColumnPort, ColumnNote})
-            table_->item(index, c)->setText(rowText(index, c));
+            show(c);
     }
+    if (wraps)
+        table_->resizeRowToContents(index);
 
     // The differing rows, or why, where the column has no room for them.
     QString why;
@@ -951,7 +979,9 @@ VisitReportData SiteWindow::reportData() const
         default:
             break;
         }
-        const bool read = v.outcome != VisitOutcome::NotRead && v.outcome != VisitOutcome::NoAnswer;
+        const bool read = v.outcome != VisitOutcome::NotRead &&
+                          v.outcome != VisitOutcome::NoAnswer &&
+                          v.outcome != VisitOutcome::PortNotOpen;
         if (s.applied) {
             v.before = s.before;
             v.after = s.after;

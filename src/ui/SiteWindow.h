@@ -168,6 +168,7 @@ class SiteWindow : public QMainWindow
     QTimer *endCheck_ = nullptr;
 
     QLabel *header_ = nullptr;
+    QMetaObject::Connection rowHeights_; // a column resized: the rows measured again
     QTableWidget *table_ = nullptr;
     QLabel *status_ = nullptr;
     QPushButton *readAll_ = nullptr;

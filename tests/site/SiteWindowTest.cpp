@@ -124,6 +124,12 @@ TEST_F(SiteTest, ReadAllReadsEveryLineAtOnceAndSaysWhyOneDidNot)
         EXPECT_FALSE(window->rowText(row, SiteWindow::ColumnLastRead).isEmpty());
     EXPECT_TRUE(window->rowText(3, SiteWindow::ColumnLastRead).isEmpty());
     EXPECT_TRUE(window->rowText(2, SiteWindow::ColumnPort).contains("COM7 → "));
+    // A long reason wraps and its row grows to hold it: nothing is cut off.
+    const QAbstractItemView *view = window->table();
+    for (int row = 0; row < 5; ++row)
+        EXPECT_GE(window->table()->rowHeight(row), view->sizeHintForRow(row)) << "row " << row;
+    EXPECT_GT(window->table()->rowHeight(2), window->table()->rowHeight(0))
+        << "the missing device's reason takes two lines";
 
     // The rows changed as their turnstiles answered, not once at the end.
     for (int row : {0, 1, 4}) {

@@ -1,0 +1,41 @@
+#pragma once
+// The command-line tool's own messages about ports, writes and files, which a
+// port's run and a site's run share. Like the program's other messages they are
+// Russian; each goes through QCoreApplication::translate (context "CliTexts").
+
+#include "platform/PortDevice.h"
+
+#include <QString>
+
+namespace CliText
+{
+// The run was stopped by a signal before it ended.
+QString Interrupted();
+// "Порт COM3 не открыт: " and why.
+QString PortNotOpen(const QString &port, const QString &reason);
+// Why a device port did not open, from what a probe found, with the advice the
+// line settings dialog gives.
+QString OpenFailure(const QString &port, const PortDeviceInfo &probe);
+// A write that stopped: no row was written, or these rows ("04, 09") were.
+QString NothingWritten();
+QString RowsWritten(const QString &rows);
+// A written row that read back otherwise ("04"); then all of them ("04, 09").
+QString ReadBackOtherwise(const QString &row, int written, int read);
+QString ReadBackWrong(const QString &rows);
+// verify: the rows that differ ("04, 09").
+QString RowsDiffer(const QString &rows);
+// write or verify without a single row.
+QString NoRows();
+// Gate rows given without --gate.
+QString GateRowsNeedGate();
+// A file that cannot be written where it was asked for: a folder, or in a folder
+// that does not exist.
+QString CannotWriteFile(const QString &file, bool isFolder);
+// The trace file did not open (the system's reason), or was not written whole.
+QString TraceNotOpened(const QString &file, const QString &reason);
+QString TraceIncomplete(const QString &file);
+// No --port and no port stored by the window.
+QString NoPortChosen();
+// The same line named twice.
+QString SamePortTwice(const QString &first, const QString &second);
+} // namespace CliText
