@@ -3,7 +3,6 @@
 #include "texts/FileTexts.h"
 #include "ui/Handlers.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -105,11 +104,11 @@ void HistoryDialog::showEntry(int index)
     }
     if (list_->currentItem() != list_->topLevelItem(index))
         list_->setCurrentItem(list_->topLevelItem(index));
-    QFile file(entries_[index].path);
-    // Entries are small; a larger file is not shown whole.
-    text_->setPlainText(file.open(QIODevice::ReadOnly)
-                            ? QString::fromUtf8(file.read(kParameterSetMaxBytes))
-                            : file.errorString());
+    // Read as a set file is, so that a FIFO planted among the entries is named,
+    // not waited on. Entries are small; a larger file is not shown whole.
+    const ParameterSetBytes read = readParameterSetFile(entries_[index].path);
+    text_->setPlainText(read.bytes ? QString::fromUtf8(read.bytes->left(kParameterSetMaxBytes))
+                                   : ParameterSetErrorText(read.error));
     open_->setEnabled(true);
 }
 
