@@ -7,9 +7,11 @@ const char kCliUsage[] =
     "commands:\n"
     "  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;\n"
     "                                   -o saves them as a parameter set file\n"
-    "  write [--verify] [--save] FILE | NN=VALUE...\n"
+    "  write [--verify] [--save] [--force] FILE | NN=VALUE...\n"
     "                                   check every value first, then write the rows in order;\n"
-    "                                   --verify reads them back, --save then sends \"M\"\n"
+    "                                   --verify reads them back, --save then sends \"M\";\n"
+    "                                   a file's values outside their rows' ranges only with\n"
+    "                                   --force\n"
     "  verify FILE | NN=VALUE...        read the rows named and list the differences\n"
     "  save-eeprom                      \"M\": RAM to EEPROM\n"
     "  load-eeprom                      \"L\": EEPROM to RAM\n"
@@ -126,6 +128,8 @@ CliParse ParseCliArguments(const QStringList &arguments)
             o.verifyAfter = true;
         } else if (o.command == CliCommand::Write && arg == u"--save") {
             o.save = true;
+        } else if (o.command == CliCommand::Write && arg == u"--force") {
+            o.force = true;
         } else if (o.command == CliCommand::Angle && arg == u"--watch") {
             o.watch = true;
         } else if (o.command == CliCommand::Angle && arg == u"--interval") {

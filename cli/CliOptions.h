@@ -29,6 +29,7 @@ struct CliOptions {
     QString outFile;          // read -o FILE
     bool verifyAfter = false; // write --verify
     bool save = false;        // write --save
+    bool force = false;       // write --force: also values outside their rows' ranges
     bool watch = false;       // angle --watch
     int intervalMs = 1000;    // angle --interval MS
     QStringList arguments;    // write/verify: FILE, or NN=VALUE...

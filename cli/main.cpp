@@ -15,6 +15,7 @@
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <csignal>
@@ -39,6 +40,36 @@ void usageError(const QString &why)
 void error(const QString &message)
 {
     std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+}
+
+// A file's values outside their rows' ranges are written only with --force: the
+// file may be old, of another model or edited by hand, and nothing reaches the
+// controller from it unasked. NN=VALUE arguments are typed by the technician,
+// as an edit in the window is, and go as given (the controller judges them).
+// False, having named each such row, when the write must not go ahead.
+bool refuseOutOfRange(const QStringList &arguments, const RowSet &set)
+{
+    const bool fromFile = arguments.size() == 1 && !arguments.first().contains(u'=');
+    if (!fromFile)
+        return true;
+    QStringList outside;
+    for (int row = 0; row < kRowCount; ++row) {
+        const std::optional<RowRange> range = rowRange(row);
+        if (set.values[row] && range && !range->contains(*set.values[row]))
+            outside << QStringLiteral("  %1=%2  %3")
+                           .arg(row, 2, 10, QLatin1Char('0'))
+                           .arg(*set.values[row])
+                           .arg(QString::fromUtf8(kParameterRows[row].rangeLabel));
+    }
+    if (outside.isEmpty())
+        return true;
+    //: %1 is the parameter set file; the rows follow, one a line.
+    error(QCoreApplication::translate("morvalin-cli",
+                                      "%1: values outside their rows' ranges; nothing was sent. "
+                                      "To write them all the same, add --force:")
+              .arg(arguments.first()));
+    error(outside.join(u'\n'));
+    return false;
 }
 
 // What the window stored: its port and line settings. Read only: the key is
@@ -135,6 +166,9 @@ int main(int argc, char **argv)
             error(QStringLiteral("Параметры 16–18 (для калитки) передаются только с --gate."));
             return Exit::Usage;
         }
+        if (options.command == CliCommand::Write && !options.force &&
+            !refuseOutOfRange(options.arguments, set))
+            return Exit::Usage;
     }
 
     // A file that cannot be placed is known before anything is read.

@@ -45,7 +45,7 @@ _morvalin_cli()
         write|verify)
             if [[ $cur == -* ]]; then
                 local own=""
-                [[ $command == write ]] && own="--verify --save"
+                [[ $command == write ]] && own="--verify --save --force"
                 COMPREPLY=($(compgen -W "$own $global" -- "$cur"))
             else
                 _filedir mvp

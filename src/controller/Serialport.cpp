@@ -103,6 +103,11 @@ int TSerialPort::ConnectionHandle() const
     return Net && Net->IsOpen() && !Net->Failed() ? Net->Handle() : -1;
 }
 
+int TSerialPort::DeviceHandle() const
+{
+    return PortHandle && !Net && !hungUp_ ? PortHandle->Handle() : -1;
+}
+
 void TSerialPort::CheckConnection()
 {
     if (Net && Net->IsOpen() && !Net->Poll())

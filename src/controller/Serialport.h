@@ -112,6 +112,10 @@ class TSerialPort : public Line
     // A network port's connection while it is up, for an event loop to watch so
     // that a drop is seen while the line is idle; -1 otherwise.
     int ConnectionHandle() const;
+    // The open device's descriptor while it has not hung up, for an event loop
+    // to watch for a hang-up while the line is idle; -1 otherwise (also for a
+    // network port, see ConnectionHandle).
+    int DeviceHandle() const;
     // Takes in what the connection has for us, without waiting; a connection
     // found closed is let go at once (ConnectionLost) and connected again on the
     // next command. Nothing for a device.

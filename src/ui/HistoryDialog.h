@@ -19,7 +19,7 @@ class HistoryDialog : public QDialog
 {
     Q_OBJECT
   public:
-    enum Column { ColumnTime, ColumnPort, ColumnOperation, ColumnRows, ColumnCount };
+    enum Column { ColumnTime, ColumnPort, ColumnOperation, ColumnRows, ColumnChanges, ColumnCount };
 
     // `problem`: why the last entry could not be recorded (empty: nothing to say).
     HistoryDialog(History history, const QString &problem, QWidget *parent = nullptr);
@@ -40,9 +40,17 @@ class HistoryDialog : public QDialog
     QLabel *statusLabel() const { return status_; }
     QPushButton *openButton() const { return open_; }
 
+    // An entry's time as the list and the preview show it: local, with its zone.
+    static QString TimeText(const QDateTime &time);
+    // What changed from the entry before on the same port, in short ("05: 8 → 10,
+    // 13: 0 → 1") for the list, or one row a line with its caption for the
+    // preview; a first entry on its port says so.
+    static QString ChangesText(const std::optional<std::vector<RowChange>> &changes, bool full);
+
   private:
     History history_;
     std::vector<HistoryEntry> entries_;
+    std::vector<std::optional<std::vector<RowChange>>> changes_;
     std::optional<ParameterSet> chosen_;
     QString chosenName_;
 

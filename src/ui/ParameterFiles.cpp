@@ -10,9 +10,11 @@
 #include "ui/ReviewDialog.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
+
+#include <algorithm>
 
 #ifndef MORVALIN_VERSION
 #define MORVALIN_VERSION "?"
@@ -21,36 +23,10 @@
 namespace
 {
 
-QString chooseWithDialog(QWidget *parent, FileChoice choice)
-{
-    const QString filter = QStringLiteral("Morvalin parameters (*.%1);;All files (*)")
-                               .arg(QLatin1String(kParameterSetSuffix));
-    if (choice == FileChoice::Open)
-        return QFileDialog::getOpenFileName(parent, QStringLiteral("Open Parameters"), QString(),
-                                            filter);
-    QFileDialog dialog(parent, QStringLiteral("Save Parameters As"), QString(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QLatin1String(kParameterSetSuffix));
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().constFirst()
-               : QString();
-}
-
-FileNameChooser &chooser()
-{
-    static FileNameChooser c;
-    return c;
-}
-
 DialogRunner &runner()
 {
     static DialogRunner r;
     return r;
-}
-
-QString chooseFileName(QWidget *parent, FileChoice choice)
-{
-    return chooser() ? chooser()(parent, choice) : chooseWithDialog(parent, choice);
 }
 
 int runDialog(QDialog &dialog)
@@ -59,13 +35,6 @@ int runDialog(QDialog &dialog)
 }
 
 } // namespace
-
-FileNameChooser SetFileNameChooser(FileNameChooser c)
-{
-    FileNameChooser old = std::move(chooser());
-    chooser() = std::move(c);
-    return old;
-}
 
 DialogRunner SetDialogRunner(DialogRunner r)
 {
@@ -93,6 +62,11 @@ ParameterFiles::ParameterFiles(ParameterRowsAccess rows, QMenu *menu, QAction *b
     add("CompareWithController1", QStringLiteral("Compare With &Controller..."),
         &ParameterFiles::CompareWithController1Click);
     add("History1", QStringLiteral("&History..."), &ParameterFiles::History1Click);
+
+    appliedLabel_ = new QLabel(rows_.window);
+    appliedLabel_->setObjectName(QStringLiteral("AppliedLabel"));
+    appliedLabel_->hide();
+    rows_.addStatusNote(appliedLabel_);
 }
 
 void ParameterFiles::describe(ParameterSet &set, ParameterOperation operation) const
@@ -116,15 +90,51 @@ void ParameterFiles::review(const ParameterSet &other, const QString &source, co
     if (runDialog(dialog) != QDialog::Accepted)
         return;
     const auto chosen = dialog.chosenTexts();
+    std::array<bool, kRowCount> filled{};
     for (int n = 0; n < kRowCount; ++n) {
-        if (chosen[n])
+        if (chosen[n]) {
             rows_.setText(n, *chosen[n]);
+            filled[n] = true;
+        }
     }
+    markApplied(filled);
+}
+
+void ParameterFiles::markApplied(const std::array<bool, kRowCount> &rows)
+{
+    for (int n = 0; n < kRowCount; ++n)
+        applied_[n] = applied_[n] || rows[n];
+    showApplied();
+}
+
+void ParameterFiles::showApplied()
+{
+    int count = 0;
+    for (int n = 0; n < kRowCount; ++n) {
+        rows_.markApplied(n, applied_[n]);
+        count += applied_[n] ? 1 : 0;
+    }
+    if (count == 0) {
+        appliedLabel_->hide();
+        appliedLabel_->clear();
+        return;
+    }
+    const QString write = rows_.writeCaption();
+    //: %1 is the write button's caption.
+    appliedLabel_->setText(
+        count == 1 ? tr("1 row applied in the window only: the controller is unchanged until %1")
+                         .arg(write)
+                   //: %1 is how many rows a review filled in, %2 the write button's caption.
+                   : tr("%1 rows applied in the window only: the controller is unchanged until %2")
+                         .arg(count)
+                         .arg(write));
+    appliedLabel_->setToolTip(appliedLabel_->text());
+    appliedLabel_->show();
 }
 
 void ParameterFiles::openFile(const QString &title)
 {
-    const QString path = chooseFileName(rows_.window, FileChoice::Open);
+    const QString path = ChooseFile(rows_.window, FileKind::Parameters, FileChoice::Open, title);
     if (!path.isEmpty())
         openPath(path, title);
 }
@@ -164,11 +174,10 @@ void ParameterFiles::SaveParametersAs1Click()
         ShowMessage(ParameterSetErrorText(made.error));
         return;
     }
-    QString path = chooseFileName(rows_.window, FileChoice::Save);
+    const QString path = ChooseFile(rows_.window, FileKind::Parameters, FileChoice::Save,
+                                    QStringLiteral("Save Parameters As"), rows_.openPortName());
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + QLatin1String(kParameterSetSuffix);
     describe(*made.set, ParameterOperation::None);
     if (const auto error = saveParameterSetFile(path, *made.set))
         ShowMessage(ParameterSetErrorText(*error));
@@ -183,7 +192,8 @@ void ParameterFiles::CompareWithController1Click()
         ShowMessage(ReadFailureText(result.failure, rows_.caption(result.stoppedAt)));
         return;
     }
-    batchSucceeded(result, ParameterOperation::Read);
+    // Recorded as what it was: a comparison read the controller, nothing more.
+    batchSucceeded(result, ParameterOperation::Compare);
     ParameterSet controller;
     controller.values = result.values;
     review(controller, QStringLiteral("Controller on %1").arg(rows_.openPortName()),
@@ -203,6 +213,13 @@ void ParameterFiles::History1Click()
 
 void ParameterFiles::batchSucceeded(const BatchResult &result, ParameterOperation operation)
 {
+    // A write sent the marked rows; a read replaced them with the controller's.
+    // A comparison leaves the edits, and so the marks, as they are.
+    if (operation != ParameterOperation::Compare &&
+        std::find(applied_.begin(), applied_.end(), true) != applied_.end()) {
+        applied_ = {};
+        showApplied();
+    }
     ParameterSet set;
     set.values = result.values;
     describe(set, operation);

@@ -10,9 +10,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QResizeEvent>
 #include <QSocketNotifier>
 #include <QStatusBar>
 
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <poll.h>
 #include <sys/stat.h>
 
 namespace
@@ -72,6 +78,53 @@ void addFoldersOn(const QString &path, QStringList &folders)
     }
 }
 
+// The status line: one line cut at its width with "…", whole in a tooltip that
+// wraps, and a click for the line settings dialog.
+class StatusLabel : public QLabel
+{
+  public:
+    StatusLabel(QWidget *parent, std::function<void()> onClick)
+        : QLabel(parent), onClick_(std::move(onClick))
+    {
+        setTextFormat(Qt::PlainText);
+        setCursor(Qt::PointingHandCursor);
+        // Any width: what does not fit is cut, not pushed past the window's edge.
+        setMinimumWidth(1);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setLine(const QString &brief, const QString &whole)
+    {
+        brief_ = brief;
+        // Rich text is what makes a tooltip wrap (at about 80 characters).
+        setToolTip(QStringLiteral("<p>") + whole.toHtmlEscaped() + QStringLiteral("</p>"));
+        elide();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            onClick_)
+            onClick_();
+        QLabel::mouseReleaseEvent(event);
+    }
+
+  private:
+    void elide()
+    {
+        const int room = contentsRect().width();
+        setText(room > 0 ? fontMetrics().elidedText(brief_, Qt::ElideRight, room) : brief_);
+    }
+
+    std::function<void()> onClick_;
+    QString brief_;
+};
+
 } // namespace
 
 QString ShortLineSettings(const DCB &dcb)
@@ -84,29 +137,26 @@ QString ShortLineSettings(const DCB &dcb)
         .arg(stopBitsText(c.stopBits));
 }
 
-QString PortStatusText(const PortStatusFacts &f)
+namespace
+{
+
+// What the line is doing, and for a failure why and what helps.
+QString stateText(const PortStatusFacts &f)
 {
     using State = PortStatusFacts::State;
-    if (f.state == State::NoPort)
-        return QStringLiteral("No port chosen");
-    QString where = f.name;
-    if (!f.device.isEmpty())
-        where += QStringLiteral(" → ") + f.device;
-    const QString head = where + QStringLiteral(" · ") + f.line + QStringLiteral(" · ");
     switch (f.state) {
     case State::NoPort:
         break;
     case State::Open:
-        return head + QStringLiteral("open");
+        return QStringLiteral("open");
     case State::Reopened:
-        return head + QStringLiteral("open again: the device came back");
+        return QStringLiteral("open again: the device came back");
     case State::Closed:
-        return head + QStringLiteral("not open");
+        return QStringLiteral("not open");
     case State::NotOpen:
-        return head + QStringLiteral("not open: ") + f.reason;
+        return QStringLiteral("not open: ") + f.reason;
     case State::Gone: {
-        QString text =
-            head + QStringLiteral("device gone (hung up); it will be reopened when it returns");
+        QString text = QStringLiteral("device gone (hung up); it will be reopened when it returns");
         if (!f.reason.isEmpty())
             text += QStringLiteral(" (back, but ") + f.reason + QLatin1Char(')');
         return text;
@@ -114,19 +164,40 @@ QString PortStatusText(const PortStatusFacts &f)
     case State::Lost:
         // What to do comes before why: the window is narrow, and the reason,
         // which may be cut at its edge, is in the tooltip in full.
-        return head + QStringLiteral("connection lost; the next command reconnects (") + f.reason +
+        return QStringLiteral("connection lost; the next command reconnects (") + f.reason +
                QLatin1Char(')');
     case State::Reconnected:
-        return head + QStringLiteral("open again: connected anew");
+        return QStringLiteral("open again: connected anew");
     }
-    return head;
+    return {};
+}
+
+} // namespace
+
+QString PortStatusText(const PortStatusFacts &f)
+{
+    if (f.state == PortStatusFacts::State::NoPort)
+        return QStringLiteral("No port chosen");
+    QString where = f.name;
+    if (!f.device.isEmpty())
+        where += QStringLiteral(" → ") + f.device;
+    return where + QStringLiteral(" · ") + f.line + QStringLiteral(" · ") + stateText(f);
+}
+
+QString PortStatusBriefText(const PortStatusFacts &f)
+{
+    if (f.state == PortStatusFacts::State::NoPort)
+        return QStringLiteral("No port chosen");
+    QString text = f.name + QLatin1Char(' ') + stateText(f);
+    if (!f.device.isEmpty())
+        text += QStringLiteral(" · → ") + f.device;
+    return text + QStringLiteral(" · ") + f.line;
 }
 
 PortStatus::PortStatus(TSerialPort &port, QStatusBar *bar) : QObject(bar), port_(port)
 {
-    label_ = new QLabel(bar);
+    label_ = new StatusLabel(bar, [this] { emit clicked(); });
     label_->setObjectName(QStringLiteral("PortStatusLabel"));
-    label_->setTextFormat(Qt::PlainText);
     bar->addWidget(label_, 1);
     bar->setSizeGripEnabled(false);
     show(PortStatusFacts::State::NoPort);
@@ -141,7 +212,16 @@ PortStatus::~PortStatus()
 
 QString PortStatus::text() const
 {
-    return label_->text();
+    return PortStatusText(facts_);
+}
+
+void PortStatus::ShowLineSettings(QWidget *owner)
+{
+    const QString name = port_.HeldName();
+    if (name.isEmpty())
+        return;
+    if (port_.ShowConfigDialog(name, owner) && !port_.IsOpen())
+        port_.ReopenHeld();
 }
 
 void PortStatus::show(PortStatusFacts::State state, const QString &reason)
@@ -151,8 +231,8 @@ void PortStatus::show(PortStatusFacts::State state, const QString &reason)
     facts_.device = PortTargetOf(facts_.name);
     facts_.line = ShortLineSettings(port_.Dcb());
     facts_.reason = reason;
-    label_->setText(PortStatusText(facts_));
-    label_->setToolTip(label_->text());
+    static_cast<StatusLabel *>(label_)->setLine(PortStatusBriefText(facts_),
+                                                PortStatusText(facts_));
 }
 
 void PortStatus::onLinkEvent(LinkEvent event)
@@ -166,6 +246,7 @@ void PortStatus::onLinkEvent(LinkEvent event)
         disarmWatch();
         show(State::Open);
         watchConnection();
+        watchDevice();
         break;
     case LinkEvent::Reconnected:
         show(State::Reconnected);
@@ -177,11 +258,13 @@ void PortStatus::onLinkEvent(LinkEvent event)
         break;
     case LinkEvent::Closed:
         unwatchConnection();
+        unwatchDevice();
         disarmWatch();
         show(State::Closed);
         break;
     case LinkEvent::OpenFailed: {
         unwatchConnection();
+        unwatchDevice();
         disarmWatch();
         if (port_.LastOpenError() == 0) {
             show(State::NotOpen, QStringLiteral("no line settings held"));
@@ -198,6 +281,7 @@ void PortStatus::onLinkEvent(LinkEvent event)
         break;
     }
     case LinkEvent::HungUp:
+        unwatchDevice();
         show(State::Gone);
         armWatch();
         break;
@@ -254,6 +338,50 @@ void PortStatus::unwatchConnection()
     connection_.release()->deleteLater();
 }
 
+void PortStatus::watchDevice()
+{
+    unwatchDevice();
+    const int handle = port_.DeviceHandle();
+    if (handle < 0)
+        return;
+    // A read notifier, since that is what wakes for a hang-up (POLLHUP, POLLERR)
+    // as well as for input.
+    device_ = std::make_unique<QSocketNotifier>(handle, QSocketNotifier::Read);
+    connect(device_.get(), &QSocketNotifier::activated, this, [this] { onDeviceActivity(); });
+}
+
+void PortStatus::unwatchDevice()
+{
+    if (!device_)
+        return;
+    // Often told from the notifier's own signal (the hang-up found there): it
+    // must outlive that emission, and watch no descriptor meanwhile.
+    device_->setEnabled(false);
+    device_.release()->deleteLater();
+}
+
+void PortStatus::onDeviceActivity()
+{
+    const int handle = port_.DeviceHandle();
+    if (handle < 0) {
+        unwatchDevice();
+        return;
+    }
+    pollfd p{handle, 0, 0};
+    while (::poll(&p, 1, 0) < 0 && errno == EINTR) {
+    }
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        // The port finds the hang-up as a command would, and tells it (HungUp):
+        // the status bar says so, and the device is awaited back.
+        std::uint8_t byte = 0;
+        port_.ReadByte(&byte, 0);
+        return;
+    }
+    // Input while idle is no reply to anything: each command discards what came
+    // before it anyway, and left unread it would wake the window again at once.
+    port_.DiscardInput();
+}
+
 void PortStatus::disarmWatch()
 {
     const QStringList old = watch_.directories();
@@ -278,6 +406,7 @@ void PortStatus::onFolderChanged()
         awaitingReturn_ = false;
         disarmWatch();
         show(PortStatusFacts::State::Reopened);
+        watchDevice();
         return;
     }
     // Back, but refused (its permissions not set yet, held by another program):

@@ -15,6 +15,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 
 class ReviewDialog : public QDialog
 {
@@ -38,6 +39,7 @@ class ReviewDialog : public QDialog
     // The table row showing parameter row `row`.
     int tableRowOf(int row) const { return row; }
     bool isTicked(int row) const;
+    // As a click on the row's box: ticking a value outside its range asks first.
     void setTicked(int row, bool ticked);
     void setDifferencesOnly(bool on);
 
@@ -54,6 +56,7 @@ class ReviewDialog : public QDialog
   private:
     void fill();
     void applyFilter();
+    void rowTicked(QTableWidgetItem *item);
 
     std::array<QString, kRowCount> current_;
     ParameterSet other_;
@@ -67,4 +70,7 @@ class ReviewDialog : public QDialog
     QPushButton *standard_ = nullptr;
     QPushButton *apply_ = nullptr;
     QPushButton *cancel_ = nullptr;
+    // Values outside their range start unticked; the first one ticked asks, and
+    // a yes holds for the rest of this review.
+    bool outOfRangeAllowed_ = false;
 };

@@ -6,14 +6,20 @@
 #include "Waiting.h"
 #include "ui/PortStatus.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QStatusBar>
+#include <QTextDocumentFragment>
+#include <QTimer>
 #include <gmock/gmock.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 
 namespace
 {
@@ -212,6 +218,103 @@ TEST_F(LinkStatus, ADeviceBackButBusyIsWaitedFor)
         << status();
     EXPECT_FALSE(Form1->Port.IsOpen());
     EXPECT_FALSE(Form1->LinkStatus()->watchedFolders().isEmpty());
+}
+
+// The status bar leads with the state and what helps, cut at its width with "…";
+// its tooltip holds the whole text and wraps; a click opens the line settings
+// dialog, which gives the diagnosis in full.
+TEST_F(LinkStatus, TheReasonLeadsIsCutAtTheEdgeAndAClickShowsItAll)
+{
+    storeChoiceThroughDialog(1);
+    const BareTerminal terminal;
+    config->linkPort("COM1", terminal.path());
+    const OtherProgram holder(
+        {"flock", "--exclusive", terminal.path().toStdString(), "sleep", "60"});
+    ASSERT_GT(holder.pid(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsALock(holder.pid()); }, 5000));
+    createWindows();
+    Form1->show();
+    QLabel *label = Form1->LinkStatus()->label();
+    const QString whole = Form1->LinkStatus()->text();
+    EXPECT_THAT(label->text().toStdString(), StartsWith("COM1 not open: Busy: in use by flock"));
+
+    label->resize(160, label->height());
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    EXPECT_TRUE(Qt::mightBeRichText(label->toolTip())) << "only a rich text tip wraps";
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(label->toolTip()).toPlainText(), whole);
+
+    QString shown;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<LineSettingsDialog *>(w);
+            if (dialog && dialog->isVisible()) {
+                watch.stop();
+                shown = dialog->stateLabel()->text();
+                dialog->reject();
+            }
+        }
+    });
+    watch.start();
+    QTest::mouseClick(label, Qt::LeftButton);
+    watch.stop();
+    EXPECT_THAT(shown.toStdString(), HasSubstr("Busy"));
+    EXPECT_THAT(shown.toStdString(), HasSubstr(std::to_string(holder.pid())));
+}
+
+// An adapter pulled while nothing is sent is seen at once, not at the next
+// command; the device is then awaited back and reopened as after a hang-up in a
+// command.
+TEST_F(LinkStatus, AnIdleWindowSeesTheDeviceGoAtOnce)
+{
+    startConnected();
+    ASSERT_THAT(status(), HasSubstr("· open"));
+    sim->hangUp();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Form1->LinkStatus()->text().contains("device gone"); }, 5000))
+        << status();
+    EXPECT_TRUE(Form1->Port.IsHungUp());
+    EXPECT_FALSE(Form1->LinkStatus()->watchedFolders().isEmpty());
+    EXPECT_TRUE(recorder.messages.isEmpty());
+
+    auto back = std::make_unique<sim::TurnstileSim>();
+    config->linkPort("COM1", QString::fromStdString(back->slavePath()));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Form1->Port.IsOpen() && !Form1->Port.IsHungUp(); }, 5000))
+        << status();
+    // Watched again once back: a second pull is seen as the first was.
+    back->hangUp();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Form1->LinkStatus()->text().contains("device gone"); }, 5000))
+        << status();
+}
+
+// Input that arrives while the window is idle (a reply too late for its
+// command) is dropped as it comes, so that it cannot keep waking the window,
+// and the line stays open.
+TEST_F(LinkStatus, InputWhileIdleIsDroppedAndTheLineStaysOpen)
+{
+    startConnected();
+    sim->setFault(sim::Fault{.lateMs = 150});
+    Form1->Button4Click(); // times out after 100 ms; the reply comes later
+    EXPECT_EQ(recorder.messages, QStringList{kNoAnswer});
+    // The window is not running its loop: the late reply waits in the line.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const int handle = Form1->Port.DeviceHandle();
+    ASSERT_GE(handle, 0);
+    int pending = 0;
+    ASSERT_EQ(ioctl(handle, FIONREAD, &pending), 0);
+    ASSERT_GT(pending, 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            ioctl(handle, FIONREAD, &pending);
+            return pending == 0;
+        },
+        2000));
+    EXPECT_THAT(status(), HasSubstr("· open"));
+    EXPECT_FALSE(Form1->Port.IsHungUp());
 }
 
 } // namespace
