@@ -495,7 +495,7 @@ TEST_F(NetLineTest, LockFolderFaultsNameTheFolderAndTheFault)
         std::string named; // the folder the text must name
         const char *says;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"open to others", [&] { mkdir(folder.c_str(), 0700), chmod(folder.c_str(), 0777); },
          NetLockFault::OpenToOthers, folder, "0777"},
         {"a symbolic link",
@@ -509,6 +509,15 @@ TEST_F(NetLineTest, LockFolderFaultsNameTheFolderAndTheFault)
         {"runtime folder missing", [&] { setenv("XDG_RUNTIME_DIR", (root + "/gone").c_str(), 1); },
          NetLockFault::RuntimeFolderMissing, root + "/gone", "XDG_RUNTIME_DIR"},
     };
+    // Another user's folder can be planted only by root (the unprivileged run
+    // meets the other cases).
+    if (geteuid() == 0)
+        cases.push_back({"another user's",
+                         [&] {
+                             mkdir(folder.c_str(), 0700);
+                             (void)!chown(folder.c_str(), 65534, 65534);
+                         },
+                         NetLockFault::NotOurs, folder, "another user"});
     for (const Case &c : cases) {
         c.plant();
         const NetOpenResult r = line.Open(address(tcp(server.port())), kDefault);
