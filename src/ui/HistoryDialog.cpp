@@ -258,16 +258,17 @@ void HistoryDialog::showEntry(int index)
     }
     if (list_->currentItem() != list_->topLevelItem(index))
         list_->setCurrentItem(list_->topLevelItem(index));
-    QFile file(entries_[index].path);
     // The time in local time and what changed above the file, which keeps UTC.
-    // Entries are small; a larger file is not shown whole.
+    // The file is read as a set file is, so that a FIFO planted among the entries
+    // is named, not waited on. Entries are small; a larger file is not shown whole.
     //: %1 is the entry's local time with its zone.
     const QString head = tr("Time: %1").arg(TimeText(entries_[index].time)) + QLatin1Char('\n') +
                          ChangesText(changes_[static_cast<std::size_t>(index)], true) +
                          QStringLiteral("\n\n");
-    text_->setPlainText(head + (file.open(QIODevice::ReadOnly)
-                                    ? QString::fromUtf8(file.read(kParameterSetMaxBytes))
-                                    : file.errorString()));
+    const ParameterSetBytes read = readParameterSetFile(entries_[index].path);
+    text_->setPlainText(head + (read.bytes
+                                    ? QString::fromUtf8(read.bytes->left(kParameterSetMaxBytes))
+                                    : ParameterSetErrorText(read.error)));
     open_->setEnabled(true);
 }
 

@@ -23,10 +23,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -583,6 +588,50 @@ TEST_F(ParameterFilesTest, AnEntryIsListedShownAndOpenedForReviewAgainstTheWindo
     for (int row = 0; row < 16; ++row)
         EXPECT_EQ(edit(row + 1)->text(), QString::number(140 + row)) << "row " << row;
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('|').toStdString();
+}
+
+// A FIFO behind an entry's name (a link to it passes for a file in the listing),
+// planted as the newest entry: the dialog shows it first, and says what it is
+// instead of waiting for a writer that never comes. Should it wait, a writer
+// does come after a few seconds, so that the test fails instead of hanging.
+TEST_F(ParameterFilesTest, AFifoPlantedAsTheNewestEntryDoesNotHoldTheHistoryDialog)
+{
+    click(button(1));
+    deliverQueuedCalls();
+    ASSERT_EQ(history().list().size(), 1u);
+    const QString fifo = files.filePath("fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, history().folder() + "/29991231-235959-999-00.mvp"));
+
+    std::atomic<bool> shown{false}, released{false};
+    std::thread writer([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!shown && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Only a reader waiting in open lets a non-blocking writer in.
+        while (!shown) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                released = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    QString text;
+    int listed = 0;
+    onHistory = [&](HistoryDialog &d) {
+        shown = true;
+        listed = d.list()->topLevelItemCount();
+        text = d.entryText()->toPlainText();
+        return int(QDialog::Rejected);
+    };
+    trigger("History1");
+    shown = true;
+    writer.join();
+    EXPECT_FALSE(released) << "the dialog waited on the FIFO";
+    EXPECT_EQ(listed, 2);
+    EXPECT_TRUE(text.contains("not a regular file")) << text.toStdString();
 }
 
 // The list and the preview give local time with its zone (the file keeps UTC),
