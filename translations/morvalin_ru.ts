@@ -1224,7 +1224,7 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
     <message>
         <source>Rows that differ: %1 of %2</source>
         <extracomment>%1 rows differ of the %2 rows that both sides have</extracomment>
-        <translation>Строк с различиями: %1 из %2</translation>
+        <translation>Параметров с различиями: %1 из %2</translation>
     </message>
     <message>
         <source>, ticked to apply: %1</source>
@@ -2017,7 +2017,7 @@ Apply values outside their ranges to the window? They reach the controller only 
     <message>
         <source>A report is saved as .pdf, .html or .csv; &quot;%1&quot; is none of them.</source>
         <extracomment>%1: the file name chosen</extracomment>
-        <translation>Отчёт сохраняется только как .pdf, .html или .csv, а &quot;%1&quot; — ни то, ни другое, ни третье.</translation>
+        <translation>Отчёт сохраняется только в формате .pdf, .html или .csv, а у &quot;%1&quot; расширение другое.</translation>
     </message>
     <message>
         <source>The report was not saved to %1: %2</source>
