@@ -113,6 +113,27 @@ TEST_F(WindowTexts, EveryWindowAndDialogSpeaksTheLocalesLanguage)
     ASSERT_TRUE(WaitUntil([] { return !History(DefaultHistoryFolder()).list().empty(); }));
     Form1->Files().History1Click();
 
+    // What the program writes is the same in every language: the parameter set
+    // and the history entry hold the designed captions and English keys, the
+    // trace and the angle readings their format's words.
+    const QString written[] = {files.filePath(QStringLiteral("trace.txt")),
+                               files.filePath(QStringLiteral("angle.csv"))};
+    ASSERT_TRUE(Form1->LineTrace->SaveAs(written[0]));
+    ASSERT_TRUE(Form1->LiveAngle->ExportCsv(written[1]));
+    std::vector<TextSpot> contents;
+    for (const QString &path : {chosenFile, History(DefaultHistoryFolder()).list().front().path,
+                                written[0], written[1]}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n'))
+            contents.push_back({path, line});
+    }
+    EXPECT_TRUE(EnglishProblems(contents).isEmpty())
+        << EnglishProblems(contents).join(u'\n').toStdString();
+    QFile trace(written[0]);
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(trace.readAll().contains("read row 00 = 116"));
+
     // The line settings dialog for a port with its device, one whose device is
     // missing, and one behind a network address.
     config->linkPort(QStringLiteral("COM3"), QStringLiteral("tcp://127.0.0.1:9"));
