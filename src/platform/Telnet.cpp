@@ -5,8 +5,6 @@ using namespace telnet;
 namespace
 {
 
-constexpr std::size_t kMaxSubnegotiation = TelnetCodec::kMaxSubnegotiation;
-
 // A server takes the COM port option once; a few more times may be restarts of
 // its device. One that keeps toggling it would have the settings sent on every
 // round (tens of bytes for each six it sends), so after this many the option is
