@@ -9,9 +9,11 @@ const char kCliUsage[] =
     "  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;\n"
     "                                   -o saves them as a parameter set file (with --site:\n"
     "                                   -o FOLDER, one file per turnstile, named after it)\n"
-    "  write [--verify] [--save] FILE | NN=VALUE...\n"
+    "  write [--verify] [--save] [--force] FILE | NN=VALUE...\n"
     "                                   check every value first, then write the rows in order;\n"
-    "                                   --verify reads them back, --save then sends \"M\"\n"
+    "                                   --verify reads them back, --save then sends \"M\";\n"
+    "                                   a file's values outside their rows' ranges only with\n"
+    "                                   --force\n"
     "  verify FILE | NN=VALUE...        read the rows named and list the differences\n"
     "  save-eeprom                      \"M\": RAM to EEPROM\n"
     "  load-eeprom                      \"L\": EEPROM to RAM\n"
@@ -23,11 +25,13 @@ const char kCliUsage[] =
     "on every turnstile of the site at once):\n"
     "  check                            read each turnstile and compare it with its template;\n"
     "                                   list the differences\n"
-    "  apply [--save] [--dry-run] [--report FILE]\n"
+    "  apply [--save] [--dry-run] [--force] [--report FILE]\n"
     "                                   write to each turnstile the rows that differ from its\n"
     "                                   template and read them back; --save then sends \"M\" to\n"
     "                                   each turnstile whose rows all read back as written;\n"
     "                                   --dry-run only reads and lists what would be written;\n"
+    "                                   a template's values outside their rows' ranges only\n"
+    "                                   with --force;\n"
     "                                   --report also writes the visit report of the apply\n"
     "  report -o FILE.pdf|FILE.html|FILE.csv\n"
     "                                   read each turnstile and write the visit report\n"
@@ -172,6 +176,9 @@ CliParse ParseCliArguments(const QStringList &arguments)
             if (!v || v->isEmpty())
                 return needs("a file name");
             o.reportFile = *v;
+        } else if ((o.command == CliCommand::Write || o.command == CliCommand::Apply) &&
+                   arg == u"--force") {
+            o.force = true;
         } else if (o.command == CliCommand::Angle && arg == u"--watch") {
             o.watch = true;
         } else if (o.command == CliCommand::Angle && arg == u"--interval") {

@@ -36,6 +36,7 @@ struct CliOptions {
     bool save = false;        // write --save, apply --save
     bool dryRun = false;      // apply --dry-run
     QString reportFile;       // apply --report FILE
+    bool force = false;       // write/apply --force: a file's values outside their rows' ranges too
     bool watch = false;       // angle --watch
     int intervalMs = 1000;    // angle --interval MS
     QStringList arguments;    // write/verify: FILE, or NN=VALUE...

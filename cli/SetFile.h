@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 using RowSet = ParameterSet;
 
@@ -18,6 +19,18 @@ struct RowSetResult {
 // One argument without "=" is a parameter set file; otherwise every argument is
 // NN=VALUE. Any fault refuses the whole set.
 RowSetResult LoadRowSet(const QStringList &arguments);
+
+// Whether LoadRowSet took `arguments` as a parameter set file.
+bool IsSetFileArgument(const QStringList &arguments);
+
+// The rows of `set` (among `rows`, or all) whose values lie outside their
+// ranges, a line each ("  05=200  [ 3...12 ]"); empty when there are none.
+// Such values from a file are written only when the technician says so.
+QStringList RowsOutsideTheirRanges(const RowSet &set, const std::vector<int> &rows = {});
+
+// Why a write from `file` does not go ahead: its rows `outside` their ranges
+// (RowsOutsideTheirRanges), and how to write them all the same.
+QString OutOfRangeRefusal(const QString &file, const QStringList &outside);
 
 // Saves the rows read as a parameter set file, replacing `path` atomically;
 // empty on success, else the reason.

@@ -463,6 +463,32 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
         }
         job.values = *set.set;
     }
+    if (!options.force && !options.dryRun) {
+        // As for a write from a file: a template's values outside their rows'
+        // ranges reach no controller unasked. Told once per template file.
+        QStringList refusals;
+        QStringList seen;
+        for (int index : selection.turnstiles) {
+            const SiteTurnstile &t = site.turnstiles[std::size_t(index)];
+            QString file;
+            QStringList outside;
+            if (options.command == CliCommand::Write && IsSetFileArgument(options.arguments)) {
+                file = options.arguments.first();
+                outside = RowsOutsideTheirRanges(job.values);
+            } else if (options.command == CliCommand::Apply && t.templateSet) {
+                file = t.templatePath;
+                outside = RowsOutsideTheirRanges(*t.templateSet, t.rows());
+            }
+            if (outside.isEmpty() || seen.contains(file))
+                continue;
+            seen << file;
+            refusals << OutOfRangeRefusal(file, outside);
+        }
+        if (!refusals.isEmpty()) {
+            error(refusals.join(u'\n'));
+            return Exit::Usage;
+        }
+    }
     if (const auto problem = CheckSiteJob(site, selection.turnstiles, job)) {
         const QString names = problem->names.join(QStringLiteral(", "));
         switch (problem->kind) {

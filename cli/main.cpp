@@ -17,6 +17,7 @@
 #include "platform/RegistryFile.h"
 #include "texts/CliTexts.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <csignal>
@@ -176,6 +177,18 @@ int main(int argc, char **argv)
         if (gate && !options.gate) {
             error(CliText::GateRowsNeedGate());
             return Exit::Usage;
+        }
+        // A file may be old, of another model or edited by hand: nothing outside
+        // its rows' ranges reaches the controller from it unasked. NN=VALUE is
+        // typed by the technician, as an edit in the window is, and goes as given
+        // (the controller judges it).
+        if (options.command == CliCommand::Write && !options.force &&
+            IsSetFileArgument(options.arguments)) {
+            const QStringList outside = RowsOutsideTheirRanges(set);
+            if (!outside.isEmpty()) {
+                error(OutOfRangeRefusal(options.arguments.first(), outside));
+                return Exit::Usage;
+            }
         }
     }
 

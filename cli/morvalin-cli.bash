@@ -87,7 +87,7 @@ _morvalin_cli()
         '')
             COMPREPLY=($(compgen -W "$global $commands" -- "$cur")) ;;
         apply)
-            COMPREPLY=($(compgen -W "--save --dry-run --report $global" -- "$cur")) ;;
+            COMPREPLY=($(compgen -W "--save --dry-run --force --report $global" -- "$cur")) ;;
         report)
             COMPREPLY=($(compgen -W "-o $global" -- "$cur")) ;;
         read)
@@ -95,7 +95,7 @@ _morvalin_cli()
         write|verify)
             if [[ $cur == -* ]]; then
                 local own=""
-                [[ $command == write ]] && own="--verify --save"
+                [[ $command == write ]] && own="--verify --save --force"
                 COMPREPLY=($(compgen -W "$own $global" -- "$cur"))
             else
                 _filedir mvp

@@ -101,6 +101,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # names them; the faces the windows were laid out in come from Debian's font
 # packages, where fontconfig finds them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2 | fonts-liberation, fonts-lobster")
+# morvalin-cli's completion is a file for bash-completion to load.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The synopsis is the first line of each package's description, not a shared
 # summary, which CPack would put at the head of every package's.
@@ -111,6 +113,10 @@ controller over a serial line into one window, lets the technician edit them
 or fill in standard values, and writes them back into the controller's RAM.
 It copies the parameters between RAM and EEPROM and reads the current angle of
 the bar.
+.
+morvalin-cli does the same from a shell, for site installers and end-of-line
+stations: read, write, verify and copy the parameters, on several lines at
+once, with JSON output for scripts (bash completion included).
 .
 The package also holds morvalin-sim, a controller simulator on a
 pseudo-terminal for training and trying the program without hardware.")

@@ -23,6 +23,10 @@
 
 #include <csignal>
 
+#ifndef MORVALIN_VERSION
+#define MORVALIN_VERSION "?"
+#endif
+
 namespace
 {
 
@@ -46,7 +50,8 @@ const char kUsage[] =
     "  --status N         refuse reads and writes with status byte N (1..255)\n"
     "  --noise            send junk bytes before every reply\n"
     "  --reply-bytes N    send only the first N bytes of every reply\n"
-    "  --hang-up-after N  answer N commands, then hang up at the next one\n";
+    "  --hang-up-after N  answer N commands, then hang up at the next one\n"
+    "  --help, --version\n";
 
 struct Options {
     std::optional<std::string> link;
@@ -152,6 +157,9 @@ std::optional<Options> parse(int argc, char **argv)
             if (!(v = value(0, 1000000)))
                 return std::nullopt;
             o.hangUpAfter = *v;
+        } else if (arg == "--version") {
+            std::printf("morvalin-sim %s\n", MORVALIN_VERSION);
+            std::exit(0);
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);

@@ -201,10 +201,38 @@ std::vector<HistoryEntry> History::list() const
             entry.device = set.device;
             entry.operation = set.operation;
             entry.rowCount = set.count();
+            entry.values = set.values;
         }
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+std::vector<std::optional<std::vector<RowChange>>>
+ChangesFromEntryBefore(const std::vector<HistoryEntry> &entries)
+{
+    std::vector<std::optional<std::vector<RowChange>>> changes(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const HistoryEntry &after = entries[i];
+        if (after.problem)
+            continue;
+        // The next older entry of the same port; one that cannot be read leaves
+        // nothing to compare with rather than a comparison across it.
+        std::size_t j = i + 1;
+        while (j < entries.size() && entries[j].port != after.port)
+            ++j;
+        if (j == entries.size() || entries[j].problem)
+            continue;
+        std::vector<RowChange> rows;
+        for (int row = 0; row < kRowCount; ++row) {
+            const auto &b = entries[j].values[row];
+            const auto &a = after.values[row];
+            if (a != b)
+                rows.push_back({row, b, a});
+        }
+        changes[i] = std::move(rows);
+    }
+    return changes;
 }
 
 ParameterSetResult History::load(const HistoryEntry &entry) const

@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -26,6 +28,7 @@ struct HistoryEntry {
     QString device;
     ParameterOperation operation = ParameterOperation::None;
     int rowCount = 0;
+    std::array<std::optional<std::uint8_t>, kRowCount> values{};
     // Why the entry's file cannot be read as a set (edited by hand, say); the
     // fields above then hold what its name tells: the time only.
     std::optional<ParameterSetError> problem;
@@ -47,6 +50,22 @@ struct HistoryFailure {
     ParameterSetError saveError;
     QString what;
 };
+
+// A row whose value differs between two entries; a value absent on one side
+// (a gate row read only in the later entry, say) is std::nullopt.
+struct RowChange {
+    int row;
+    std::optional<std::uint8_t> before;
+    std::optional<std::uint8_t> after;
+    bool operator==(const RowChange &) const = default;
+};
+
+// For each of `entries` (newest first, as History::list gives them), what
+// changed from the entry before it on the same port: std::nullopt where there
+// is none to compare with (the oldest on its port) or either entry cannot be
+// read; an empty list where nothing changed.
+std::vector<std::optional<std::vector<RowChange>>>
+ChangesFromEntryBefore(const std::vector<HistoryEntry> &entries);
 
 class History
 {

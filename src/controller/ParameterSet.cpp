@@ -112,6 +112,8 @@ ParameterOperation operationOf(const QString &name)
         return ParameterOperation::Read;
     if (name == u"write")
         return ParameterOperation::Write;
+    if (name == u"compare")
+        return ParameterOperation::Compare;
     return ParameterOperation::None;
 }
 
@@ -445,6 +447,8 @@ QString parameterOperationName(ParameterOperation operation)
         return QStringLiteral("read");
     case ParameterOperation::Write:
         return QStringLiteral("write");
+    case ParameterOperation::Compare:
+        return QStringLiteral("compare");
     case ParameterOperation::None:
         break;
     }

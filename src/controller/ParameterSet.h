@@ -42,7 +42,9 @@ inline constexpr char kParameterSetHeader[] = "MORVALIN-PARAMETERS 1";
 // is under 3 KiB, so anything this large is not one of ours.
 inline constexpr qint64 kParameterSetMaxBytes = 64 * 1024;
 
-enum class ParameterOperation { None, Read, Write };
+// What produced a set: a read of all rows, a write of all rows, or a read of
+// all rows to compare them with the window ("Compare With Controller").
+enum class ParameterOperation { None, Read, Write, Compare };
 
 struct ParameterSet {
     // By row number 00..18; std::nullopt: the row is not part of the set.

@@ -108,6 +108,11 @@ int TSerialPort::LineHandle() const
     return PortHandle && PortHandle->IsOpen() ? PortHandle->Handle() : -1;
 }
 
+int TSerialPort::DeviceHandle() const
+{
+    return PortHandle && !Net && !hungUp_ ? PortHandle->Handle() : -1;
+}
+
 void TSerialPort::CheckConnection()
 {
     if (Net && Net->IsOpen() && !Net->Poll())

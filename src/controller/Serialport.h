@@ -116,6 +116,10 @@ class TSerialPort : public Line
     // connection's while it is up); -1 while nothing is open. Only to be
     // watched: reading is ReadByte's job (a connection's bytes are decoded there).
     int LineHandle() const;
+    // The open device's descriptor while it has not hung up, for an event loop
+    // to watch for a hang-up while the line is idle; -1 otherwise (also for a
+    // network port, see ConnectionHandle).
+    int DeviceHandle() const;
     // Takes in what the connection has for us, without waiting; a connection
     // found closed is let go at once (ConnectionLost) and connected again on the
     // next command. Nothing for a device.

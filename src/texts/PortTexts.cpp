@@ -138,10 +138,11 @@ QString PermissionAdviceText(const PermissionAdvice &a)
     case PermissionAdvice::Kind::NoGroupHelps:
         break;
     }
+    // What helps comes first: the status bar shows the start of it.
     //: %1 is the device's owner, %2 its group, %3 its permission bits in octal
     return QCoreApplication::translate("PortTexts",
-                                       "no group would help (%1:%2, mode %3); ask the device's "
-                                       "owner (%1) or add a udev rule that gives you access")
+                                       "ask the device's owner (%1) or add a udev rule that gives "
+                                       "you access; no group would help (%1:%2, mode %3)")
         .arg(a.owner, a.group)
         .arg(a.mode, 4, 8, QLatin1Char('0'));
 }

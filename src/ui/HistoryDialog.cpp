@@ -18,6 +18,48 @@
 namespace
 {
 
+QString valueText(const std::optional<std::uint8_t> &value)
+{
+    //: A row without a value in one of two history entries.
+    return value ? QString::number(*value) : HistoryDialog::tr("none");
+}
+
+} // namespace
+
+QString HistoryDialog::TimeText(const QDateTime &time)
+{
+    // The zone's name beside the local time: the files hold UTC, and an entry
+    // made before a change of summer time must not read an hour off.
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t"));
+}
+
+QString HistoryDialog::ChangesText(const std::optional<std::vector<RowChange>> &changes, bool full)
+{
+    if (!changes)
+        return full ? tr("The first entry on this port: nothing to compare with.") : QString();
+    if (changes->empty())
+        return full ? tr("No change from the entry before on this port.") : tr("no change");
+    QStringList parts;
+    for (const RowChange &c : *changes) {
+        //: A row's change between two history entries: row number, old value, new value.
+        QString part = tr("%1: %2 → %3")
+                           .arg(c.row, 2, 10, QLatin1Char('0'))
+                           .arg(valueText(c.before), valueText(c.after));
+        if (full)
+            part += QStringLiteral("  ") + QString::fromUtf8(kParameterRows[c.row].caption)
+                                               .section(QLatin1Char(' '), 1)
+                                               .trimmed();
+        parts << part;
+    }
+    if (!full)
+        return parts.join(QStringLiteral(", "));
+    return tr("Changed from the entry before on this port:") + QLatin1Char('\n') +
+           parts.join(QLatin1Char('\n'));
+}
+
+namespace
+{
+
 QString operationText(ParameterOperation operation)
 {
     switch (operation) {
@@ -25,6 +67,8 @@ QString operationText(ParameterOperation operation)
         return QStringLiteral("Read all");
     case ParameterOperation::Write:
         return QStringLiteral("Write all");
+    case ParameterOperation::Compare:
+        return HistoryDialog::tr("Compare with controller");
     case ParameterOperation::None:
         break;
     }
@@ -48,7 +92,7 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
     list_->setColumnCount(ColumnCount);
     list_->setHeaderLabels({QStringLiteral("Time"), tr("Site"), tr("Turnstile"),
                             QStringLiteral("Port"), QStringLiteral("Operation"),
-                            QStringLiteral("Rows")});
+                            QStringLiteral("Rows"), tr("Changes")});
     list_->setRootIsDecorated(false);
     list_->setAllColumnsShowFocus(true);
     text_ = new QPlainTextEdit(this);
@@ -88,15 +132,18 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
     layout->addLayout(buttons);
 
     entries_ = history_.list();
-    for (const HistoryEntry &e : entries_) {
+    changes_ = ChangesFromEntryBefore(entries_);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const HistoryEntry &e = entries_[i];
         auto *item = new QTreeWidgetItem(list_);
-        item->setText(ColumnTime,
-                      e.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        item->setText(ColumnTime, TimeText(e.time));
         item->setText(ColumnSite, e.site);
         item->setText(ColumnTurnstile, e.turnstile);
         item->setText(ColumnPort, e.port);
         item->setText(ColumnOperation, !e.problem ? operationText(e.operation) : QString());
         item->setText(ColumnRows, !e.problem ? QString::number(e.rowCount) : QString());
+        item->setText(ColumnChanges, ChangesText(changes_[i], false));
+        item->setToolTip(ColumnChanges, item->text(ColumnChanges));
     }
     for (int c = 0; c < ColumnCount; ++c)
         list_->resizeColumnToContents(c);
@@ -208,10 +255,15 @@ void HistoryDialog::showEntry(int index)
     if (list_->currentItem() != list_->topLevelItem(index))
         list_->setCurrentItem(list_->topLevelItem(index));
     QFile file(entries_[index].path);
+    // The time in local time and what changed above the file, which keeps UTC.
     // Entries are small; a larger file is not shown whole.
-    text_->setPlainText(file.open(QIODevice::ReadOnly)
-                            ? QString::fromUtf8(file.read(kParameterSetMaxBytes))
-                            : file.errorString());
+    //: %1 is the entry's local time with its zone.
+    const QString head = tr("Time: %1").arg(TimeText(entries_[index].time)) + QLatin1Char('\n') +
+                         ChangesText(changes_[static_cast<std::size_t>(index)], true) +
+                         QStringLiteral("\n\n");
+    text_->setPlainText(head + (file.open(QIODevice::ReadOnly)
+                                    ? QString::fromUtf8(file.read(kParameterSetMaxBytes))
+                                    : file.errorString()));
     open_->setEnabled(true);
 }
 

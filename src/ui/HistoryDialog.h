@@ -29,6 +29,7 @@ class HistoryDialog : public QDialog
         ColumnPort,
         ColumnOperation,
         ColumnRows,
+        ColumnChanges,
         ColumnCount
     };
 
@@ -60,12 +61,20 @@ class HistoryDialog : public QDialog
     QComboBox *siteFilter() const { return siteFilter_; }
     QComboBox *turnstileFilter() const { return turnstileFilter_; }
 
+    // An entry's time as the list and the preview show it: local, with its zone.
+    static QString TimeText(const QDateTime &time);
+    // What changed from the entry before on the same port, in short ("05: 8 → 10,
+    // 13: 0 → 1") for the list, or one row a line with its caption for the
+    // preview; a first entry on its port says so.
+    static QString ChangesText(const std::optional<std::vector<RowChange>> &changes, bool full);
+
   private:
     void fillTurnstileFilter();
     void applyFilter();
 
     History history_;
     std::vector<HistoryEntry> entries_;
+    std::vector<std::optional<std::vector<RowChange>>> changes_;
     std::optional<ParameterSet> chosen_;
     QString chosenName_;
 

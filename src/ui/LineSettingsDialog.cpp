@@ -13,11 +13,14 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -42,7 +45,9 @@ QTreeWidgetItem *deviceRow(const QString &kernel, const QString &adapter, const 
 {
     auto *item = new QTreeWidgetItem(QStringList{kernel, adapter, serial, usbId, target});
     item->setData(KernelColumn, kTargetRole, target);
-    item->setToolTip(TargetColumn, target);
+    // Whole in the tip, also where a narrow screen leaves a column cut.
+    for (int column = KernelColumn; column <= TargetColumn; ++column)
+        item->setToolTip(column, item->text(column));
     return item;
 }
 
@@ -127,6 +132,11 @@ LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &dev
         devices_->setAllColumnsShowFocus(true);
         devices_->setSelectionMode(QAbstractItemView::SingleSelection);
         devices_->setMinimumSize(560, 110);
+        // Every column as wide as its longest entry (a /dev/serial/by-id name runs
+        // to 70 characters); where the screen is too narrow, the list scrolls
+        // sideways and cuts in the middle, where such names differ least.
+        devices_->header()->setStretchLastSection(false);
+        devices_->setTextElideMode(Qt::ElideMiddle);
         refresh_ = new QPushButton(QStringLiteral("&Refresh"), deviceGroup_);
         refresh_->setAutoDefault(false);
         connect(refresh_, &QPushButton::clicked, this, &LineSettingsDialog::refreshDevices);
@@ -246,8 +256,17 @@ void LineSettingsDialog::refreshDevices()
     }
     if (!keep.isEmpty())
         selectTarget(keep);
-    for (int column = 0; column < devices_->columnCount(); ++column)
+    int needed = 2 * devices_->frameWidth() +
+                 devices_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, devices_);
+    for (int column = 0; column < devices_->columnCount(); ++column) {
         devices_->resizeColumnToContents(column);
+        needed += devices_->columnWidth(column);
+    }
+    // The dialog grows with the list, up to what the screen holds beside the
+    // dialog's own margins.
+    const QScreen *screen = this->screen();
+    const int room = screen ? screen->availableGeometry().width() - 80 : needed;
+    devices_->setMinimumWidth(std::max(560, std::min(needed, room)));
 }
 
 void LineSettingsDialog::selectTarget(const QString &target)

@@ -3,6 +3,7 @@
 #include "controller/ParameterRows.h"
 #include "platform/Conversions.h"
 #include "texts/FileTexts.h"
+#include "ui/FileDialogs.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
 
@@ -10,7 +11,6 @@
 #include <QChartView>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegendMarker>
@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -54,23 +55,218 @@ QPointF onCircle(QPointF centre, double radius, double radians)
 
 QColor MarkColour(int row)
 {
+    static const QColor blue(0x00, 0x72, 0xB2), vermillion(0xD5, 0x5E, 0x00),
+        green(0x00, 0x9E, 0x73), purple(0xCC, 0x79, 0xA7), orange(0xE6, 0x9F, 0x00);
     static const std::array<QColor, kMarkedRowCount> colours = {
-        QColor(0x00, 0x00, 0x00), // 00 rest
-        QColor(0x1f, 0x77, 0xb4), // 01 end position
-        QColor(0xd6, 0x27, 0x28), // 02 end position
-        QColor(0x2c, 0xa0, 0x2c), // 03 motor
-        QColor(0x98, 0xdf, 0x8a), // 04 motor
-        QColor(0x94, 0x67, 0xbd), // 05 clutch
-        QColor(0xc5, 0xb0, 0xd5), // 06 clutch
-        QColor(0xff, 0x7f, 0x0e), // 07 speed change
-        QColor(0x8c, 0x56, 0x4b), // 08 speed change
+        blue,       // 00 rest
+        vermillion, // 01 end position
+        vermillion, // 02 end position
+        green,      // 03 motor
+        green,      // 04 motor
+        purple,     // 05 clutch
+        purple,     // 06 clutch
+        orange,     // 07 speed change
+        orange,     // 08 speed change
     };
     return colours[static_cast<std::size_t>(row)];
+}
+
+QColor AngleColour()
+{
+    return Qt::black;
+}
+
+namespace
+{
+
+// The rows' strokes run from here to kMarkOuter (parts of the rim's radius); the
+// scale's numbers stay inside kMarkInner, the row numbers outside kMarkOuter.
+constexpr double kMarkInner = 0.82;
+constexpr double kMarkOuter = 1.04;
+constexpr double kGap = 3;
+
+// Standard radians of the direction from the centre at `position` degrees along
+// the sweep (0 at the start, kDialSweepDeg at 255; outside that range too).
+double sweepRadians(double position)
+{
+    return (kDialStartDeg - position) * M_PI / 180.0;
+}
+
+// Where the centre of a w x h box goes, in direction `radians`, so that its
+// farthest corner is `reach` from the dial's centre; -1 when it cannot.
+double innerDistance(double radians, double w, double h, double reach)
+{
+    const double b = w * std::abs(std::cos(radians)) + h * std::abs(std::sin(radians));
+    const double c = (w * w + h * h) / 4 - reach * reach;
+    const double disc = b * b - 4 * c;
+    if (disc < 0)
+        return -1;
+    return (-b + std::sqrt(disc)) / 2;
+}
+
+double farthestCorner(const QRectF &box, QPointF centre)
+{
+    double far = 0;
+    for (QPointF corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()})
+        far = std::max(far, std::hypot(corner.x() - centre.x(), corner.y() - centre.y()));
+    return far;
+}
+
+bool anyOverlap(const std::vector<QRectF> &boxes)
+{
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            if (boxes[i].intersects(boxes[j]))
+                return true;
+    return false;
+}
+
+// Positions along the rim (degrees of the sweep) for labels that ideally sit at
+// `ideal` (sorted), at least `spacing` apart and within [low, high]: labels that
+// would come too close are spread as a group around their ideal positions.
+std::vector<double> spreadAlong(const std::vector<double> &ideal, double spacing, double low,
+                                double high)
+{
+    struct Group {
+        std::size_t first, count;
+        double sum; // of each member's ideal less its offset in the group
+        double start;
+    };
+    const auto place = [&](Group &g) {
+        const double highest = std::max(low, high - (g.count - 1) * spacing);
+        g.start = std::clamp(g.sum / g.count, low, highest);
+    };
+    std::vector<Group> groups;
+    for (std::size_t i = 0; i < ideal.size(); ++i) {
+        groups.push_back({i, 1, ideal[i], 0});
+        place(groups.back());
+        while (groups.size() > 1) {
+            Group &before = groups[groups.size() - 2];
+            const Group &last = groups.back();
+            if (before.start + before.count * spacing <= last.start + 1e-9)
+                break;
+            before.sum += last.sum - last.count * before.count * spacing;
+            before.count += last.count;
+            groups.pop_back();
+            place(groups.back());
+        }
+    }
+    std::vector<double> at(ideal.size());
+    for (const Group &g : groups)
+        for (std::size_t k = 0; k < g.count; ++k)
+            at[g.first + k] = g.start + k * spacing;
+    return at;
+}
+
+} // namespace
+
+DialLayout LayOutDial(const QSizeF &size, const QFont &font, const std::vector<AngleMark> &marks)
+{
+    DialLayout l;
+    const QFontMetricsF fm(font);
+    // The row numbers' boxes: any two whose centres are `diagonal` apart cannot
+    // overlap, whatever the direction between them.
+    const double labelW = fm.horizontalAdvance(QStringLiteral("00")) + 6;
+    const double labelH = fm.height();
+    const double diagonal = std::hypot(labelW, labelH) + 1;
+    const double half = std::min(size.width(), size.height()) / 2.0;
+    l.centre = QPointF(size.width() / 2.0, size.height() / 2.0);
+    l.radius = std::max(10.0, (half - diagonal - kGap - 1) / kMarkOuter);
+    l.labelRadius = l.radius * kMarkOuter + kGap + diagonal / 2;
+
+    // The scale: every 32, or every 64 or 128 where their numbers would touch
+    // each other, or leave no room for the angle read, on a small dial; 255
+    // closes it. The angle read goes under the centre, as large as fits between
+    // the numbers (from 1.6 times the text down to the text's size), and no
+    // lower than the rim.
+    const double reach = l.radius * kMarkInner - 1;
+    for (int step : {32, 64, 128}) {
+        std::vector<std::pair<int, QRectF>> scale;
+        std::vector<QRectF> boxes;
+        bool fits = true;
+        std::vector<int> numbered;
+        for (int a = 0; a <= 224; a += step)
+            numbered.push_back(a);
+        numbered.push_back(kMaxAngle);
+        for (int a : numbered) {
+            const QString text = QString::number(a);
+            const double w = fm.horizontalAdvance(text) + 2;
+            const double h = fm.height();
+            const double r = dialRadians(a);
+            const double d = innerDistance(r, w, h, reach);
+            if (d < 0) {
+                fits = false;
+                break;
+            }
+            const QPointF at = onCircle(l.centre, d, r);
+            const QRectF box(at.x() - w / 2, at.y() - h / 2, w, h);
+            scale.emplace_back(a, box);
+            boxes.push_back(box);
+        }
+        if (!fits || anyOverlap(boxes))
+            continue;
+        std::optional<QRectF> readout;
+        for (double factor : {1.6, 1.4, 1.2, 1.0}) {
+            QFont bigFont = font;
+            bigFont.setPointSizeF(font.pointSizeF() * factor);
+            const QFontMetricsF big(bigFont);
+            const double w = big.horizontalAdvance(QStringLiteral("255")) + 4;
+            const double h = big.height();
+            for (double top = 0.15; top < 1.0 && !readout; top += 0.05) {
+                const QRectF box(l.centre.x() - w / 2, l.centre.y() + l.radius * top, w, h);
+                const bool inside = farthestCorner(box, l.centre) < l.radius * 0.97;
+                const bool clear = std::none_of(boxes.begin(), boxes.end(),
+                                                [&](const QRectF &b) { return b.intersects(box); });
+                if (!inside)
+                    break;
+                if (clear)
+                    readout = box;
+            }
+            if (readout) {
+                l.readoutPointSize = bigFont.pointSizeF();
+                break;
+            }
+        }
+        if (readout) {
+            l.scale = std::move(scale);
+            l.readout = *readout;
+            break;
+        }
+    }
+
+    // The row numbers, in order along the rim; they may run on past the ends of
+    // the scale into the gap at the bottom, leaving room between the two ends.
+    const double spacingDeg =
+        2 * std::asin(std::min(1.0, diagonal / (2 * l.labelRadius))) * 180.0 / M_PI;
+    const double beyond = std::max(0.0, (360.0 - kDialSweepDeg - spacingDeg) / 2);
+    std::vector<std::size_t> order(marks.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return marks[a].value < marks[b].value; });
+    std::vector<double> ideal;
+    for (std::size_t i : order)
+        ideal.push_back(kDialSweepDeg * marks[i].value / kMaxAngle);
+    const std::vector<double> at = spreadAlong(ideal, spacingDeg, -beyond, kDialSweepDeg + beyond);
+    l.markLabels.resize(marks.size());
+    l.markLabelAngles.resize(marks.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const QPointF p = onCircle(l.centre, l.labelRadius, sweepRadians(at[k]));
+        l.markLabels[order[k]] = QRectF(p.x() - labelW / 2, p.y() - labelH / 2, labelW, labelH);
+        l.markLabelAngles[order[k]] = at[k] * kMaxAngle / kDialSweepDeg;
+    }
+    return l;
 }
 
 AngleDial::AngleDial(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("AngleDial"));
+}
+
+QSize AngleDial::minimumSizeHint() const
+{
+    const int side = std::max(200, fontMetrics().height() * 12);
+    return {side, side};
 }
 
 void AngleDial::SetAngle(std::optional<int> angle)
@@ -91,21 +287,15 @@ void AngleDial::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QFontMetrics fm = fontMetrics();
-    const double labelW = fm.horizontalAdvance(QStringLiteral("00")) + 8;
-    const double labelH = fm.height();
-    // Room outside the scale for the marks' row numbers, in up to three rings so
-    // that marks close together (rows 00, 03 and 04 often are) keep readable labels.
-    constexpr int kLabelRings = 3;
-    const double margin = labelW + 4 + (kLabelRings - 1) * labelH * 0.9;
-    const double radius = std::max(10.0, std::min(width(), height()) / 2.0 - margin);
-    const QPointF centre(width() / 2.0, height() / 2.0);
+    const DialLayout l = Layout();
+    const QPointF centre = l.centre;
+    const double radius = l.radius;
 
     p.setPen(QPen(palette().color(QPalette::WindowText), 2));
     p.setBrush(palette().color(QPalette::Base));
     p.drawEllipse(centre, radius, radius);
 
-    // Scale: a tick every 16 units, numbered every 32 and at 255.
+    // Scale: a tick every 16 units, longer at the numbered ones.
     p.setPen(QPen(palette().color(QPalette::WindowText), 1));
     for (int a = 0; a <= kMaxAngle; a += 16) {
         const double r = dialRadians(a);
@@ -113,56 +303,49 @@ void AngleDial::paintEvent(QPaintEvent *)
         p.drawLine(onCircle(centre, radius, r),
                    onCircle(centre, radius * (major ? 0.88 : 0.93), r));
     }
-    for (int a : {0, 32, 64, 96, 128, 160, 192, 224, 255}) {
-        const QString text = QString::number(a);
-        const QPointF at = onCircle(centre, radius * 0.76, dialRadians(a));
-        const QRectF box(at.x() - 20, at.y() - fm.height() / 2.0, 40, fm.height());
-        p.drawText(box, Qt::AlignCenter, text);
-    }
+    for (const auto &[a, box] : l.scale)
+        p.drawText(box, Qt::AlignCenter, QString::number(a));
 
-    // Marks: a coloured stroke across the rim, labelled outside with the row number,
-    // on the innermost ring where the label does not cover another one.
-    std::vector<QRectF> placed;
-    for (const AngleMark &m : marks_) {
+    // Marks: a coloured stroke across the rim, its row number outside, joined to
+    // the stroke by a thin line where it had to move aside for a neighbour.
+    for (std::size_t i = 0; i < marks_.size(); ++i) {
+        const AngleMark &m = marks_[i];
         const double r = dialRadians(m.value);
         p.setPen(QPen(m.colour, 3));
-        p.drawLine(onCircle(centre, radius * 0.82, r), onCircle(centre, radius * 1.04, r));
-        QRectF box;
-        for (int ring = 0; ring < kLabelRings; ++ring) {
-            const QPointF at = onCircle(centre, radius + labelW / 2.0 + 4 + ring * labelH * 0.9, r);
-            box = QRectF(at.x() - labelW / 2.0, at.y() - labelH / 2.0, labelW, labelH);
-            const bool free = std::none_of(placed.begin(), placed.end(), [&](const QRectF &other) {
-                return other.intersects(box);
-            });
-            if (free)
-                break;
+        p.drawLine(onCircle(centre, radius * kMarkInner, r),
+                   onCircle(centre, radius * kMarkOuter, r));
+        const QRectF &box = l.markLabels[i];
+        const double labelAt = l.markLabelAngles[i];
+        if (std::abs(labelAt - m.value) > 0.5) {
+            p.setPen(QPen(m.colour, 1));
+            const double inner = l.labelRadius - std::hypot(box.width(), box.height()) / 2;
+            p.drawLine(onCircle(centre, radius * kMarkOuter, r),
+                       onCircle(centre, inner, dialRadians(labelAt)));
         }
-        placed.push_back(box);
+        p.setPen(m.colour.darker(130));
         p.drawText(box, Qt::AlignCenter, RowNumberText(m.row));
     }
 
-    const QRectF readout(centre.x() - radius * 0.6, centre.y() + radius * 0.25, radius * 1.2,
-                         fm.height() * 1.6);
     p.setPen(palette().color(QPalette::WindowText));
     if (angle_) {
-        p.setPen(QPen(Qt::darkRed, 3, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(AngleColour(), 3, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(centre, onCircle(centre, radius * 0.86, dialRadians(*angle_)));
-        p.setBrush(Qt::darkRed);
+        p.setBrush(AngleColour());
         p.drawEllipse(centre, 4, 4);
         p.setPen(palette().color(QPalette::WindowText));
         QFont big = font();
-        big.setPointSizeF(big.pointSizeF() * 1.6);
+        big.setPointSizeF(l.readoutPointSize);
         p.setFont(big);
-        p.drawText(readout, Qt::AlignCenter, QString::number(*angle_));
+        p.drawText(l.readout, Qt::AlignCenter, QString::number(*angle_));
     } else {
-        p.drawText(readout, Qt::AlignCenter, QStringLiteral("-"));
+        p.drawText(l.readout, Qt::AlignCenter, QStringLiteral("-"));
     }
 }
 
 LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
                                  const std::array<QLineEdit *, kMarkedRowCount> &rowEdits,
                                  QWidget *parent)
-    : QWidget(parent, Qt::Window), poller_(std::move(poller)), rowEdits_(rowEdits)
+    : QMainWindow(parent), poller_(std::move(poller)), rowEdits_(rowEdits)
 {
     setObjectName(QStringLiteral("LiveAngleWindow"));
     setWindowTitle(QStringLiteral("Live Angle"));
@@ -199,6 +382,9 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     chart_ = new QChart;
     chart_->setTitle(QStringLiteral("Last %1 s").arg(kChartSeconds));
     chart_->legend()->setAlignment(Qt::AlignBottom);
+    // The two rows of a kind share a colour and differ in their dashes: the
+    // legend shows each row's line as drawn, not a square of its colour.
+    chart_->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     // No animation: every poll would start one, and the chart must cost little.
     chart_->setAnimationOptions(QChart::NoAnimation);
     timeAxis_ = new QValueAxis(chart_);
@@ -223,7 +409,9 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     for (int row = 0; row < kMarkedRowCount; ++row) {
         auto *line = new QLineSeries(chart_);
         line->setName(RowNumberText(row));
-        QPen pen(MarkColour(row), 1, Qt::DashLine);
+        // The two rows of a kind share a colour: the first is dashed, the second dotted.
+        const bool second = row > 0 && row % 2 == 0;
+        QPen pen(MarkColour(row), 1.5, second ? Qt::DotLine : Qt::DashLine);
         line->setPen(pen);
         chart_->addSeries(line);
         line->attachAxis(timeAxis_);
@@ -232,7 +420,7 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     }
     angleSeries_ = new QLineSeries(chart_);
     angleSeries_->setName(QStringLiteral("Angle"));
-    angleSeries_->setPen(QPen(Qt::darkRed, 2));
+    angleSeries_->setPen(QPen(AngleColour(), 2));
     chart_->addSeries(angleSeries_);
     angleSeries_->attachAxis(timeAxis_);
     angleSeries_->attachAxis(angleAxis);
@@ -250,7 +438,11 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     views->addLayout(dialColumn);
     views->addWidget(chartView_, 1);
 
-    auto *layout = new QVBoxLayout(this);
+    // A main window of its own, so that a screen reader announces it as a window
+    // named by its title.
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+    auto *layout = new QVBoxLayout(central);
     layout->addLayout(controls);
     layout->addLayout(views, 1);
     resize(900, 420);
@@ -471,8 +663,9 @@ AtomicWriteResult LiveAngleWindow::ExportCsv(const QString &path) const
 
 void LiveAngleWindow::exportClicked()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), QString(),
-                                                      QStringLiteral("CSV files (*.csv)"));
+    const QString path =
+        ChooseFile(this, FileKind::AngleReadings, FileChoice::Save, QStringLiteral("Export CSV"),
+                   PortName ? PortName() : QString());
     if (path.isEmpty())
         return;
     if (const AtomicWriteResult saved = ExportCsv(path); !saved)
@@ -482,5 +675,5 @@ void LiveAngleWindow::exportClicked()
 void LiveAngleWindow::closeEvent(QCloseEvent *event)
 {
     Stop();
-    QWidget::closeEvent(event);
+    QMainWindow::closeEvent(event);
 }

@@ -9,6 +9,9 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QMainWindow>
+#include <QRectF>
 #include <QTimer>
 #include <QWidget>
 
@@ -44,6 +47,23 @@ struct AngleMark {
     QColor colour;
 };
 
+// Where the dial draws each of its texts, in its own coordinates. Laid out anew
+// for every size and font, so that no two texts overlap and none leaves the
+// dial: the scale's numbers inside the marks' strokes (fewer of them where the
+// dial is small), the marks' row numbers outside the rim, spread along it where
+// marks lie close together (a leader line then joins each to its stroke).
+struct DialLayout {
+    QPointF centre;
+    double radius = 0;                         // the rim
+    double labelRadius = 0;                    // where the row numbers' boxes are centred
+    std::vector<std::pair<int, QRectF>> scale; // a numbered angle and its text's box
+    std::vector<QRectF> markLabels;            // one for each mark, in the marks' order
+    std::vector<double> markLabelAngles;       // on the dial's scale of 0..255
+    QRectF readout;                            // the angle read, under the centre
+    double readoutPointSize = 0;               // and the size of its text
+};
+DialLayout LayOutDial(const QSizeF &size, const QFont &font, const std::vector<AngleMark> &marks);
+
 // The bar's angle on a dial of the controller's unit, 0..255, with the marks.
 class AngleDial : public QWidget
 {
@@ -53,8 +73,11 @@ class AngleDial : public QWidget
     void SetAngle(std::optional<int> angle);
     void SetMarks(const std::vector<AngleMark> &marks);
     std::optional<int> Angle() const { return angle_; }
+    DialLayout Layout() const { return LayOutDial(size(), font(), marks_); }
     QSize sizeHint() const override { return {280, 280}; }
-    QSize minimumSizeHint() const override { return {200, 200}; }
+    // Room for the scale, the row numbers around the rim and the angle read,
+    // in proportion to the text (a larger text scale needs a larger dial).
+    QSize minimumSizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent *event) override;
@@ -64,7 +87,7 @@ class AngleDial : public QWidget
     std::vector<AngleMark> marks_;
 };
 
-class LiveAngleWindow : public QWidget
+class LiveAngleWindow : public QMainWindow
 {
     Q_OBJECT
   public:
@@ -81,6 +104,9 @@ class LiveAngleWindow : public QWidget
     LiveAngleWindow(AnglePoller poller, const std::array<QLineEdit *, kMarkedRowCount> &rowEdits,
                     QWidget *parent = nullptr);
     ~LiveAngleWindow() override;
+
+    // The port the readings come from, for the name an export suggests.
+    std::function<QString()> PortName;
 
     // Polling at the chosen rate, against deadlines `1/rate` apart from the start,
     // so that the rate holds on average whatever each poll costs.
@@ -108,6 +134,7 @@ class LiveAngleWindow : public QWidget
     // replacing it atomically; the result says why it could not.
     AtomicWriteResult ExportCsv(const QString &path) const;
 
+    AngleDial *Dial() const { return dial_; }
     // The chart's angle series and mark lines, for tests and screenshots.
     QLineSeries *AngleSeries() const { return angleSeries_; }
     QLineSeries *MarkLine(int row) const { return markLines_[row]; }
@@ -159,5 +186,9 @@ class LiveAngleWindow : public QWidget
     QString status_;
 };
 
-// The colour each marked row wears on the dial and the chart.
+// The colour each marked row wears on the dial and the chart: one of the
+// Okabe–Ito colours, which people with any common colour vision deficiency tell
+// apart, one for each kind of angle (the two rows of a kind differ in their
+// chart line's dashes); the bar's angle itself is black.
 QColor MarkColour(int row);
+QColor AngleColour();

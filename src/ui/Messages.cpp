@@ -45,6 +45,35 @@ void ShowMessage(const QString &text)
         showBox(text, QMessageBox::NoIcon);
 }
 
+namespace
+{
+
+QuestionAsker &asker()
+{
+    static QuestionAsker a;
+    return a;
+}
+
+} // namespace
+
+bool AskYesNo(const QString &text)
+{
+    if (asker())
+        return asker()(text);
+    QMessageBox box(QMessageBox::Question, Msg::Title, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QuestionAsker SetQuestionAsker(QuestionAsker a)
+{
+    QuestionAsker old = std::move(asker());
+    asker() = std::move(a);
+    return old;
+}
+
 MessagePresenter SetMessagePresenter(MessagePresenter p)
 {
     MessagePresenter old = std::move(presenter());

@@ -15,3 +15,9 @@ MessagePresenter SetMessagePresenter(MessagePresenter presenter);
 
 // The box an exception escaping a handler ends in; the program goes on.
 void ShowException(const QString &message);
+
+// A question with Yes and No (No the default), caption "Morvalin"; true on Yes.
+// Tests replace the asker with one that records the question and answers it.
+using QuestionAsker = std::function<bool(const QString &text)>;
+bool AskYesNo(const QString &text);
+QuestionAsker SetQuestionAsker(QuestionAsker asker);

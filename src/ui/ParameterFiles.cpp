@@ -11,10 +11,11 @@
 #include "ui/ReviewDialog.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
+
+#include <algorithm>
 
 #ifndef MORVALIN_VERSION
 #define MORVALIN_VERSION "?"
@@ -22,63 +23,6 @@
 
 namespace
 {
-
-// The context of the file dialogs' words.
-struct FileDialogs {
-    Q_DECLARE_TR_FUNCTIONS(FileDialogs)
-};
-
-QString saveWithDialog(QWidget *parent, const QString &title, const QStringList &filters,
-                       const QStringList &suffixes)
-{
-    QFileDialog dialog(parent, title, QString(), filters.join(QStringLiteral(";;")));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(suffixes.value(0));
-    // A name typed without a suffix takes the one of the filter chosen.
-    if (suffixes.size() > 1)
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                         [&dialog, filters, suffixes](const QString &filter) {
-                             dialog.setDefaultSuffix(suffixes.value(filters.indexOf(filter)));
-                         });
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().constFirst()
-               : QString();
-}
-
-QString chooseWithDialog(QWidget *parent, FileChoice choice)
-{
-    const QString filter = QStringLiteral("Morvalin parameters (*.%1);;All files (*)")
-                               .arg(QLatin1String(kParameterSetSuffix));
-    switch (choice) {
-    case FileChoice::Open:
-        return QFileDialog::getOpenFileName(parent, QStringLiteral("Open Parameters"), QString(),
-                                            filter);
-    case FileChoice::Save:
-        return saveWithDialog(parent, QStringLiteral("Save Parameters As"), {filter},
-                              {QLatin1String(kParameterSetSuffix)});
-    case FileChoice::OpenSite:
-        return QFileDialog::getOpenFileName(parent, FileDialogs::tr("Open Site"), QString(),
-                                            //: %1: the site file suffix, mvsite
-                                            FileDialogs::tr("Morvalin sites (*.%1);;All files (*)")
-                                                .arg(QLatin1String(kSiteFileSuffix)));
-    case FileChoice::OpenTemplate:
-        return QFileDialog::getOpenFileName(parent, FileDialogs::tr("Choose Template"), QString(),
-                                            filter);
-    case FileChoice::SaveReport:
-        return saveWithDialog(
-            parent, FileDialogs::tr("Save Report"),
-            {FileDialogs::tr("PDF document (*.pdf)"), FileDialogs::tr("Web page (*.html *.htm)"),
-             FileDialogs::tr("Spreadsheet, CSV (*.csv)")},
-            {QStringLiteral("pdf"), QStringLiteral("html"), QStringLiteral("csv")});
-    }
-    return QString();
-}
-
-FileNameChooser &chooser()
-{
-    static FileNameChooser c;
-    return c;
-}
 
 DialogRunner &runner()
 {
@@ -88,21 +32,9 @@ DialogRunner &runner()
 
 } // namespace
 
-QString ChooseFileName(QWidget *parent, FileChoice choice)
-{
-    return chooser() ? chooser()(parent, choice) : chooseWithDialog(parent, choice);
-}
-
 int RunDialog(QDialog &dialog)
 {
     return runner() ? runner()(dialog) : dialog.exec();
-}
-
-FileNameChooser SetFileNameChooser(FileNameChooser c)
-{
-    FileNameChooser old = std::move(chooser());
-    chooser() = std::move(c);
-    return old;
 }
 
 DialogRunner SetDialogRunner(DialogRunner r)
@@ -131,6 +63,11 @@ ParameterFiles::ParameterFiles(ParameterRowsAccess rows, QMenu *menu, QAction *b
     add("CompareWithController1", QStringLiteral("Compare With &Controller..."),
         &ParameterFiles::CompareWithController1Click);
     add("History1", QStringLiteral("&History..."), &ParameterFiles::History1Click);
+
+    appliedLabel_ = new QLabel(rows_.window);
+    appliedLabel_->setObjectName(QStringLiteral("AppliedLabel"));
+    appliedLabel_->hide();
+    rows_.addStatusNote(appliedLabel_);
 }
 
 void ParameterFiles::describe(ParameterSet &set, ParameterOperation operation) const
@@ -154,15 +91,51 @@ void ParameterFiles::review(const ParameterSet &other, const QString &source, co
     if (RunDialog(dialog) != QDialog::Accepted)
         return;
     const auto chosen = dialog.chosenTexts();
+    std::array<bool, kRowCount> filled{};
     for (int n = 0; n < kRowCount; ++n) {
-        if (chosen[n])
+        if (chosen[n]) {
             rows_.setText(n, *chosen[n]);
+            filled[n] = true;
+        }
     }
+    markApplied(filled);
+}
+
+void ParameterFiles::markApplied(const std::array<bool, kRowCount> &rows)
+{
+    for (int n = 0; n < kRowCount; ++n)
+        applied_[n] = applied_[n] || rows[n];
+    showApplied();
+}
+
+void ParameterFiles::showApplied()
+{
+    int count = 0;
+    for (int n = 0; n < kRowCount; ++n) {
+        rows_.markApplied(n, applied_[n]);
+        count += applied_[n] ? 1 : 0;
+    }
+    if (count == 0) {
+        appliedLabel_->hide();
+        appliedLabel_->clear();
+        return;
+    }
+    const QString write = rows_.writeCaption();
+    //: %1 is the write button's caption.
+    appliedLabel_->setText(
+        count == 1 ? tr("1 row applied in the window only: the controller is unchanged until %1")
+                         .arg(write)
+                   //: %1 is how many rows a review filled in, %2 the write button's caption.
+                   : tr("%1 rows applied in the window only: the controller is unchanged until %2")
+                         .arg(count)
+                         .arg(write));
+    appliedLabel_->setToolTip(appliedLabel_->text());
+    appliedLabel_->show();
 }
 
 void ParameterFiles::openFile(const QString &title)
 {
-    const QString path = ChooseFileName(rows_.window, FileChoice::Open);
+    const QString path = ChooseFile(rows_.window, FileKind::Parameters, FileChoice::Open, title);
     if (!path.isEmpty())
         openPath(path, title);
 }
@@ -202,11 +175,10 @@ void ParameterFiles::SaveParametersAs1Click()
         ShowMessage(ParameterSetErrorText(made.error));
         return;
     }
-    QString path = ChooseFileName(rows_.window, FileChoice::Save);
+    const QString path = ChooseFile(rows_.window, FileKind::Parameters, FileChoice::Save,
+                                    QStringLiteral("Save Parameters As"), rows_.openPortName());
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + QLatin1String(kParameterSetSuffix);
     describe(*made.set, ParameterOperation::None);
     if (const auto error = saveParameterSetFile(path, *made.set))
         ShowMessage(ParameterSetErrorText(*error));
@@ -221,7 +193,8 @@ void ParameterFiles::CompareWithController1Click()
         ShowMessage(ReadFailureText(result.failure, rows_.caption(result.stoppedAt)));
         return;
     }
-    batchSucceeded(result, ParameterOperation::Read);
+    // Recorded as what it was: a comparison read the controller, nothing more.
+    batchSucceeded(result, ParameterOperation::Compare);
     ParameterSet controller;
     controller.values = result.values;
     review(controller, QStringLiteral("Controller on %1").arg(rows_.openPortName()),
@@ -241,6 +214,13 @@ void ParameterFiles::History1Click()
 
 void ParameterFiles::batchSucceeded(const BatchResult &result, ParameterOperation operation)
 {
+    // A write sent the marked rows; a read replaced them with the controller's.
+    // A comparison leaves the edits, and so the marks, as they are.
+    if (operation != ParameterOperation::Compare &&
+        std::find(applied_.begin(), applied_.end(), true) != applied_.end()) {
+        applied_ = {};
+        showApplied();
+    }
     ParameterSet set;
     set.values = result.values;
     describe(set, operation);

@@ -6,6 +6,7 @@
 
 #include "controller/ParameterBatch.h"
 #include "controller/ParameterSet.h"
+#include "ui/FileDialogs.h"
 
 #include <QObject>
 #include <QString>
@@ -15,23 +16,9 @@
 
 class QAction;
 class QDialog;
+class QLabel;
 class QMenu;
 class QWidget;
-
-enum class FileChoice {
-    Open,         // a parameter set to open
-    Save,         // a name to save a parameter set under
-    OpenSite,     // a site file to open
-    OpenTemplate, // a parameter set to be a site's template
-    SaveReport,   // a name for a visit report: .pdf, .html or .csv
-};
-
-// Asks for a file name to open or save a set under; empty: cancelled. Tests
-// replace it so that no native file dialog is ever shown.
-using FileNameChooser = std::function<QString(QWidget *parent, FileChoice choice)>;
-FileNameChooser SetFileNameChooser(FileNameChooser chooser);
-// Asks the installed chooser, else the file dialog.
-QString ChooseFileName(QWidget *parent, FileChoice choice);
 
 // Runs a dialog modally and returns its result (QDialog::Accepted or Rejected).
 // Tests replace it to work the dialog and answer it.
@@ -54,6 +41,13 @@ struct ParameterRowsAccess {
     std::function<BatchResult()> readAll;
     // The name of the port the window speaks through; empty while none is open.
     std::function<QString()> openPortName;
+    // Marks row `row` as filled by a review and not yet written (true), or
+    // gives it back its usual look (false).
+    std::function<void(int row, bool applied)> markApplied;
+    // The caption of the window's write button, which the applied rows wait for.
+    std::function<QString()> writeCaption;
+    // Puts `note` into the window's status bar, which then owns it.
+    std::function<void(QWidget *note)> addStatusNote;
 };
 
 class ParameterFiles : public QObject
@@ -81,6 +75,12 @@ class ParameterFiles : public QObject
     // Why the last entry could not be recorded; shown once, in the history dialog.
     const QString &historyProblem() const { return historyProblem_; }
 
+    // Rows whose edits a review filled since the last successful read or write
+    // of all rows: the controller does not hold them yet. They are marked in the
+    // window, and the status bar says so.
+    const std::array<bool, kRowCount> &appliedRows() const { return applied_; }
+    QLabel *appliedLabel() const { return appliedLabel_; }
+
   private:
     // The port, its device, the time and the program, for a set leaving the window.
     void describe(ParameterSet &set, ParameterOperation operation) const;
@@ -90,7 +90,11 @@ class ParameterFiles : public QObject
     void openFile(const QString &title);
     void openPath(const QString &path, const QString &title);
     void record(const ParameterSet &set);
+    void markApplied(const std::array<bool, kRowCount> &rows);
+    void showApplied();
 
     ParameterRowsAccess rows_;
     QString historyProblem_;
+    std::array<bool, kRowCount> applied_{};
+    QLabel *appliedLabel_ = nullptr;
 };

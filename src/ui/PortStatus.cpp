@@ -10,9 +10,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QResizeEvent>
 #include <QSocketNotifier>
 #include <QStatusBar>
 
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <poll.h>
 #include <sys/stat.h>
 
 namespace
@@ -74,6 +80,75 @@ void addFoldersOn(const QString &path, QStringList &folders)
 
 } // namespace
 
+QString WrappedTipText(const QString &text)
+{
+    // The lines are broken here: a tooltip wraps by itself only as rich text,
+    // and Qt then narrows a short one to a column a few words wide.
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(u' ')) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > kTipColumnCount) {
+            lines << line.toHtmlEscaped();
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    lines << line.toHtmlEscaped();
+    return QStringLiteral("<p style=\"white-space:pre\">") + lines.join(QStringLiteral("<br>")) +
+           QStringLiteral("</p>");
+}
+
+namespace
+{
+
+// The status line: one line cut at its width with "…", whole in a tooltip that
+// wraps, and a click for the line settings dialog.
+class StatusLabel : public QLabel
+{
+  public:
+    StatusLabel(QWidget *parent, std::function<void()> onClick)
+        : QLabel(parent), onClick_(std::move(onClick))
+    {
+        setTextFormat(Qt::PlainText);
+        setCursor(Qt::PointingHandCursor);
+        // Any width: what does not fit is cut, not pushed past the window's edge.
+        setMinimumWidth(1);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setLine(const QString &brief, const QString &whole)
+    {
+        brief_ = brief;
+        setToolTip(WrappedTipText(whole));
+        elide();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            onClick_)
+            onClick_();
+        QLabel::mouseReleaseEvent(event);
+    }
+
+  private:
+    void elide()
+    {
+        const int room = contentsRect().width();
+        setText(room > 0 ? fontMetrics().elidedText(brief_, Qt::ElideRight, room) : brief_);
+    }
+
+    std::function<void()> onClick_;
+    QString brief_;
+};
+
+} // namespace
+
 QString ShortLineSettings(const DCB &dcb)
 {
     const LineChoices c = ChoicesFromDcb(dcb);
@@ -112,7 +187,7 @@ QString PortStateWords(const PortStatusFacts &f)
     case State::Reconnected:
         return QStringLiteral("open again: connected anew");
     }
-    return QString();
+    return {};
 }
 
 QString PortStatusText(const PortStatusFacts &f)
@@ -125,11 +200,20 @@ QString PortStatusText(const PortStatusFacts &f)
     return where + QStringLiteral(" · ") + f.line + QStringLiteral(" · ") + PortStateWords(f);
 }
 
+QString PortStatusBriefText(const PortStatusFacts &f)
+{
+    if (f.state == PortStatusFacts::State::NoPort)
+        return PortStateWords(f);
+    QString text = f.name + QLatin1Char(' ') + PortStateWords(f);
+    if (!f.device.isEmpty())
+        text += QStringLiteral(" · → ") + f.device;
+    return text + QStringLiteral(" · ") + f.line;
+}
+
 PortStatus::PortStatus(TSerialPort &port, QStatusBar *bar) : QObject(bar), port_(port)
 {
-    label_ = new QLabel(bar);
+    label_ = new StatusLabel(bar, [this] { emit clicked(); });
     label_->setObjectName(QStringLiteral("PortStatusLabel"));
-    label_->setTextFormat(Qt::PlainText);
     bar->addWidget(label_, 1);
     bar->setSizeGripEnabled(false);
     show(PortStatusFacts::State::NoPort);
@@ -144,7 +228,16 @@ PortStatus::~PortStatus()
 
 QString PortStatus::text() const
 {
-    return label_->text();
+    return PortStatusText(facts_);
+}
+
+void PortStatus::ShowLineSettings(QWidget *owner)
+{
+    const QString name = port_.HeldName();
+    if (name.isEmpty())
+        return;
+    if (port_.ShowConfigDialog(name, owner) && !port_.IsOpen())
+        port_.ReopenHeld();
 }
 
 void PortStatus::show(PortStatusFacts::State state, const QString &reason)
@@ -154,8 +247,8 @@ void PortStatus::show(PortStatusFacts::State state, const QString &reason)
     facts_.device = PortTargetOf(facts_.name);
     facts_.line = ShortLineSettings(port_.Dcb());
     facts_.reason = reason;
-    label_->setText(PortStatusText(facts_));
-    label_->setToolTip(label_->text());
+    static_cast<StatusLabel *>(label_)->setLine(PortStatusBriefText(facts_),
+                                                PortStatusText(facts_));
 }
 
 void PortStatus::onLinkEvent(LinkEvent event)
@@ -169,6 +262,7 @@ void PortStatus::onLinkEvent(LinkEvent event)
         disarmWatch();
         show(State::Open);
         watchConnection();
+        watchDevice();
         break;
     case LinkEvent::Reconnected:
         show(State::Reconnected);
@@ -180,11 +274,13 @@ void PortStatus::onLinkEvent(LinkEvent event)
         break;
     case LinkEvent::Closed:
         unwatchConnection();
+        unwatchDevice();
         disarmWatch();
         show(State::Closed);
         break;
     case LinkEvent::OpenFailed: {
         unwatchConnection();
+        unwatchDevice();
         disarmWatch();
         if (port_.LastOpenError() == 0) {
             show(State::NotOpen, QStringLiteral("no line settings held"));
@@ -201,6 +297,7 @@ void PortStatus::onLinkEvent(LinkEvent event)
         break;
     }
     case LinkEvent::HungUp:
+        unwatchDevice();
         show(State::Gone);
         armWatch();
         break;
@@ -257,6 +354,50 @@ void PortStatus::unwatchConnection()
     connection_.release()->deleteLater();
 }
 
+void PortStatus::watchDevice()
+{
+    unwatchDevice();
+    const int handle = port_.DeviceHandle();
+    if (handle < 0)
+        return;
+    // A read notifier, since that is what wakes for a hang-up (POLLHUP, POLLERR)
+    // as well as for input.
+    device_ = std::make_unique<QSocketNotifier>(handle, QSocketNotifier::Read);
+    connect(device_.get(), &QSocketNotifier::activated, this, [this] { onDeviceActivity(); });
+}
+
+void PortStatus::unwatchDevice()
+{
+    if (!device_)
+        return;
+    // Often told from the notifier's own signal (the hang-up found there): it
+    // must outlive that emission, and watch no descriptor meanwhile.
+    device_->setEnabled(false);
+    device_.release()->deleteLater();
+}
+
+void PortStatus::onDeviceActivity()
+{
+    const int handle = port_.DeviceHandle();
+    if (handle < 0) {
+        unwatchDevice();
+        return;
+    }
+    pollfd p{handle, 0, 0};
+    while (::poll(&p, 1, 0) < 0 && errno == EINTR) {
+    }
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        // The port finds the hang-up as a command would, and tells it (HungUp):
+        // the status bar says so, and the device is awaited back.
+        std::uint8_t byte = 0;
+        port_.ReadByte(&byte, 0);
+        return;
+    }
+    // Input while idle is no reply to anything: each command discards what came
+    // before it anyway, and left unread it would wake the window again at once.
+    port_.DiscardInput();
+}
+
 void PortStatus::disarmWatch()
 {
     const QStringList old = watch_.directories();
@@ -281,6 +422,7 @@ void PortStatus::onFolderChanged()
         awaitingReturn_ = false;
         disarmWatch();
         show(PortStatusFacts::State::Reopened);
+        watchDevice();
         return;
     }
     // Back, but refused (its permissions not set yet, held by another program):

@@ -40,11 +40,20 @@ struct PortStatusFacts {
     QString reason;
 };
 
-// The status bar's words for `facts`.
+// The status bar's words for `facts`, whole (its tooltip, and text()).
 QString PortStatusText(const PortStatusFacts &facts);
 // Its last part alone, the state of the line ("open", "not open: Busy: ..."),
 // for whoever names the port and its settings elsewhere (the site window's rows).
 QString PortStateWords(const PortStatusFacts &facts);
+// The same in the order the status bar shows them: the port, its state and what
+// to do first, where it leads and how the line is set last, so that what the
+// window's edge cuts off is what is needed least.
+QString PortStatusBriefText(const PortStatusFacts &facts);
+
+// `text` as a rich text tooltip in lines of at most kTipColumnCount characters,
+// broken at spaces (a longer word keeps a line of its own).
+inline constexpr int kTipColumnCount = 80;
+QString WrappedTipText(const QString &text);
 
 class PortStatus : public QObject
 {
@@ -54,10 +63,22 @@ class PortStatus : public QObject
     PortStatus(TSerialPort &port, QStatusBar *bar);
     ~PortStatus() override;
 
+    // The whole text; the label shows PortStatusBriefText, cut to its width.
     QString text() const;
+    QLabel *label() const { return label_; }
     const PortStatusFacts &facts() const { return facts_; }
+
+    // The line settings dialog for the held port, which says in full why it is
+    // not open and lets the technician point it at another device. On OK, a port
+    // that is not open is tried again with the settings chosen.
+    void ShowLineSettings(QWidget *owner);
+
     // The folders watched for a gone device's return; empty while none is gone.
     QStringList watchedFolders() const { return watch_.directories(); }
+
+  signals:
+    // The status bar was clicked: the window answers with ShowLineSettings.
+    void clicked();
 
   private:
     void onLinkEvent(LinkEvent event);
@@ -71,6 +92,12 @@ class PortStatus : public QObject
     // while the line is idle is shown at once, not at the next command.
     void watchConnection();
     void unwatchConnection();
+    // Watches an open device's descriptor the same way, so that an adapter
+    // pulled while the line is idle is shown at once. Nothing polls on a timer:
+    // the descriptor wakes the window only when it hangs up or input arrives.
+    void watchDevice();
+    void unwatchDevice();
+    void onDeviceActivity();
 
     TSerialPort &port_;
     QLabel *label_ = nullptr;
@@ -81,4 +108,5 @@ class PortStatus : public QObject
     PortStatusFacts facts_;
     QFileSystemWatcher watch_;
     std::unique_ptr<QSocketNotifier> connection_;
+    std::unique_ptr<QSocketNotifier> device_;
 };

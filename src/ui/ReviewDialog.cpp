@@ -1,6 +1,7 @@
 #include "ui/ReviewDialog.h"
 
 #include "ui/Handlers.h"
+#include "ui/Messages.h"
 
 #include <QBrush>
 #include <QCheckBox>
@@ -35,9 +36,13 @@ QColor ReviewWarningColour()
     return QColor(0xFF, 0xE0, 0x80);
 }
 
-QString ReviewRangeNote(int row)
+QString ReviewRangeNote(int row, bool unticked)
 {
-    return QStringLiteral("Outside %1").arg(QString::fromUtf8(kParameterRows[row].rangeLabel));
+    const QString range = QString::fromUtf8(kParameterRows[row].rangeLabel);
+    //: %1 is the row's range, "[ 3...12 ]".
+    return unticked ? ReviewDialog::tr("Outside %1: not ticked, so not applied").arg(range)
+                    //: %1 is the row's range, "[ 3...12 ]".
+                    : ReviewDialog::tr("Outside %1").arg(range);
 }
 
 ReviewDialog::ReviewDialog(const std::array<QString, kRowCount> &current, const ParameterSet &other,
@@ -87,10 +92,8 @@ ReviewDialog::ReviewDialog(const std::array<QString, kRowCount> &current, const 
             Guarded([this] { compareWithStandardValues(); }));
     connect(apply_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-        if (item->column() == ColumnRow)
-            summary_->setText(summaryText());
-    });
+    connect(table_, &QTableWidget::itemChanged, this,
+            [this](QTableWidgetItem *item) { Guarded([this, item] { rowTicked(item); })(); });
 
     fill();
     // Room for every row and the longest caption with its note.
@@ -133,17 +136,19 @@ void ReviewDialog::fill()
     for (int row = 0; row < kRowCount; ++row) {
         const RowComparison &c = comparison_.rows[row];
         auto *caption = readOnlyItem(QString::fromUtf8(kParameterRows[row].caption));
-        // Only a differing row can be chosen, and it starts chosen.
+        // Only a differing row can be chosen, and it starts chosen unless its
+        // value lies outside the row's range: such a value is applied only when
+        // the technician ticks it.
         if (c.differs) {
             caption->setFlags(caption->flags() | Qt::ItemIsUserCheckable);
-            caption->setCheckState(Qt::Checked);
+            caption->setCheckState(c.outOfRange ? Qt::Unchecked : Qt::Checked);
         }
         table_->setItem(row, ColumnRow, caption);
         table_->setItem(row, ColumnWindow, readOnlyItem(c.current));
         table_->setItem(row, ColumnOther,
                         readOnlyItem(c.other ? QString::number(*c.other) : QString()));
         table_->setItem(row, ColumnMark, readOnlyItem(c.differs ? ReviewDiffersMark() : QString()));
-        auto *noteItem = readOnlyItem(c.outOfRange ? ReviewRangeNote(row) : QString());
+        auto *noteItem = readOnlyItem(c.outOfRange ? ReviewRangeNote(row, c.differs) : QString());
         if (c.outOfRange) {
             table_->item(row, ColumnOther)->setBackground(ReviewWarningColour());
             noteItem->setBackground(ReviewWarningColour());
@@ -159,6 +164,32 @@ void ReviewDialog::fill()
     sourceLabel_->setText(sourceText());
     summary_->setText(summaryText());
     applyFilter();
+}
+
+void ReviewDialog::rowTicked(QTableWidgetItem *item)
+{
+    if (item->column() != ColumnRow)
+        return;
+    const int row = item->row();
+    const RowComparison &c = comparison_.rows[row];
+    if (c.differs && c.outOfRange && item->checkState() == Qt::Checked && !outOfRangeAllowed_) {
+        //: %1 row number, %2 its value, %3 its range "[ 3...12 ]", %4 the write button.
+        const QString question =
+            tr("The value %2 of row %1 lies outside its range %3.\n\n"
+               "Apply values outside their ranges to the window? They reach the controller "
+               "only when you click %4.")
+                .arg(row, 2, 10, QLatin1Char('0'))
+                .arg(c.other ? QString::number(*c.other) : QString())
+                .arg(QString::fromUtf8(kParameterRows[row].rangeLabel))
+                .arg(QStringLiteral("\"Записать\""));
+        if (AskYesNo(question)) {
+            outOfRangeAllowed_ = true;
+        } else {
+            const QSignalBlocker block(table_);
+            item->setCheckState(Qt::Unchecked);
+        }
+    }
+    summary_->setText(summaryText());
 }
 
 void ReviewDialog::applyFilter()

@@ -16,12 +16,13 @@ class QColor;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 
 // The marks every review of differences shows: a differing row's mark, the
 // colour behind a value outside its row's range, and the note that says so.
 QString ReviewDiffersMark();
 QColor ReviewWarningColour();
-QString ReviewRangeNote(int row);
+QString ReviewRangeNote(int row, bool unticked);
 
 class ReviewDialog : public QDialog
 {
@@ -45,6 +46,7 @@ class ReviewDialog : public QDialog
     // The table row showing parameter row `row`.
     int tableRowOf(int row) const { return row; }
     bool isTicked(int row) const;
+    // As a click on the row's box: ticking a value outside its range asks first.
     void setTicked(int row, bool ticked);
     void setDifferencesOnly(bool on);
 
@@ -61,6 +63,7 @@ class ReviewDialog : public QDialog
   private:
     void fill();
     void applyFilter();
+    void rowTicked(QTableWidgetItem *item);
 
     std::array<QString, kRowCount> current_;
     ParameterSet other_;
@@ -74,4 +77,7 @@ class ReviewDialog : public QDialog
     QPushButton *standard_ = nullptr;
     QPushButton *apply_ = nullptr;
     QPushButton *cancel_ = nullptr;
+    // Values outside their range start unticked; the first one ticked asks, and
+    // a yes holds for the rest of this review.
+    bool outOfRangeAllowed_ = false;
 };

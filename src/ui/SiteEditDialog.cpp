@@ -287,7 +287,8 @@ void SiteEditDialog::chooseTemplate(bool own)
 {
     if (own && current_ < 0)
         return;
-    const QString path = ChooseFileName(this, FileChoice::OpenTemplate);
+    const QString path =
+        ChooseFile(this, FileKind::Parameters, FileChoice::Open, tr("Choose Template"));
     if (path.isEmpty())
         return;
     QLineEdit *edit = own ? turnstileTemplate_ : template_;

@@ -70,7 +70,7 @@ SiteReviewDialog::SiteReviewDialog(const QString &site, std::vector<SiteReviewTu
             item->setText(ColumnMark, ReviewDiffersMark());
             const bool warn = outOfRange(d);
             if (warn) {
-                item->setText(ColumnNote, ReviewRangeNote(d.row));
+                item->setText(ColumnNote, ReviewRangeNote(d.row, true));
                 item->setBackground(ColumnTemplate, ReviewWarningColour());
                 item->setBackground(ColumnNote, ReviewWarningColour());
             }

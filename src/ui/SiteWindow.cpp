@@ -1006,11 +1006,10 @@ VisitReportData SiteWindow::reportData() const
 
 void SiteWindow::SaveReportClick()
 {
-    QString path = ChooseFileName(this, FileChoice::SaveReport);
+    const QString path =
+        ChooseFile(this, FileKind::Report, FileChoice::Save, tr("Save Report"), site_.name);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".pdf");
     const std::optional<VisitReportFormat> format = visitReportFormatOf(path);
     if (!format) {
         //: %1: the file name chosen

@@ -1,12 +1,12 @@
 #include "ui/TraceWindow.h"
 
 #include "texts/FileTexts.h"
+#include "ui/FileDialogs.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
 
 #include <QBuffer>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -150,8 +150,8 @@ std::vector<TraceEvent> TraceModel::Events() const
 
 TraceWindow::TraceWindow(Line &port, Attach attach, PortName portName, std::size_t capacity,
                          QWidget *parent)
-    : QWidget(parent, Qt::Window), port_(port), attach_(std::move(attach)),
-      portName_(std::move(portName)), buffer_(capacity)
+    : QMainWindow(parent), port_(port), attach_(std::move(attach)), portName_(std::move(portName)),
+      buffer_(capacity)
 {
     setObjectName(QStringLiteral("TraceWindow"));
     setWindowTitle(QStringLiteral("Line Trace"));
@@ -192,7 +192,11 @@ TraceWindow::TraceWindow(Line &port, Attach attach, PortName portName, std::size
     controls->addWidget(saveButton_);
     controls->addSpacing(12);
     controls->addWidget(statusLabel_, 1);
-    auto *layout = new QVBoxLayout(this);
+    // A main window of its own, so that a screen reader announces it as a window
+    // named by its title.
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+    auto *layout = new QVBoxLayout(central);
     layout->addLayout(controls);
     layout->addWidget(view_, 1);
     resize(760, 480);
@@ -215,13 +219,13 @@ TraceWindow::~TraceWindow()
 void TraceWindow::showEvent(QShowEvent *event)
 {
     start();
-    QWidget::showEvent(event);
+    QMainWindow::showEvent(event);
 }
 
 void TraceWindow::closeEvent(QCloseEvent *event)
 {
     stop();
-    QWidget::closeEvent(event);
+    QMainWindow::closeEvent(event);
 }
 
 void TraceWindow::start()
@@ -330,8 +334,8 @@ AtomicWriteResult TraceWindow::SaveAs(const QString &path) const
 
 void TraceWindow::saveClicked()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save Trace As"), QString(), QStringLiteral("Text files (*.txt)"));
+    const QString path = ChooseFile(this, FileKind::Trace, FileChoice::Save,
+                                    QStringLiteral("Save Trace As"), portName_());
     if (path.isEmpty())
         return;
     if (const AtomicWriteResult saved = SaveAs(path); !saved)

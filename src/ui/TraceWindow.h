@@ -9,6 +9,7 @@
 #include "platform/AtomicFile.h"
 
 #include <QAbstractTableModel>
+#include <QMainWindow>
 #include <QTimer>
 #include <QWidget>
 
@@ -64,7 +65,7 @@ class TraceModel : public QAbstractTableModel
     std::uint64_t dropped_ = 0;
 };
 
-class TraceWindow : public QWidget
+class TraceWindow : public QMainWindow
 {
     Q_OBJECT
   public:

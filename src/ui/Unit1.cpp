@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
 #include <QPushButton>
@@ -115,6 +116,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     rows.caption = [this](int row) { return rowCaption(row)->text(); };
     rows.readAll = [this] { return readAll(); };
     rows.openPortName = [this] { return Form2 && Port.IsOpen() ? Form2->PortName : QString(); };
+    rows.markApplied = [this](int row, bool applied) { markRowApplied(row, applied); };
+    rows.writeCaption = [this] { return ui->Button2->text(); };
+    rows.addStatusNote = [this](QWidget *note) { statusBar()->addPermanentWidget(note); };
     files_ = new ParameterFiles(std::move(rows), ui->File1, ui->N1);
 
     auto *openSite = new QAction(tr("Open &Site..."), this);
@@ -162,6 +166,12 @@ void TForm1::applyDesignedLooks()
            kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     move(68, 0);
 
+    // The menus drop down as windows of their own, which take the desktop's menu
+    // font instead of the window's; the design has them in the window's face.
+    menuBar()->setFont(font());
+    for (QMenu *menu : menuBar()->findChildren<QMenu *>())
+        menu->setFont(font());
+
     // "! Сохр." is drawn in red, to make the technician think before saving.
     QPalette red = ui->Button3->palette();
     red.setColor(QPalette::ButtonText, Qt::red);
@@ -193,6 +203,23 @@ void TForm1::setGateRowsOn(bool on)
     }
 }
 
+void TForm1::markRowApplied(int row, bool applied)
+{
+    // A pale yellow behind the value, as a highlighter marks what is not done
+    // yet; a row without the mark wears its usual colour (the gate rows the one
+    // their switch gives them).
+    static const QColor kAppliedColour(0xFF, 0xF0, 0xA0);
+    const bool gateOff = row >= kMainRowCount && !ui->CheckBox1->isChecked();
+    const QColor colour = applied   ? kAppliedColour
+                          : gateOff ? GateRowOffColour()
+                                    : GateRowOnColour();
+    QLineEdit *edit = rowEdit(row);
+    QPalette pal = edit->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        pal.setColor(group, QPalette::Base, colour);
+    edit->setPalette(pal);
+}
+
 void TForm1::connectHandlers()
 {
     const auto onClick = [this](QPushButton *button, void (TForm1::*handler)()) {
@@ -220,6 +247,10 @@ void TForm1::connectHandlers()
     connect(ui->LiveAngle1, &QAction::triggered, this, Guarded([this] { LiveAngle1Click(); }));
     connect(ui->Exit1, &QAction::triggered, this, Guarded([this] { Exit1Click(); }));
     connect(ui->About1, &QAction::triggered, this, Guarded([this] { About1Click(); }));
+    // A click on the status bar shows the line settings with the whole diagnosis;
+    // like the port dialog, it may reopen the port: no poll meanwhile.
+    connect(linkStatus_, &PortStatus::clicked, this,
+            Guarded(exchange([this] { linkStatus_->ShowLineSettings(this); })));
 }
 
 void TForm1::FormCreate()
@@ -359,6 +390,7 @@ void TForm1::LiveAngle1Click()
             edits[n] = rowEdit(n);
         LiveAngle =
             new LiveAngleWindow([this](std::uint8_t &a) { return PollAngle(a); }, edits, this);
+        LiveAngle->PortName = [] { return Form2 ? Form2->PortName : QString(); };
     }
     LiveAngle->show();
     LiveAngle->raise();
@@ -367,7 +399,7 @@ void TForm1::LiveAngle1Click()
 
 void TForm1::OpenSite1Click()
 {
-    const QString path = ChooseFileName(this, FileChoice::OpenSite);
+    const QString path = ChooseFile(this, FileKind::Site, FileChoice::Open, tr("Open Site"));
     if (!path.isEmpty())
         OpenSiteFile(path);
 }

@@ -109,6 +109,8 @@ class TForm1 : public QMainWindow
     // The gate rows enabled and in the window colour, or disabled in the menu
     // colour; their text stays.
     void setGateRowsOn(bool on);
+    // Marks a row a review filled and the controller does not hold yet.
+    void markRowApplied(int row, bool applied);
     // Values a batch completed into their rows' edits, then its failure, if any,
     // in its message.
     void applyBatch(const BatchResult &result, bool write);

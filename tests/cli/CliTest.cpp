@@ -29,6 +29,7 @@ void PrintTo(const QString &text, std::ostream *os)
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using namespace std::chrono_literals;
 
 namespace
@@ -193,6 +194,38 @@ TEST_F(CliTest, ReadSavesASetThatWriteTakesBack)
     ASSERT_EQ(commands.size(), 16u);
     EXPECT_EQ(commands[0], "S 0 116");
     EXPECT_EQ(commands[15], "S 15 140");
+}
+
+// A file's values outside their rows' ranges are named and nothing is sent
+// without --force; with it they go like any other. Typed NN=VALUE arguments go
+// as typed, as an edit in the window does.
+TEST_F(CliTest, WriteOfAFileWithValuesOutsideTheRangesAsksForForce)
+{
+    sim::TurnstileSim &sim = controller();
+    QTemporaryDir files;
+    const QString set = files.filePath("old.mvp");
+    QFile file(set);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("MORVALIN-PARAMETERS 1\n00=116\n05=200\n13=7\n");
+    file.close();
+
+    const ToolRun refused = run({"--port", "COM1", "write", set});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.out.isEmpty()) << refused.out.toStdString();
+    EXPECT_THAT(refused.err.toStdString(), HasSubstr("--force"));
+    EXPECT_THAT(refused.err.toStdString(), HasSubstr("05=200  [ 3...12 ]"));
+    EXPECT_THAT(refused.err.toStdString(), HasSubstr("13=7  [ 0...3 ]"));
+    EXPECT_THAT(refused.err.toStdString(), Not(HasSubstr("00=116")));
+    EXPECT_TRUE(sim.received().empty());
+
+    const ToolRun forced = run({"--port", "COM1", "write", "--force", set});
+    EXPECT_EQ(forced.status, 0) << forced.err.toStdString();
+    EXPECT_EQ(commandsOf(sim), (std::vector<std::string>{"S 0 116", "S 5 200", "S 13 7"}));
+
+    sim.clearReceived();
+    const ToolRun typed = run({"--port", "COM1", "write", "05=200"});
+    EXPECT_EQ(typed.status, 0) << typed.err.toStdString();
+    EXPECT_EQ(commandsOf(sim), (std::vector<std::string>{"S 5 200"}));
 }
 
 TEST_F(CliTest, WriteVerifySaveSendsWritesThenReadsThenM)

@@ -81,7 +81,13 @@ class SiteCliTest : public MorvalinTest
         return *sims_[std::size_t(n - 1)];
     }
 
-    static std::uint8_t value(int row) { return std::uint8_t(100 + row); }
+    // Within every row's range (the standard values; the gate rows have none),
+    // so that applying the template needs no --force.
+    static std::uint8_t value(int row)
+    {
+        const int standard = kParameterRows[row].standardValue;
+        return std::uint8_t(standard >= 0 ? standard : 100 + row);
+    }
 
     // The template every row of which a fresh controller holds.
     QString writeTemplate(const QString &name = QStringLiteral("standard.mvp"))
@@ -187,7 +193,7 @@ TEST_F(SiteCliTest, TextNamesTheTurnstileBeforeItsPort)
     const SiteRun r = run({"--site", site, "read"});
 
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Lane 1 entry (COM1):\n00  100  ")))
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Lane 1 entry (COM1):\n00  116  ")))
         << r.out.toStdString();
     EXPECT_THAT(r.out.toStdString(), HasSubstr("\n\nLane 2 exit (COM2):\n"));
     EXPECT_EQ(r.err, QStringLiteral("Lane 2 exit (COM2): Нет ответа от турникета!\n"));
@@ -211,8 +217,8 @@ TEST_F(SiteCliTest, CheckListsDriftAndNamesTheSilentOne)
     // In the documented order, as the Ansible modules and scripts read it.
     EXPECT_THAT(r.out.toStdString(), HasSubstr(R"({"turnstile":"Lane 2 exit","port":"COM2",)"));
     EXPECT_THAT(r.out.toStdString(),
-                HasSubstr(R"("differences":[{"row":4,"index":4,"value":12,"template":104},)"
-                          R"({"row":9,"index":9,"value":30,"template":109}],"status":4})"));
+                HasSubstr(R"("differences":[{"row":4,"index":4,"value":12,"template":123},)"
+                          R"({"row":9,"index":9,"value":30,"template":175}],"status":4})"));
     EXPECT_EQ(drifted.value("ok"), false);
     EXPECT_EQ(drifted.value("status"), 4);
     EXPECT_EQ(r.docs["Lane 1 entry"].value("status"), 0);
@@ -230,7 +236,7 @@ TEST_F(SiteCliTest, CheckListsDriftAndNamesTheSilentOne)
     EXPECT_THAT(r.out.toStdString(),
                 HasSubstr("Lane 2 exit (COM2):\n"
                           "04  12  Угол включения двигателя для возврата в исх. положение (-)"
-                          "  (template 104)\n"));
+                          "  (template 123)\n"));
 }
 
 // apply --dry-run reads and says what it would write; apply writes exactly the
@@ -261,9 +267,9 @@ TEST_F(SiteCliTest, DryRunThenApplyThenApplyAgain)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(controller(1).commands(), reads(0, 15));
     EXPECT_EQ(controller(2).commands(),
-              (reads(0, 15) + Commands{"S 4 104", "S 9 109", "R 4", "R 9", "M"}));
+              (reads(0, 15) + Commands{"S 4 123", "S 9 175", "R 4", "R 9", "M"}));
     // Confirmed, but read back as it was: not saved.
-    EXPECT_EQ(controller(3).commands(), (reads(0, 15) + Commands{"S 0 100", "R 0"}));
+    EXPECT_EQ(controller(3).commands(), (reads(0, 15) + Commands{"S 0 116", "R 0"}));
     // A turnstile whose read failed is never written.
     EXPECT_EQ(controller(4).commands(), reads(0, 0));
 
@@ -280,7 +286,7 @@ TEST_F(SiteCliTest, DryRunThenApplyThenApplyAgain)
     EXPECT_EQ(forgets.value("saved"), false);
     EXPECT_EQ(forgets.value("status"), 4);
     EXPECT_THAT(r.err.toStdString(),
-                HasSubstr("Lane 3 forgets (COM3): 00: записано 100, прочитано 1\n"));
+                HasSubstr("Lane 3 forgets (COM3): 00: записано 116, прочитано 1\n"));
     EXPECT_EQ(r.docs["Lane 4 silent"].value("written").toArray().size(), 0);
     EXPECT_EQ(r.docs["Lane 1 entry"].value("saved"), false);
 
@@ -296,6 +302,54 @@ TEST_F(SiteCliTest, DryRunThenApplyThenApplyAgain)
         EXPECT_EQ(controller(n).commands(), reads(0, 15));
     for (int n : {3, 4})
         EXPECT_TRUE(controller(n).commands().empty());
+}
+
+// A template's or a file's values outside their rows' ranges reach no
+// controller unasked, as with a write from a file on one port: named, and
+// nothing sent, without --force; a dry run only reads, so it lists them.
+TEST_F(SiteCliTest, ValuesOutsideTheRangesFromATemplateOrAFileAskForForce)
+{
+    controller(1);
+    controller(2);
+    const QString site = writeSite({"Lane 1", "Lane 2"});
+    QString text = QStringLiteral("MORVALIN-PARAMETERS 1\n");
+    for (int row = 0; row < kMainRowCount; ++row)
+        text += QStringLiteral("%1=%2\n").arg(RowNumberText(row)).arg(row == 5 ? 200 : value(row));
+    writeFile(QStringLiteral("standard.mvp"), text);
+
+    SiteRun r = run({"--site", site, "apply", "--save"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("standard.mvp: "));
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("--force"));
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("05=200  [ 3...12 ]"));
+    // Told once for the template both turnstiles share.
+    EXPECT_EQ(r.err.count(QStringLiteral("05=200")), 1) << r.err.toStdString();
+    for (int n : {1, 2})
+        EXPECT_TRUE(controller(n).commands().empty()) << n;
+
+    r = run({"--json", "--site", site, "apply", "--dry-run"});
+    EXPECT_EQ(r.status, 4) << r.err.toStdString();
+    EXPECT_EQ(r.docs["Lane 1"].value("differences").toArray().size(), 1);
+    for (int n : {1, 2})
+        EXPECT_EQ(controller(n).commands(), reads(0, 15)) << n;
+
+    clearReceived();
+    r = run({"--site", site, "--only", "Lane 1", "apply", "--force"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(controller(1).commands(), (reads(0, 15) + Commands{"S 5 200", "R 5"}));
+
+    const QString file = writeFile(QStringLiteral("old.mvp"), "MORVALIN-PARAMETERS 1\n13=7\n");
+    clearReceived();
+    r = run({"--site", site, "write", file});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("13=7  [ 0...3 ]"));
+    for (int n : {1, 2})
+        EXPECT_TRUE(controller(n).commands().empty()) << n;
+    r = run({"--site", site, "write", "--force", file});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    for (int n : {1, 2})
+        EXPECT_EQ(controller(n).commands(), (Commands{"S 13 7"})) << n;
 }
 
 // --only opens only the turnstiles named: the others' ports (one of them
@@ -501,19 +555,19 @@ TEST_F(SiteCliTest, ApplyReportIsTheCsvOfBeforeAfterWrittenAndSaved)
     EXPECT_EQ(lines[0], QStringLiteral("site,turnstile,port,row,index,caption,template,"
                                        "before,after,written,saved,result"));
     EXPECT_EQ(lines[1], QStringLiteral("Stadium North,Lane 1,COM1,0,0,00  Угол инициализации,"
-                                       "100,100,100,,yes,applied-saved"));
+                                       "116,116,116,,yes,applied-saved"));
     EXPECT_EQ(lines[2], QStringLiteral("Stadium North,Lane 1,COM1,1,1,01  Угол крайнего "
-                                       "положения (+),101,7,101,101,yes,applied-saved"));
+                                       "положения (+),0,7,0,0,yes,applied-saved"));
     EXPECT_EQ(lines[1 + kMainRowCount],
-              QStringLiteral("Stadium North,Lane 2,COM2,0,0,00  Угол инициализации,100,,,,no,"
+              QStringLiteral("Stadium North,Lane 2,COM2,0,0,00  Угол инициализации,116,,,,no,"
                              "no-answer"));
     // One that already matched holds after the apply what it was read with.
     EXPECT_EQ(lines[1 + 2 * kMainRowCount],
-              QStringLiteral("Stadium North,Lane 3,COM3,0,0,00  Угол инициализации,100,100,100,,"
+              QStringLiteral("Stadium North,Lane 3,COM3,0,0,00  Угол инициализации,116,116,116,,"
                              "no,matches"));
     // A port that did not open is told apart from a controller that did not answer.
     EXPECT_EQ(lines[1 + 3 * kMainRowCount],
-              QStringLiteral("Stadium North,Lane 4,COM4,0,0,00  Угол инициализации,100,,,,no,"
+              QStringLiteral("Stadium North,Lane 4,COM4,0,0,00  Угол инициализации,116,,,,no,"
                              "port-not-open"));
     EXPECT_EQ(lines.last(), QString());
 }
@@ -557,7 +611,7 @@ TEST_F(SiteCliTest, TheOtherCommandsRunOnEveryTurnstile)
     SiteRun r = run({"--site", site, "--only", "Gated", "write", "--verify", "--save", "16=5"});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(controller(2).commands(), (Commands{"S 18 5", "R 18", "M"}));
-    r = run({"--json", "--site", site, "verify", "00=100", "01=0"});
+    r = run({"--json", "--site", site, "verify", "00=116", "01=1"});
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.docs["Plain"].value("differences").toArray(), (QJsonArray{1}));
     EXPECT_EQ(r.docs["Plain"].value("status"), 4);

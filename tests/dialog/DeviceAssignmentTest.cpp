@@ -10,7 +10,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTreeWidget>
 
 #include <memory>
@@ -124,6 +126,39 @@ TEST_F(DeviceAssignment, ListsTheDevicesAndChoosesWhereTheLinkLeadsNow)
     EXPECT_EQ(seen, (QStringList{"* " + pts.mid(5) + " | (linked now) | " + pts,
                                  "ttyUSB0 | FTDI FT232R USB UART | " + stable,
                                  "ttyUSB1 | FTDI FT232R USB UART | /dev/ttyUSB1"}));
+}
+
+// A long stable name is shown whole: every column as wide as its longest entry,
+// the dialog as wide as the list needs (or the screen allows), each entry whole
+// in its tip.
+TEST_F(DeviceAssignment, ColumnsFitTheirEntriesAndEachEntryIsWholeInItsTip)
+{
+    createWindows();
+    clickRadio(1);
+    bool checked = false;
+    auto driver = onLineSettingsDialog([&](LineSettingsDialog *dialog) {
+        QTreeWidget *tree = dialog->deviceList();
+        int needed = 0;
+        for (int column = 0; column < tree->columnCount(); ++column) {
+            int content = tree->header()->sectionSizeHint(column);
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                content = std::max(content, tree->fontMetrics().horizontalAdvance(
+                                                tree->topLevelItem(i)->text(column)));
+            EXPECT_GE(tree->columnWidth(column), content) << "column " << column;
+            needed += tree->columnWidth(column);
+        }
+        const int room = dialog->screen()->availableGeometry().width() - 80;
+        EXPECT_GE(tree->viewport()->width(), std::min(needed, room - 40));
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *item = tree->topLevelItem(i);
+            for (int column = 0; column < tree->columnCount(); ++column)
+                EXPECT_EQ(item->toolTip(column), item->text(column)) << i << ", " << column;
+        }
+        checked = true;
+        dialog->reject();
+    });
+    clickSettings();
+    EXPECT_TRUE(checked);
 }
 
 // A name whose link leads nowhere still gets its dialog, showing the lost target.

@@ -6,12 +6,17 @@
 #include "Waiting.h"
 #include "ui/PortStatus.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QStatusBar>
+#include <QTextDocumentFragment>
+#include <QTimer>
 #include <gmock/gmock.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -212,6 +217,136 @@ TEST_F(LinkStatus, ADeviceBackButBusyIsWaitedFor)
         << status();
     EXPECT_FALSE(Form1->Port.IsOpen());
     EXPECT_FALSE(Form1->LinkStatus()->watchedFolders().isEmpty());
+}
+
+// The status bar leads with the state and what helps, cut at its width with "…";
+// its tooltip holds the whole text and wraps; a click opens the line settings
+// dialog, which gives the diagnosis in full.
+TEST_F(LinkStatus, TheReasonLeadsIsCutAtTheEdgeAndAClickShowsItAll)
+{
+    storeChoiceThroughDialog(1);
+    const BareTerminal terminal;
+    config->linkPort("COM1", terminal.path());
+    const OtherProgram holder(
+        {"flock", "--exclusive", terminal.path().toStdString(), "sleep", "60"});
+    ASSERT_GT(holder.pid(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsALock(holder.pid()); }, 5000));
+    createWindows();
+    Form1->show();
+    QLabel *label = Form1->LinkStatus()->label();
+    const QString whole = Form1->LinkStatus()->text();
+    EXPECT_THAT(label->text().toStdString(), StartsWith("COM1 not open: Busy: in use by flock"));
+
+    label->resize(160, label->height());
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    EXPECT_TRUE(Qt::mightBeRichText(label->toolTip())) << "only a rich text tip wraps";
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(label->toolTip()).toPlainText(), whole);
+
+    QString shown;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<LineSettingsDialog *>(w);
+            if (dialog && dialog->isVisible()) {
+                watch.stop();
+                shown = dialog->stateLabel()->text();
+                dialog->reject();
+            }
+        }
+    });
+    watch.start();
+    QTest::mouseClick(label, Qt::LeftButton);
+    watch.stop();
+    EXPECT_THAT(shown.toStdString(), HasSubstr("Busy"));
+    EXPECT_THAT(shown.toStdString(), HasSubstr(std::to_string(holder.pid())));
+}
+
+// The status bar's tooltip wraps at 80 characters, broken at spaces, and holds
+// the whole text: a short one stays one line (Qt would narrow it to a column),
+// a long one is broken, a word longer than a line keeps a line of its own.
+TEST(StatusTip, WrapsAtEightyColumnsAndKeepsTheWholeText)
+{
+    const QString advice = QStringLiteral(
+        "COM1 → /dev/ttyUSB0 · 9600 8N1 · not open: Permission denied: ask the device's owner "
+        "(root) or add a udev rule that gives you access; no group would help (root:tty, mode "
+        "0620)");
+    const QString stable =
+        QStringLiteral("COM1 → /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K2XYZ-if00-port0-"
+                       "and-a-name-longer-than-a-line · gone");
+    const struct {
+        QString text;
+        int lines;
+    } cases[] = {
+        {QStringLiteral("COM1 → /dev/pts/3 · 9600 8N1 · open"), 1},
+        {advice, 3},
+        {stable, 3},
+        {QStringLiteral("not open: <b>&amp; a device's name</b>"), 1},
+    };
+    for (const auto &c : cases) {
+        const QString tip = WrappedTipText(c.text);
+        EXPECT_TRUE(Qt::mightBeRichText(tip)) << tip.toStdString();
+        const QStringList lines = QTextDocumentFragment::fromHtml(tip).toPlainText().split(u'\n');
+        EXPECT_EQ(lines.size(), c.lines) << tip.toStdString();
+        EXPECT_EQ(lines.join(u' '), c.text);
+        for (const QString &line : lines) {
+            if (line.contains(u' ')) {
+                EXPECT_LE(line.size(), kTipColumnCount) << line.toStdString();
+            }
+        }
+    }
+}
+
+// An adapter pulled while nothing is sent is seen at once, not at the next
+// command; the device is then awaited back and reopened as after a hang-up in a
+// command.
+TEST_F(LinkStatus, AnIdleWindowSeesTheDeviceGoAtOnce)
+{
+    startConnected();
+    ASSERT_THAT(status(), HasSubstr("· open"));
+    sim->hangUp();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Form1->LinkStatus()->text().contains("device gone"); }, 5000))
+        << status();
+    EXPECT_TRUE(Form1->Port.IsHungUp());
+    EXPECT_FALSE(Form1->LinkStatus()->watchedFolders().isEmpty());
+    EXPECT_TRUE(recorder.messages.isEmpty());
+
+    auto back = std::make_unique<sim::TurnstileSim>();
+    config->linkPort("COM1", QString::fromStdString(back->slavePath()));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Form1->Port.IsOpen() && !Form1->Port.IsHungUp(); }, 5000))
+        << status();
+    // Watched again once back: a second pull is seen as the first was.
+    back->hangUp();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Form1->LinkStatus()->text().contains("device gone"); }, 5000))
+        << status();
+}
+
+// Input that arrives while the window is idle (a reply too late for its
+// command) is dropped as it comes, so that it cannot keep waking the window,
+// and the line stays open.
+TEST_F(LinkStatus, InputWhileIdleIsDroppedAndTheLineStaysOpen)
+{
+    startConnected();
+    sim->setFault(sim::Fault{.lateMs = 150});
+    Form1->Button4Click(); // times out after 100 ms; the reply comes later
+    EXPECT_EQ(recorder.messages, QStringList{kNoAnswer});
+    // While the window's events are held, the late reply waits in the line.
+    const int handle = Form1->Port.DeviceHandle();
+    ASSERT_GE(handle, 0);
+    ASSERT_TRUE(WaitForUnread(handle, 1, std::chrono::seconds(5), WhileWaiting::HoldEvents));
+    int pending = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            ioctl(handle, FIONREAD, &pending);
+            return pending == 0;
+        },
+        2000));
+    EXPECT_THAT(status(), HasSubstr("· open"));
+    EXPECT_FALSE(Form1->Port.IsHungUp());
 }
 
 } // namespace

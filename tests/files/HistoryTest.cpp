@@ -362,4 +362,43 @@ TEST_F(HistoryFolder, AFifoAmongTheEntriesDoesNotHoldUpTheList)
     EXPECT_LE(WEXITSTATUS(status), 3);
 }
 
+// Each entry against the one before it on its own port, passing over the other
+// ports' entries; a row present on one side only is a change to or from none.
+TEST(HistoryChanges, ComparesEachEntryWithTheOneBeforeOnTheSamePort)
+{
+    const auto entry = [](const char *port, std::vector<std::pair<int, int>> values,
+                          bool unreadable = false) {
+        HistoryEntry e;
+        e.port = QString::fromLatin1(port);
+        if (unreadable)
+            e.problem = ParameterSetError{};
+        for (auto [row, value] : values)
+            e.values[row] = static_cast<std::uint8_t>(value);
+        return e;
+    };
+    // Newest first.
+    const std::vector<HistoryEntry> entries = {
+        entry("COM1", {{0, 116}, {5, 9}, {16, 40}}), // 0: 05 8 -> 9, gate row 16 read now
+        entry("COM2", {{0, 120}}),                   // 1: the first on COM2
+        entry("COM1", {{0, 116}, {5, 8}}),           // 2: nothing changed
+        entry("COM3", {}, true),                     // 3: unreadable
+        entry("COM3", {{0, 1}}),                     // 4: the one after is unreadable
+        entry("COM1", {{0, 116}, {5, 8}}),           // 5: the first on COM1
+    };
+    const auto changes = ChangesFromEntryBefore(entries);
+    ASSERT_EQ(changes.size(), entries.size());
+    ASSERT_TRUE(changes[0]);
+    EXPECT_EQ(*changes[0], (std::vector<RowChange>{{5, 8, 9}, {16, std::nullopt, 40}}));
+    EXPECT_FALSE(changes[1]);
+    ASSERT_TRUE(changes[2]);
+    EXPECT_TRUE(changes[2]->empty());
+    EXPECT_FALSE(changes[3]);
+    EXPECT_FALSE(changes[4]);
+    EXPECT_FALSE(changes[5]);
+
+    // Reading across an unreadable entry is no comparison either.
+    const auto across = ChangesFromEntryBefore({entry("COM3", {{0, 2}}), entries[3], entries[4]});
+    EXPECT_FALSE(across[0]);
+}
+
 } // namespace

@@ -19,11 +19,7 @@
 namespace
 {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kKills = 30;
-#else
 constexpr int kKills = 100;
-#endif
 
 // Generation `gen`: every row's value and the port depend on it, so a file that
 // mixed two generations would show.

@@ -5,6 +5,7 @@
 #include "LoopbackPeers.h"
 #include "TestEnv.h"
 #include "TurnstileSim.h"
+#include "controller/ParameterRows.h"
 
 #include <QFile>
 #include <QProcess>
@@ -117,10 +118,12 @@ TEST_F(NetCliTest, ReadsThroughBothKindsOfServerAtOnce)
 // of server, apply writes only it, and a second apply only reads.
 TEST_F(NetCliTest, ASiteBehindBothKindsOfServerIsCheckedAndApplied)
 {
+    // The template and the controllers hold the standard values, each within its
+    // row's range, so that applying needs no --force.
     sim::TurnstileSim raw, telnet, local;
     for (sim::TurnstileSim *sim : {&raw, &telnet, &local})
         for (int i = 0; i < 16; ++i)
-            sim->setRam(i, std::uint8_t(50 + i));
+            sim->setRam(i, std::uint8_t(kParameterRows[i].standardValue));
     raw.setRam(3, 0);
     telnet.setRam(15, 255);
     Ser2net rawServer(raw.slavePath(), false, 0, true);
@@ -130,7 +133,8 @@ TEST_F(NetCliTest, ASiteBehindBothKindsOfServerIsCheckedAndApplied)
     QTemporaryDir dir;
     QString standard = QStringLiteral("MORVALIN-PARAMETERS 1\n");
     for (int i = 0; i < 16; ++i)
-        standard += QStringLiteral("%1=%2\n").arg(i, 2, 10, QLatin1Char('0')).arg(50 + i);
+        standard +=
+            QStringLiteral("%1=%2\n").arg(RowNumberText(i)).arg(kParameterRows[i].standardValue);
     QFile templateFile(dir.filePath(QStringLiteral("standard.mvp")));
     ASSERT_TRUE(templateFile.open(QIODevice::WriteOnly));
     templateFile.write(standard.toUtf8());
@@ -157,10 +161,10 @@ TEST_F(NetCliTest, ASiteBehindBothKindsOfServerIsCheckedAndApplied)
     }
     EXPECT_EQ(r.status, 4) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(
-        QStringLiteral("\"differences\":[{\"row\":3,\"index\":3,\"value\":0,\"template\":53}]")))
+        QStringLiteral("\"differences\":[{\"row\":3,\"index\":3,\"value\":0,\"template\":117}]")))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral(
-        "\"differences\":[{\"row\":15,\"index\":15,\"value\":255,\"template\":65}]")))
+        "\"differences\":[{\"row\":15,\"index\":15,\"value\":255,\"template\":140}]")))
         << r.out.toStdString();
 
     for (sim::TurnstileSim *sim : {&raw, &telnet, &local})
@@ -188,8 +192,8 @@ TEST_F(NetCliTest, ASiteBehindBothKindsOfServerIsCheckedAndApplied)
         all.insert(all.end(), tail.begin(), tail.end());
         return all;
     };
-    EXPECT_EQ(raw.commands(), with({"S 3 53", "R 3", "M"}));
-    EXPECT_EQ(telnet.commands(), with({"S 15 65", "R 15", "M"}));
+    EXPECT_EQ(raw.commands(), with({"S 3 117", "R 3", "M"}));
+    EXPECT_EQ(telnet.commands(), with({"S 15 140", "R 15", "M"}));
     EXPECT_EQ(local.commands(), reads);
 
     for (sim::TurnstileSim *sim : {&raw, &telnet, &local})

@@ -174,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, RefusedByMode,
     ::testing::Values(
         DeviceMode{"RootOnly", "root", 0600, false, "PermissionDenied",
-                   "no group would help (root:root, mode 0600); ask the device's owner (root) "
-                   "or add a udev rule"},
+                   "ask the device's owner (root) or add a udev rule that gives you access; "
+                   "no group would help (root:root, mode 0600)"},
         DeviceMode{"DialoutWithoutTheGroup", "dialout", 0660, false, "PermissionDenied",
                    "join the group dialout: sudo usermod -aG dialout $USER"},
         DeviceMode{"DialoutWithTheGroup", "dialout", 0660, true, "Available", ""},

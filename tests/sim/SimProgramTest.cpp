@@ -180,6 +180,16 @@ TEST_F(SimProgramTest, AWalkingBarRestsAtParameterZeroUntilSomeonePasses)
     EXPECT_EQ(sim.wait(5s), 0);
 }
 
+TEST_F(SimProgramTest, AnswersVersionAndHelpOnTheTerminalAndExits)
+{
+    SimProcess version({"--version"});
+    EXPECT_EQ(version.firstLine(5s), "morvalin-sim " MORVALIN_VERSION);
+    EXPECT_EQ(version.wait(5s), 0);
+    SimProcess help({"--help"});
+    EXPECT_EQ(help.firstLine(5s), "usage: morvalin-sim [options]");
+    EXPECT_EQ(help.wait(5s), 0);
+}
+
 struct BadArgs {
     const char *name;
     std::vector<std::string> args;

@@ -91,7 +91,8 @@ TEST_F(SiteTest, ApplyReviewsOnceThenWritesOnlyWhatWasTicked)
         EXPECT_EQ(r->turnstile(2).name, "D");
         EXPECT_TRUE(r->isRowTicked(0, 4));
         EXPECT_FALSE(r->isRowTicked(0, 9)) << "a template value outside the range starts unticked";
-        EXPECT_EQ(r->rowItem(0, 9)->text(SiteReviewDialog::ColumnNote), "Outside [ 140...210 ]");
+        EXPECT_EQ(r->rowItem(0, 9)->text(SiteReviewDialog::ColumnNote),
+                  "Outside [ 140...210 ]: not ticked, so not applied");
         EXPECT_EQ(r->rowItem(0, 4)->text(SiteReviewDialog::ColumnMark), "\u2260");
         EXPECT_EQ(r->rowItem(0, 4)->text(SiteReviewDialog::ColumnRead), "12");
         EXPECT_EQ(r->rowItem(0, 4)->text(SiteReviewDialog::ColumnTemplate), "123");
@@ -367,7 +368,7 @@ TEST_F(SiteTest, SaveReportWritesTheVisitAndSaysWhyWhenItCannot)
     EXPECT_TRUE(recorder.messages.first().startsWith("The report was not saved to " + chosenFile))
         << recorder.messages.first().toStdString();
     EXPECT_EQ(against(1), RowsDiffer(1));
-    EXPECT_EQ(chooserAsked.back(), FileChoice::SaveReport);
+    EXPECT_EQ(chooserAsked.back(), FileKind::Report);
 
     recorder.clear();
     for (const char *name : {"visit.csv", "visit.html", "visit"}) {

@@ -48,8 +48,8 @@ class SiteTest : public WindowTest
     {
         WindowTest::SetUp();
         ASSERT_TRUE(folder.isValid());
-        previousChooser = SetFileNameChooser([this](QWidget *, FileChoice choice) {
-            chooserAsked.push_back(choice);
+        previousChooser = SetFileNameChooser([this](QWidget *, const FileRequest &request) {
+            chooserAsked.push_back(request.kind);
             return chosenFile;
         });
         previousRunner = SetDialogRunner([this](QDialog &dialog) {
@@ -134,7 +134,7 @@ class SiteTest : public WindowTest
     QPointer<SiteWindow> window;
     QString sitePath;
     QString chosenFile;
-    std::vector<FileChoice> chooserAsked;
+    std::vector<FileKind> chooserAsked;
     int dialogsShown = 0;
     std::function<int(QDialog &)> onDialog;
 

@@ -247,7 +247,7 @@ TEST_F(SiteTest, ASiteThatDoesNotReadOpensNothingAndSaysWhy)
     EXPECT_TRUE(message.contains("6")) << message.toStdString();
     EXPECT_TRUE(message.contains("colour")) << message.toStdString();
     ASSERT_EQ(chooserAsked.size(), 1u);
-    EXPECT_EQ(chooserAsked[0], FileChoice::OpenSite);
+    EXPECT_EQ(chooserAsked[0], FileKind::Site);
 }
 
 // The command line: a site file opens its window (by its suffix, or by its first

@@ -24,12 +24,7 @@ namespace
 {
 
 const QString kKeyPath = QStringLiteral("Software\\Morvalin");
-// Fewer under the sanitizers, whose forks and first writes are many times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kKills = 40;
-#else
 constexpr int kKills = 200;
-#endif
 constexpr int kRows = 29; // "Port", then the 28 DCB rows
 
 // Generation `gen` of the values the writer stores: every byte depends on it.

@@ -48,11 +48,16 @@ void TestConfigDir::linkPort(const QString &name, const QString &target)
 MessageRecorder::MessageRecorder()
 {
     previous_ = SetMessagePresenter([this](const QString &text) { messages << text; });
+    previousAsker_ = SetQuestionAsker([this](const QString &text) {
+        questions << text;
+        return answer;
+    });
 }
 
 MessageRecorder::~MessageRecorder()
 {
     SetMessagePresenter(previous_);
+    SetQuestionAsker(previousAsker_);
 }
 
 pid_t SpawnInOwnGroup(const std::vector<std::string> &args)

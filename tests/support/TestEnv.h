@@ -45,9 +45,13 @@ class MessageRecorder
     ~MessageRecorder();
     QStringList messages;
     void clear() { messages.clear(); }
+    // Questions asked, each answered with `answer`.
+    QStringList questions;
+    bool answer = false;
 
   private:
     MessagePresenter previous_;
+    QuestionAsker previousAsker_;
 };
 
 // Fixture with both: a private config folder and recorded messages.

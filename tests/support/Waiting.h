@@ -35,19 +35,40 @@ inline bool WaitUntil(const std::function<bool()> &done,
     }
 }
 
+// As WaitUntil, but processing no events meanwhile: for what must happen while
+// the window's event loop stands still (as it does during a command).
+inline bool WaitUntilWithoutEvents(const std::function<bool()> &done,
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(5))
+{
+    const QDeadlineTimer deadline(timeout);
+    for (;;) {
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a polling step
+    }
+}
+
+enum class WhileWaiting { ProcessEvents, HoldEvents };
+
 // True once at least `n` bytes wait unread in `fd` (none taken from it); false
 // when `timeout` passed first or the descriptor cannot tell (FIONREAD failed).
+// With HoldEvents the window cannot take them meanwhile: an open device is
+// watched while idle, and what arrives then is discarded.
 inline bool WaitForUnread(int fd, int n,
-                          std::chrono::milliseconds timeout = std::chrono::seconds(5))
+                          std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                          WhileWaiting events = WhileWaiting::ProcessEvents)
 {
     bool broken = false;
-    const bool arrived = WaitUntil(
-        [&] {
-            int waiting = 0;
-            broken = fd < 0 || ::ioctl(fd, FIONREAD, &waiting) != 0;
-            return broken || waiting >= n;
-        },
-        timeout);
+    const auto check = [&] {
+        int waiting = 0;
+        broken = fd < 0 || ::ioctl(fd, FIONREAD, &waiting) != 0;
+        return broken || waiting >= n;
+    };
+    const bool arrived = events == WhileWaiting::ProcessEvents
+                             ? WaitUntil(check, timeout)
+                             : WaitUntilWithoutEvents(check, timeout);
     return arrived && !broken;
 }
 

@@ -7,9 +7,11 @@
 #include "ui/LiveAngle.h"
 
 #include <QAction>
+#include <QChart>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLegend>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMenuBar>
@@ -81,6 +83,19 @@ TEST_F(LiveAngleTest, ReadingsHoldTheAnglesInOrderOnTheDialAndTheChart)
     EXPECT_EQ(view->findChild<AngleDial *>()->Angle(), 64);
     EXPECT_EQ(sim->commands(), Commands(bar.size(), "A"));
     EXPECT_TRUE(recorder.messages.isEmpty());
+}
+
+// The two rows of a kind share a colour on the chart: their lines differ in
+// their dashes, and the legend shows each row by its line, not by a colour
+// square that would be the same for both.
+TEST_F(LiveAngleTest, TheTwoRowsOfAKindAreToldApartOnTheChartAndInItsLegend)
+{
+    for (int row : {1, 3, 5, 7}) {
+        const QPen first = view->MarkLine(row)->pen(), second = view->MarkLine(row + 1)->pen();
+        EXPECT_EQ(first.color(), second.color()) << row;
+        EXPECT_NE(first.style(), second.style()) << row;
+    }
+    EXPECT_EQ(view->MarkLine(0)->chart()->legend()->markerShape(), QLegend::MarkerShapeFromSeries);
 }
 
 // What an edit of rows 00..08 holds, and the mark it makes.

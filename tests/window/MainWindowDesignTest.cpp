@@ -208,4 +208,21 @@ TEST_F(MainWindowDesignTest, MenuItems)
         EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
 }
 
+// The menus drop down in the window's designed 8-point face, not in the larger
+// one a desktop gives its menus.
+TEST_F(MainWindowDesignTest, MenusAreInTheWindowsFont)
+{
+    const QFont window = Form1->font();
+    EXPECT_EQ(window.pointSize(), 8);
+    EXPECT_EQ(QFontInfo(Form1->menuBar()->font()).family(), QFontInfo(window).family());
+    EXPECT_EQ(Form1->menuBar()->font().pointSize(), 8);
+    const QList<QMenu *> menus = Form1->menuBar()->findChildren<QMenu *>();
+    ASSERT_EQ(menus.size(), 3);
+    for (QMenu *menu : menus) {
+        EXPECT_EQ(QFontInfo(menu->font()).family(), QFontInfo(window).family())
+            << menu->objectName().toStdString();
+        EXPECT_EQ(menu->font().pointSize(), 8) << menu->objectName().toStdString();
+    }
+}
+
 } // namespace

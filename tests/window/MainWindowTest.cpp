@@ -103,7 +103,9 @@ class MainWindowTest : public WindowTest
             bytes.pop_back();
         return bytes;
     }
-    // Waits until `n` bytes wait unread at the program's end of the line.
+    // Waits until `n` bytes wait unread at the program's end of the line, the
+    // window's events held meanwhile: its idle watch of the device would discard
+    // them, and the test is of the discard before the next command.
     bool waitForInput(int n) const
     {
         const QString slave =
@@ -113,7 +115,7 @@ class MainWindowTest : public WindowTest
              QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
             if (entry.canonicalFilePath() == slave)
                 fd = entry.fileName().toInt();
-        return WaitForUnread(fd, n);
+        return WaitForUnread(fd, n, std::chrono::seconds(5), WhileWaiting::HoldEvents);
     }
     void checkGateBox()
     {

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -42,8 +43,8 @@ class ParameterFilesTest : public WindowTest
     {
         WindowTest::SetUp();
         ASSERT_TRUE(files.isValid());
-        previousChooser = SetFileNameChooser([this](QWidget *, FileChoice choice) {
-            chooserAsked.push_back(choice);
+        previousChooser = SetFileNameChooser([this](QWidget *, const FileRequest &request) {
+            chooserAsked.push_back(request.choice);
             return chosenFile;
         });
         previousRunner = SetDialogRunner([this](QDialog &dialog) {
@@ -179,11 +180,13 @@ TEST_P(ReviewFromFile, ShowsTheDifferencesFirstAndAppliesOnlyTickedRows)
             const bool differs = differing.count(row) > 0;
             EXPECT_EQ(!d.table()->item(row, ReviewDialog::ColumnMark)->text().isEmpty(), differs)
                 << "mark, row " << row;
-            EXPECT_EQ(d.isTicked(row), differs) << "ticked by default, row " << row;
+            // Row 09's value is outside its range: it starts unticked.
+            EXPECT_EQ(d.isTicked(row), differs && row != 9) << "ticked by default, row " << row;
             EXPECT_EQ(!d.table()->item(row, ReviewDialog::ColumnNote)->text().isEmpty(), row == 9)
                 << "range warning, row " << row;
         }
-        EXPECT_EQ(d.table()->item(9, ReviewDialog::ColumnNote)->text(), "Outside [ 140...210 ]");
+        EXPECT_EQ(d.table()->item(9, ReviewDialog::ColumnNote)->text(),
+                  "Outside [ 140...210 ]: not ticked, so not applied");
         EXPECT_EQ(d.table()->item(5, ReviewDialog::ColumnWindow)->text(), "6");
         EXPECT_EQ(d.table()->item(5, ReviewDialog::ColumnOther)->text(), "7");
         EXPECT_EQ(d.comparison().warnings, 1);
@@ -216,18 +219,84 @@ TEST_P(ReviewFromFile, ShowsTheDifferencesFirstAndAppliesOnlyTickedRows)
 INSTANTIATE_TEST_SUITE_P(
     Window, ReviewFromFile,
     ::testing::Values(
-        ReviewCase{"OpenApplyAll",
-                   "OpenParameters1",
-                   {},
-                   true,
-                   {{5, "7"}, {6, "250"}, {9, "100"}, {17, "4"}}},
-        ReviewCase{"OpenApplySome", "OpenParameters1", {6, 17}, true, {{5, "7"}, {9, "100"}}},
+        ReviewCase{"OpenApplyAll", "OpenParameters1", {}, true, {{5, "7"}, {6, "250"}, {17, "4"}}},
+        ReviewCase{"OpenApplySome", "OpenParameters1", {6, 17}, true, {{5, "7"}}},
         ReviewCase{"OpenUntickAll", "OpenParameters1", {5, 6, 9, 17}, true, {}},
         ReviewCase{"OpenCancel", "OpenParameters1", {}, false, {}},
-        ReviewCase{
-            "CompareApplySome", "CompareWithFile1", {5}, true, {{6, "250"}, {9, "100"}, {17, "4"}}},
+        ReviewCase{"CompareApplySome", "CompareWithFile1", {5}, true, {{6, "250"}, {17, "4"}}},
         ReviewCase{"CompareCancel", "CompareWithFile1", {}, false, {}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A value outside its row's range is applied only when ticked, and the first
+// such tick asks: a no leaves it unticked, a yes holds for the rest of the review.
+TEST_F(ParameterFilesTest, TickingAValueOutsideItsRangeAsksOnce)
+{
+    click(button(8));
+    chosenFile = writeFile("old.mvp", "MORVALIN-PARAMETERS 1\n05=200\n09=100\n13=7\n");
+    for (bool yes : {false, true}) {
+        recorder.questions.clear();
+        recorder.answer = yes;
+        onReview = [&](ReviewDialog &d) {
+            for (int row : {5, 9, 13}) {
+                EXPECT_FALSE(d.isTicked(row)) << row;
+                EXPECT_TRUE(
+                    d.table()->item(row, ReviewDialog::ColumnNote)->text().contains("not ticked"))
+                    << row;
+            }
+            d.setTicked(5, true);
+            d.setTicked(13, true);
+            EXPECT_EQ(d.isTicked(5), yes);
+            EXPECT_EQ(d.isTicked(13), yes);
+            d.applyButton()->click();
+            return d.result();
+        };
+        trigger("OpenParameters1");
+        ASSERT_EQ(recorder.questions.size(), yes ? 1 : 2) << "asked once, or at each refused tick";
+        EXPECT_TRUE(recorder.questions[0].contains("200")) << recorder.questions[0].toStdString();
+        EXPECT_TRUE(recorder.questions[0].contains("[ 3...12 ]"));
+        EXPECT_EQ(edit(6)->text(), yes ? "200" : "6");
+        EXPECT_EQ(edit(14)->text(), yes ? "7" : "0");
+        EXPECT_EQ(edit(10)->text(), "175") << "row 09 stays unticked";
+    }
+    EXPECT_TRUE(sim->commands().empty());
+}
+
+// Apply fills the edits only: the status bar says the controller is unchanged
+// until "Записать", and the rows filled are marked until written or read.
+TEST_F(ParameterFilesTest, AppliedRowsAreMarkedUntilWrittenOrRead)
+{
+    click(button(8));
+    const QColor plain = edit(1)->palette().color(QPalette::Base);
+    chosenFile = writeFile("site.mvp", "MORVALIN-PARAMETERS 1\n00=116\n05=7\n09=180\n");
+    onReview = [&](ReviewDialog &d) {
+        d.applyButton()->click();
+        return d.result();
+    };
+    const auto marked = [&] {
+        std::vector<int> rows;
+        for (int row = 0; row < 19; ++row)
+            if (edit(row + 1)->palette().color(QPalette::Base) != plain && row < 16)
+                rows.push_back(row);
+        return rows;
+    };
+    QLabel *note = Form1->Files().appliedLabel();
+
+    for (int finish : {2, 1}) { // written, then read
+        trigger("OpenParameters1");
+        EXPECT_TRUE(note->isVisibleTo(Form1));
+        EXPECT_EQ(note->text(), "2 rows applied in the window only: the controller is unchanged "
+                                "until Записать");
+        EXPECT_EQ(marked(), (std::vector<int>{5, 9}));
+        EXPECT_TRUE(sim->commands().empty());
+
+        click(button(finish));
+        EXPECT_FALSE(note->isVisibleTo(Form1)) << "after Button" << finish;
+        EXPECT_TRUE(marked().empty()) << "after Button" << finish;
+        EXPECT_EQ(edit(17)->palette().color(QPalette::Base), GateRowOffColour());
+        sim->clearReceived();
+        click(button(8));
+    }
+}
 
 TEST_F(ParameterFilesTest, AFileThatIsRefusedShowsWhyAndNoReview)
 {
@@ -499,15 +568,75 @@ TEST_F(ParameterFilesTest, AnEntryIsListedShownAndOpenedForReviewAgainstTheWindo
     };
     onReview = [&](ReviewDialog &d) {
         EXPECT_EQ(d.comparison().summary(), "16 of 16 rows differ");
+        // Most of these values lie outside their ranges: applied only when
+        // ticked, after one question.
+        recorder.answer = true;
+        for (int row = 0; row < 16; ++row)
+            d.setTicked(row, true);
         d.applyButton()->click();
         return d.result();
     };
     trigger("History1");
 
+    EXPECT_EQ(recorder.questions.size(), 1);
     EXPECT_EQ(reviewsShown, 1);
     for (int row = 0; row < 16; ++row)
         EXPECT_EQ(edit(row + 1)->text(), QString::number(140 + row)) << "row " << row;
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('|').toStdString();
+}
+
+// The list and the preview give local time with its zone (the file keeps UTC),
+// and each entry says what changed from the one before it on the same port; a
+// comparison with the controller is recorded as one, not as a read.
+TEST_F(ParameterFilesTest, TheHistoryShowsLocalTimesWithTheirZoneAndWhatEachEntryChanged)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    for (int i = 0; i <= 20; ++i)
+        sim->setRam(i, static_cast<std::uint8_t>(100 + i));
+    click(button(1)); // read all: the first entry on COM1
+    deliverQueuedCalls();
+    sim->setRam(5, 7);
+    setRows(standardTexts());
+    trigger("CompareWithController1"); // row 05 changed on the controller
+    deliverQueuedCalls();
+    sim->setRam(13, 2);
+    click(button(1)); // and row 13 since
+    deliverQueuedCalls();
+
+    const QRegularExpression localWithZone(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d CES?T$"));
+    QStringList operations, changes, previews;
+    onHistory = [&](HistoryDialog &d) {
+        for (int i = 0; i < d.list()->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *item = d.list()->topLevelItem(i);
+            EXPECT_TRUE(localWithZone.match(item->text(HistoryDialog::ColumnTime)).hasMatch())
+                << item->text(HistoryDialog::ColumnTime).toStdString();
+            operations << item->text(HistoryDialog::ColumnOperation);
+            changes << item->text(HistoryDialog::ColumnChanges);
+            d.showEntry(i);
+            previews << d.entryText()->toPlainText();
+        }
+        return int(QDialog::Rejected);
+    };
+    trigger("History1");
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+
+    EXPECT_EQ(operations, (QStringList{"Read all", "Compare with controller", "Read all"}));
+    EXPECT_EQ(changes, (QStringList{"13: 113 → 2", "05: 105 → 7", ""}));
+    ASSERT_EQ(previews.size(), 3);
+    const QStringList newest = previews[0].split('\n');
+    EXPECT_TRUE(newest[0].startsWith("Time: ")) << newest[0].toStdString();
+    EXPECT_TRUE(localWithZone.match(newest[0].mid(6)).hasMatch()) << newest[0].toStdString();
+    EXPECT_TRUE(previews[0].contains("\n13: 113 → 2  Режим прохода")) << previews[0].toStdString();
+    // The file itself keeps the time in UTC.
+    EXPECT_TRUE(QRegularExpression("\n# Time: [-0-9T:.]+Z\n").match(previews[0]).hasMatch())
+        << previews[0].toStdString();
+    EXPECT_TRUE(previews[2].contains("The first entry on this port")) << previews[2].toStdString();
+    EXPECT_TRUE(previews[1].contains("# Operation: compare")) << previews[1].toStdString();
 }
 
 } // namespace

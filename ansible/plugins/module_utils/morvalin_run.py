@@ -153,16 +153,24 @@ def _summary(turnstiles):
     }
 
 
-def _port_write(runner, turnstiles, save):
+def _port_write(runner, turnstiles, save, force):
     """Writes each port's differing rows; ports that need the same rows share a run."""
     groups = {}
     for t in turnstiles:
         if t.failure or not t.differences:
             continue
         groups.setdefault(tuple(assignments(t.differences)), []).append(t)
-    for rows, group in groups.items():
-        command = ['write', '--verify'] + (['--save'] if save else []) + list(rows)
-        written = runner.run(runner.port_argv([t.port for t in group], command), applying=True)
+    for number, (rows, group) in enumerate(groups.items()):
+        # Written from a file, the template's values are held to their rows' ranges by
+        # morvalin-cli as any file's are (--force lets them through).
+        text = 'MORVALIN-PARAMETERS 1\n' + ''.join(row + '\n' for row in rows)
+        path = write_private_file(runner.module.tmpdir, 'rows-{0}.mvp'.format(number), text)
+        try:
+            command = (['write', '--verify'] + (['--save'] if save else []) + (['--force'] if force else [])
+                       + [path])
+            written = runner.run(runner.port_argv([t.port for t in group], command), applying=True)
+        finally:
+            os.unlink(path)
         by_port = dict((w.port, w) for w in written)
         for t in group:
             w = by_port.get(t.port)
@@ -184,12 +192,13 @@ def run_parameters(module):
     applied = params['state'] == 'applied'
     writing = applied and not module.check_mode
     save = params['save_eeprom'] if params['save_eeprom'] is not None else True
+    force = params['force']
 
     if runner.site:
         if applied and module.check_mode:
             command = ['apply', '--dry-run']
         elif applied:
-            command = ['apply'] + (['--save'] if save else [])
+            command = ['apply'] + (['--save'] if save else []) + (['--force'] if force else [])
         else:
             command = ['check']
         turnstiles = runner.run(runner.site_argv(runner.site_file(), command), applying=writing)
@@ -198,7 +207,7 @@ def run_parameters(module):
             runner.fail('with port, a template is needed: the parameter set the turnstiles must hold')
         turnstiles = runner.run(runner.port_argv(runner.ports, ['verify', runner.template]), applying=False)
         if writing:
-            _port_write(runner, turnstiles, save)
+            _port_write(runner, turnstiles, save, force)
     if writing:
         check_applied(turnstiles, save)
 

@@ -45,6 +45,13 @@ options:
         verified, so that the values survive a power cut. Never sent to a turnstile that needed no write.
       - When not given, C(true).
     type: bool
+  force:
+    description:
+      - With I(state=applied), also write template values that lie outside their rows' ranges. Without it a
+        template holding such a value fails the task before anything is written, naming the file and the rows
+        (the template may be old, of another controller model or edited by hand).
+    type: bool
+    default: false
 attributes:
   check_mode:
     support: full
@@ -181,6 +188,7 @@ def main():
     argument_spec.update(
         state=dict(type='str', choices=['checked', 'applied'], default='checked'),
         save_eeprom=dict(type='bool'),
+        force=dict(type='bool', default=False),
     )
     module = AnsibleModule(argument_spec=argument_spec, **COMMON_MODULE_KWARGS)
     run_parameters(module)
