@@ -1,57 +1,70 @@
 #include "CliOptions.h"
+#include "CliText.h"
 
-const char kCliUsage[] =
-    "usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] COMMAND "
-    "[ARGS]\n"
-    "       morvalin-cli --site FILE [--only NAME]... [--json] [--trace FILE] COMMAND [ARGS]\n"
-    "\n"
-    "commands:\n"
-    "  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;\n"
-    "                                   -o saves them as a parameter set file (with --site:\n"
-    "                                   -o FOLDER, one file per turnstile, named after it)\n"
-    "  write [--verify] [--save] [--force] FILE | NN=VALUE...\n"
-    "                                   check every value first, then write the rows in order;\n"
-    "                                   --verify reads them back, --save then sends \"M\";\n"
-    "                                   a file's values outside their rows' ranges only with\n"
-    "                                   --force\n"
-    "  verify FILE | NN=VALUE...        read the rows named and list the differences\n"
-    "  save-eeprom                      \"M\": RAM to EEPROM\n"
-    "  load-eeprom                      \"L\": EEPROM to RAM\n"
-    "  angle [--watch] [--interval MS]  \"A\" once, or every MS ms (default 1000) until "
-    "interrupted\n"
-    "  ports                            each COMn link and where it leads, and the serial devices\n"
-    "\n"
-    "site commands (with --site; read, write, verify, save-eeprom, load-eeprom and angle run\n"
-    "on every turnstile of the site at once):\n"
-    "  check                            read each turnstile and compare it with its template;\n"
-    "                                   list the differences\n"
-    "  apply [--save] [--dry-run] [--force] [--report FILE]\n"
-    "                                   write to each turnstile the rows that differ from its\n"
-    "                                   template and read them back; --save then sends \"M\" to\n"
-    "                                   each turnstile whose rows all read back as written;\n"
-    "                                   --dry-run only reads and lists what would be written;\n"
-    "                                   a template's values outside their rows' ranges only\n"
-    "                                   with --force;\n"
-    "                                   --report also writes the visit report of the apply\n"
-    "  report -o FILE.pdf|FILE.html|FILE.csv\n"
-    "                                   read each turnstile and write the visit report\n"
-    "\n"
-    "options:\n"
-    "  --port NAME    COM1, any COMn, or a device path; repeat to run on several lines at once\n"
-    "                 (default: the port stored by the window)\n"
-    "  --baud N       line rate instead of the stored one (default 9600)\n"
-    "  --gate         include the gate rows 16-18\n"
-    "  --site FILE    every turnstile of a site file (.mvsite): its ports, rates and gates;\n"
-    "                 not with --port, --baud or --gate\n"
-    "  --only NAME    only the turnstile of that name; repeat for several\n"
-    "  --json         one JSON document per port (with --site: per turnstile) on standard output\n"
-    "  --trace FILE   write every byte sent and received to FILE (\"-\": standard error)\n"
-    "  --help, --version\n"
-    "\n"
-    "exit status: 0 done; 1 the controller did not answer or refused, or interrupted;\n"
-    "2 usage, file or value error (nothing sent); 3 the port could not be opened;\n"
-    "4 differences (verify, check, apply --dry-run, a row read back other than written).\n"
-    "With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.\n";
+QString CliUsage()
+{
+    //: The whole of --help. Keep the command and option names, the layout in
+    //: two columns and lines of at most 100 characters.
+    return Cli::tr(
+        "usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] "
+        "[--lang ru|en] COMMAND [ARGS]\n"
+        "       morvalin-cli --site FILE [--only NAME]... [--json] [--trace FILE] [--lang ru|en] "
+        "COMMAND [ARGS]\n"
+        "\n"
+        "commands:\n"
+        "  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;\n"
+        "                                   -o saves them as a parameter set file (with --site:\n"
+        "                                   -o FOLDER, one file per turnstile, named after it)\n"
+        "  write [--verify] [--save] [--force] FILE | NN=VALUE...\n"
+        "                                   check every value first, then write the rows in "
+        "order;\n"
+        "                                   --verify reads them back, --save then sends \"M\";\n"
+        "                                   a file's values outside their rows' ranges only with\n"
+        "                                   --force\n"
+        "  verify FILE | NN=VALUE...        read the rows named and list the differences\n"
+        "  save-eeprom                      \"M\": RAM to EEPROM\n"
+        "  load-eeprom                      \"L\": EEPROM to RAM\n"
+        "  angle [--watch] [--interval MS]  \"A\" once, or every MS ms (default 1000) until "
+        "interrupted\n"
+        "  ports                            each COMn link and where it leads, and the serial "
+        "devices\n"
+        "\n"
+        "site commands (with --site; read, write, verify, save-eeprom, load-eeprom and angle run\n"
+        "on every turnstile of the site at once):\n"
+        "  check                            read each turnstile and compare it with its template;\n"
+        "                                   list the differences\n"
+        "  apply [--save] [--dry-run] [--force] [--report FILE]\n"
+        "                                   write to each turnstile the rows that differ from its\n"
+        "                                   template and read them back; --save then sends \"M\" "
+        "to\n"
+        "                                   each turnstile whose rows all read back as written;\n"
+        "                                   --dry-run only reads and lists what would be written;\n"
+        "                                   a template's values outside their rows' ranges only\n"
+        "                                   with --force;\n"
+        "                                   --report also writes the visit report of the apply\n"
+        "  report -o FILE.pdf|FILE.html|FILE.csv\n"
+        "                                   read each turnstile and write the visit report\n"
+        "\n"
+        "options:\n"
+        "  --port NAME    COM1, any COMn, or a device path; repeat to run on several lines at "
+        "once\n"
+        "                 (default: the port stored by the window)\n"
+        "  --baud N       line rate instead of the stored one (default 9600)\n"
+        "  --gate         include the gate rows 16-18\n"
+        "  --site FILE    every turnstile of a site file (.mvsite): its ports, rates and gates;\n"
+        "                 not with --port, --baud or --gate\n"
+        "  --only NAME    only the turnstile of that name; repeat for several\n"
+        "  --json         one JSON document per port (with --site: per turnstile) on standard "
+        "output\n"
+        "  --trace FILE   write every byte sent and received to FILE (\"-\": standard error)\n"
+        "  --lang ru|en   the language of the messages (default: the locale's)\n"
+        "  --help, --version\n"
+        "\n"
+        "exit status: 0 done; 1 the controller did not answer or refused, or interrupted;\n"
+        "2 usage, file or value error (nothing sent); 3 the port could not be opened;\n"
+        "4 differences (verify, check, apply --dry-run, a row read back other than written).\n"
+        "With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.\n");
+}
 
 namespace
 {
@@ -104,9 +117,8 @@ CliParse ParseCliArguments(const QStringList &arguments)
                 return std::nullopt;
             return arguments[++i];
         };
-        const auto needs = [&](const char *what) {
-            return fail(QStringLiteral("%1 needs %2").arg(arg, QLatin1String(what)));
-        };
+        // What an option is missing, in a whole sentence with the option's name.
+        const auto needs = [&](const char *sentence) { return fail(Cli::tr(sentence).arg(arg)); };
 
         // Options of the whole program may stand anywhere; after the command,
         // its own options and arguments.
@@ -121,15 +133,18 @@ CliParse ParseCliArguments(const QStringList &arguments)
         if (arg == u"--port") {
             const auto v = value();
             if (!v || v->isEmpty())
-                return needs("a port name");
+                //: %1 is the option, --port
+                return needs(QT_TRANSLATE_NOOP("Cli", "%1 needs a port name"));
             o.ports << *v;
         } else if (arg == u"--baud") {
             const auto v = value();
             if (!v)
-                return needs("a rate");
+                //: %1 is the option, --baud
+                return needs(QT_TRANSLATE_NOOP("Cli", "%1 needs a rate"));
             const auto rate = wholeNumber(*v, 1, 4000000);
             if (!rate)
-                return fail(QStringLiteral("--baud: %1 is not a rate from 1 to 4000000").arg(*v));
+                //: %1 is what was given after --baud
+                return fail(Cli::tr("--baud: %1 is not a rate from 1 to 4000000").arg(*v));
             o.baud = rate;
         } else if (arg == u"--gate") {
             o.gate = true;
@@ -138,31 +153,34 @@ CliParse ParseCliArguments(const QStringList &arguments)
         } else if (arg == u"--site") {
             const auto v = value();
             if (!v || v->isEmpty())
-                return needs("a site file");
+                //: %1 is the option, --site
+                return needs(QT_TRANSLATE_NOOP("Cli", "%1 needs a site file"));
             if (!o.site.isEmpty())
-                return fail(QStringLiteral("--site is given once"));
+                return fail(Cli::tr("--site is given once"));
             o.site = *v;
         } else if (arg == u"--only") {
             const auto v = value();
             if (!v || v->isEmpty())
-                return needs("a turnstile name");
+                //: %1 is the option, --only
+                return needs(QT_TRANSLATE_NOOP("Cli", "%1 needs a turnstile name"));
             o.only << *v;
         } else if (arg == u"--trace") {
             const auto v = value();
             if (!v || v->isEmpty())
-                return needs("a file name");
+                //: %1 is the option, --trace or -o
+                return needs(QT_TRANSLATE_NOOP("Cli", "%1 needs a file name"));
             o.trace = *v;
         } else if (o.command == CliCommand::None) {
             const auto command = commandNamed(arg);
             if (!command)
-                return fail(arg.startsWith(u'-') ? QStringLiteral("unknown option %1").arg(arg)
-                                                 : QStringLiteral("unknown command %1").arg(arg));
+                return fail(arg.startsWith(u'-') ? Cli::tr("unknown option %1").arg(arg)
+                                                 : Cli::tr("unknown command %1").arg(arg));
             o.command = *command;
         } else if ((o.command == CliCommand::Read || o.command == CliCommand::Report) &&
                    arg == u"-o") {
             const auto v = value();
             if (!v || v->isEmpty())
-                return needs("a file name");
+                return needs(QT_TRANSLATE_NOOP("Cli", "%1 needs a file name"));
             o.outFile = *v;
         } else if (o.command == CliCommand::Write && arg == u"--verify") {
             o.verifyAfter = true;
@@ -174,7 +192,7 @@ CliParse ParseCliArguments(const QStringList &arguments)
         } else if (o.command == CliCommand::Apply && arg == u"--report") {
             const auto v = value();
             if (!v || v->isEmpty())
-                return needs("a file name");
+                return needs(QT_TRANSLATE_NOOP("Cli", "%1 needs a file name"));
             o.reportFile = *v;
         } else if ((o.command == CliCommand::Write || o.command == CliCommand::Apply) &&
                    arg == u"--force") {
@@ -184,48 +202,51 @@ CliParse ParseCliArguments(const QStringList &arguments)
         } else if (o.command == CliCommand::Angle && arg == u"--interval") {
             const auto v = value();
             if (!v)
-                return needs("milliseconds");
+                //: %1 is the option, --interval
+                return needs(QT_TRANSLATE_NOOP("Cli", "%1 needs milliseconds"));
             const auto ms = wholeNumber(*v, 10, 3600000);
             if (!ms)
+                //: %1 is what was given after --interval
                 return fail(
-                    QStringLiteral("--interval: %1 is not a number of ms from 10 to 3600000")
-                        .arg(*v));
+                    Cli::tr("--interval: %1 is not a number of ms from 10 to 3600000").arg(*v));
             o.intervalMs = *ms;
         } else if ((o.command == CliCommand::Write || o.command == CliCommand::Verify) &&
                    (!arg.startsWith(u'-') || arg == u"-")) {
             o.arguments << arg;
         } else {
-            return fail(arg.startsWith(u'-') ? QStringLiteral("unknown option %1").arg(arg)
-                                             : QStringLiteral("unexpected argument %1").arg(arg));
+            return fail(arg.startsWith(u'-') ? Cli::tr("unknown option %1").arg(arg)
+                                             : Cli::tr("unexpected argument %1").arg(arg));
         }
     }
 
     if (o.command == CliCommand::None)
-        return fail(QStringLiteral("no command given"));
+        return fail(Cli::tr("no command given"));
     if ((o.command == CliCommand::Write || o.command == CliCommand::Verify) &&
         o.arguments.isEmpty())
-        return fail(QStringLiteral("%1 needs a parameter set file or NN=VALUE arguments")
+        //: %1 is the command, write or verify
+        return fail(Cli::tr("%1 needs a parameter set file or NN=VALUE arguments")
                         .arg(o.command == CliCommand::Write ? u"write" : u"verify"));
     if (o.command == CliCommand::Ports && !o.ports.isEmpty())
-        return fail(QStringLiteral("ports lists every port; it takes no --port"));
+        return fail(Cli::tr("ports lists every port; it takes no --port"));
     if (o.command == CliCommand::Ports && !o.site.isEmpty())
-        return fail(QStringLiteral("ports lists every port; it takes no --site"));
+        return fail(Cli::tr("ports lists every port; it takes no --site"));
     if (!o.site.isEmpty()) {
         // The site file says each turnstile's port, rate and gate.
         if (!o.ports.isEmpty() || o.baud || o.gate)
-            return fail(QStringLiteral("--site says the ports, rates and gates: it takes no "
-                                       "--port, --baud or --gate"));
+            return fail(Cli::tr("--site says the ports, rates and gates: it takes no "
+                                "--port, --baud or --gate"));
     } else {
         if (!o.only.isEmpty())
-            return fail(QStringLiteral("--only names turnstiles of a --site"));
+            return fail(Cli::tr("--only names turnstiles of a --site"));
         if (o.command == CliCommand::Check || o.command == CliCommand::Apply ||
             o.command == CliCommand::Report)
-            return fail(QStringLiteral("%1 works on a site: it needs --site")
+            //: %1 is the command, check, apply or report
+            return fail(Cli::tr("%1 works on a site: it needs --site")
                             .arg(o.command == CliCommand::Check   ? u"check"
                                  : o.command == CliCommand::Apply ? u"apply"
                                                                   : u"report"));
     }
     if (o.command == CliCommand::Report && o.outFile.isEmpty())
-        return fail(QStringLiteral("report needs -o FILE.pdf, FILE.html or FILE.csv"));
+        return fail(Cli::tr("report needs -o FILE.pdf, FILE.html or FILE.csv"));
     return {o, {}};
 }

@@ -50,4 +50,5 @@ struct CliParse {
 
 CliParse ParseCliArguments(const QStringList &arguments);
 
-extern const char kCliUsage[];
+// The text of --help, in the user's language.
+QString CliUsage();

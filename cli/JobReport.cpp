@@ -2,6 +2,7 @@
 
 #include "controller/ParameterRows.h"
 #include "platform/NetPort.h"
+#include "texts/Language.h"
 
 namespace
 {
@@ -62,6 +63,16 @@ void JobReport::Fail(int status, const QString &message)
     status_ = WorseStatus(status_, status);
     if (error_.isEmpty())
         error_ = message;
+}
+
+void JobReport::Fail(int status, const std::function<QString()> &say)
+{
+    Error(say());
+    status_ = WorseStatus(status_, status);
+    if (error_.isEmpty()) {
+        const UntranslatedScope english;
+        error_ = say();
+    }
 }
 
 void JobReport::Status(int status)

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -44,7 +45,11 @@ class JobReport
     // A line of standard error, at once.
     void Error(const QString &message);
     // An error that sets the status; the first one is the document's "error".
+    // A designed text, the same in every language:
     void Fail(int status, const QString &message);
+    // A text of the tool's own, made by `say`: shown in the user's language,
+    // and in the document in English, which never changes with the language.
+    void Fail(int status, const std::function<QString()> &say);
     void Status(int status);
     // A member of the document's "rows", for further members.
     OrderedJson &AddRow(int row, int value);

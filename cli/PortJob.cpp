@@ -1,5 +1,6 @@
 #include "PortJob.h"
 
+#include "CliText.h"
 #include "RowTexts.h"
 #include "StopSignal.h"
 
@@ -29,7 +30,7 @@ using FailureText = QString (*)(const TransactionResult &, const QString &);
 bool wentThrough(const BatchResult &result, JobReport &report, FailureText failureText)
 {
     if (result.interrupted) {
-        report.Fail(Exit::Controller, CliText::Interrupted());
+        report.Fail(Exit::Controller, CliText::Interrupted);
         return false;
     }
     if (!result.ok()) {
@@ -90,14 +91,15 @@ void writeRows(ControllerProtocol &protocol, const CliOptions &options, const Ro
         if (!wentThrough(read, report, ReadFailureText))
             return;
         if (!read.differing.empty()) {
-            report.Fail(Exit::Differs, CliText::ReadBackWrong(RowList(read.differing)));
+            report.Fail(Exit::Differs,
+                        [&] { return CliText::ReadBackWrong(RowList(read.differing)); });
             return;
         }
     }
     report.Out(Msg::ParametersWritten);
     if (options.save) {
         if (StopRequested()) {
-            report.Fail(Exit::Controller, CliText::Interrupted());
+            report.Fail(Exit::Controller, CliText::Interrupted);
             return;
         }
         if (!protocol.SaveToEeprom()) {
@@ -133,7 +135,7 @@ void verifyRows(ControllerProtocol &protocol, const RowSet &set, JobReport &repo
         rows.append(row);
     report.Extra(QStringLiteral("differences"), rows);
     if (!result.differing.empty())
-        report.Fail(Exit::Differs, CliText::RowsDiffer(RowList(result.differing)));
+        report.Fail(Exit::Differs, [&] { return CliText::RowsDiffer(RowList(result.differing)); });
 }
 
 void angle(ControllerProtocol &protocol, const CliOptions &options, JobReport &report)
@@ -165,8 +167,10 @@ void angle(ControllerProtocol &protocol, const CliOptions &options, JobReport &r
             doc.Set(QStringLiteral("ok"), true);
             doc.Set(QStringLiteral("time_ms"), at);
             doc.Set(QStringLiteral("angle"), value);
-            report.Out(QStringLiteral("%1 ms  ").arg(at) + Msg::CurrentAngle +
-                       QString::number(value));
+            //: A reading: %1 milliseconds since the start, %2 the window's own
+            //: "Текущий угол: ..." text
+            report.Out(
+                Cli::tr("%1 ms  %2").arg(at).arg(Msg::CurrentAngle + QString::number(value)));
         } else {
             doc.Set(QStringLiteral("ok"), false);
             doc.Set(QStringLiteral("time_ms"), at);
@@ -206,10 +210,14 @@ JobResult RunPortJob(const CliOptions &options, const RowSet &set, const LineSet
     if (!opened) {
         // A device server's reason is the one this attempt met: probing again
         // would connect once more and could wait out another connect bound.
-        report.Fail(Exit::PortClosed,
-                    NetPortOf(port)
-                        ? CliText::PortNotOpen(port, PortFailureText(serial.LastFailure()))
-                        : CliText::OpenFailure(port, ProbePort(port)));
+        // The document's words are made in English, the message in the user's
+        // language: the probe, once, before either.
+        const std::optional<PortDeviceInfo> probed =
+            NetPortOf(port) ? std::nullopt : std::optional(ProbePort(port));
+        report.Fail(Exit::PortClosed, [&] {
+            return probed ? CliText::OpenFailure(port, *probed)
+                          : CliText::PortNotOpen(port, PortFailureText(serial.LastFailure()));
+        });
         return report.Finish(withRows);
     }
 

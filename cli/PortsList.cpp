@@ -1,13 +1,14 @@
 #include "PortsList.h"
 
+#include "CliText.h"
 #include "OrderedJson.h"
 #include "platform/ConfigPaths.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
 #include "platform/PortLinks.h"
 #include "platform/SerialDevices.h"
+#include "texts/Language.h"
 #include "texts/PortTexts.h"
-#include "texts/Texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,7 @@ namespace
 
 QString stateName(PortState state)
 {
-    return Msg::PortStateName(state).toLower();
+    return PortStateName(state).toLower();
 }
 
 // COM2 before COM12, ttyS1 before ttyUSB0: the text before the trailing number,
@@ -70,30 +71,38 @@ int ListPorts(bool json)
         // single connection would drop the program that holds it.
         const std::optional<NetPortName> net = NetPortOf(name);
         const PortDeviceInfo info = net ? ProbeNetPort(name, *net, false) : ProbePort(name);
+        // The document's words are the same in every language.
         OrderedJson doc;
-        doc.Set(QStringLiteral("name"), name)
-            .Set(QStringLiteral("target"), target)
-            .Set(QStringLiteral("state"),
-                 net ? QStringLiteral("device server, not checked") : stateName(info.state));
-        const QString detail = PortDetailText(info);
-        if (!detail.isEmpty())
-            doc.Set(QStringLiteral("detail"), detail);
+        {
+            const UntranslatedScope english;
+            doc.Set(QStringLiteral("name"), name)
+                .Set(QStringLiteral("target"), target)
+                .Set(QStringLiteral("state"),
+                     net ? QStringLiteral("device server, not checked") : stateName(info.state));
+            if (const QString detail = PortDetailText(info); !detail.isEmpty())
+                doc.Set(QStringLiteral("detail"), detail);
+        }
         linkDocs.push_back(doc);
+        const QString detail = PortDetailText(info);
         text += QStringLiteral("%1 -> %2  %3")
                     .arg(name, target,
-                         net ? QStringLiteral("device server, not checked") : stateName(info.state))
+                         //: The state of a port that leads to a device server on the network
+                         net ? Cli::tr("device server, not checked") : stateName(info.state))
                     .toUtf8();
         if (!detail.isEmpty())
             text += " (" + detail.toUtf8() + ')';
         text += '\n';
     }
     if (names.isEmpty())
-        text += "no COMn links in " + links.path().toUtf8() + '\n';
+        //: %1 is the folder of the port links
+        text += Cli::tr("no COMn links in %1").arg(links.path()).toUtf8() + '\n';
 
     const QStringList devices = serialDevices();
     QJsonArray deviceDocs;
-    text += "serial devices:";
-    text += devices.isEmpty() ? " none\n" : "\n";
+    //: The heading of the list of serial devices that follows
+    text += (devices.isEmpty() ? Cli::tr("serial devices: none") : Cli::tr("serial devices:"))
+                .toUtf8() +
+            '\n';
     for (const QString &device : devices) {
         deviceDocs.append(device);
         text += "  " + device.toUtf8() + '\n';

@@ -1,5 +1,6 @@
 #include "SiteCli.h"
 
+#include "CliText.h"
 #include "Console.h"
 #include "JobReport.h"
 #include "OrderedJson.h"
@@ -15,6 +16,7 @@
 #include "report/VisitReport.h"
 #include "texts/CliTexts.h"
 #include "texts/FileTexts.h"
+#include "texts/Language.h"
 #include "texts/PortTexts.h"
 #include "texts/SiteTexts.h"
 #include "texts/Texts.h"
@@ -23,7 +25,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QJsonArray>
 
 #include <cstdio>
@@ -215,7 +216,11 @@ Told SiteCommandRun::Tell(const SiteTurnstileResult &r) const
 {
     Told told;
     told.status = r.status;
-    told.error = failureText(r);
+    {
+        // The document's words never change with the language.
+        const UntranslatedScope english;
+        told.error = failureText(r);
+    }
     const auto rowsRead = [&] {
         for (int row = 0; row < kRowCount; ++row)
             if (r.values.values[row])
@@ -424,6 +429,15 @@ OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &t
 
 } // namespace
 
+bool SiteCommandWritesPdf(const CliOptions &options)
+{
+    const QString reportFile = options.command == CliCommand::Report  ? options.outFile
+                               : options.command == CliCommand::Apply ? options.reportFile
+                                                                      : QString();
+    return !options.site.isEmpty() && !reportFile.isEmpty() &&
+           visitReportFormatOf(reportFile) == VisitReportFormat::Pdf;
+}
+
 int RunSiteCommand(const CliOptions &options, TraceSink *trace)
 {
     // Everything is checked before the first byte goes out: the site, the names,
@@ -590,8 +604,10 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
             if (const auto failed = saveParameterSetFile(path, r.values)) {
                 run.Error(r, ParameterSetErrorText(*failed));
                 told.status = WorseSiteStatus(told.status, SiteStatus::Usage);
-                if (told.error.isEmpty())
+                if (told.error.isEmpty()) {
+                    const UntranslatedScope english;
                     told.error = ParameterSetErrorText(*failed);
+                }
             } else {
                 told.file = path;
                 //: %1: the parameter set file written
@@ -619,16 +635,6 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
         const VisitReportData data = SiteVisitReport(
             site, results, apply, started, QStringLiteral("Morvalin " MORVALIN_VERSION),
             [](const SiteTurnstileResult &r) { return failureText(r); });
-        // A PDF is set with Qt's fonts, which need the graphical part of Qt; the
-        // "offscreen" platform serves without a display.
-        std::unique_ptr<QGuiApplication> gui;
-        if (*reportFormat == VisitReportFormat::Pdf && !QCoreApplication::instance()) {
-            static int argc = 3;
-            static char name[] = "morvalin-cli", platform[] = "-platform",
-                        offscreen[] = "offscreen";
-            static char *argv[] = {name, platform, offscreen, nullptr};
-            gui = std::make_unique<QGuiApplication>(argc, argv);
-        }
         if (const QString why = writeVisitReport(reportFile, *reportFormat, data); !why.isEmpty()) {
             //: %1: the report file; %2: why it was not written
             error(SiteCli::tr("%1: the report was not written: %2").arg(reportFile, why));

@@ -9,4 +9,8 @@ class TraceSink;
 // sent (exit status 2 and nothing sent when any of it fails), runs the command
 // on the turnstiles chosen and prints what each one did; the exit status, the
 // worst of the turnstiles'.
+// The run sets a PDF, which needs Qt's fonts and so a QGuiApplication (the
+// "offscreen" platform serves without a display) where all else needs Qt Core.
+bool SiteCommandWritesPdf(const CliOptions &options);
+
 int RunSiteCommand(const CliOptions &options, TraceSink *trace);

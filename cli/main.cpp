@@ -1,6 +1,7 @@
 // morvalin-cli: the controller from a shell, on one line or on many at once.
 
 #include "CliOptions.h"
+#include "CliText.h"
 #include "Console.h"
 #include "JobReport.h"
 #include "PortJob.h"
@@ -8,6 +9,7 @@
 #include "SetFile.h"
 #include "SiteCli.h"
 #include "StopSignal.h"
+#include "texts/Language.h"
 
 #include "controller/Serialport.h"
 #include "controller/Trace.h"
@@ -19,7 +21,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonDocument>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -35,8 +39,8 @@ namespace
 
 void usageError(const QString &why)
 {
-    std::fprintf(stderr, "morvalin-cli: %s\nTry 'morvalin-cli --help'.\n",
-                 why.toUtf8().constData());
+    std::fprintf(stderr, "morvalin-cli: %s\n%s\n", why.toUtf8().constData(),
+                 Cli::tr("Try 'morvalin-cli --help'.").toUtf8().constData());
 }
 
 void error(const QString &message)
@@ -110,6 +114,8 @@ struct TraceOutput {
 
     void Close(const QString &name)
     {
+        //: %1 is the trace file
+        const QString cut = Cli::tr("%1: the trace was not written in full").arg(name);
         if (writer && !writer->Good())
             error(CliText::TraceIncomplete(name));
         if (stream && stream != stderr && std::fclose(stream) != 0)
@@ -125,6 +131,27 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // The translations need the application object. It takes the user's locale
+    // for everything (setlocale); numbers in files and JSON stay as C writes them.
+    // A PDF report is set with Qt's fonts, which need the graphical part of Qt:
+    // the arguments are looked at once before, in English, to choose which.
+    std::unique_ptr<QCoreApplication> app;
+    QStringList early = arguments;
+    ChooseLanguage(early, {});
+    if (const CliParse peek = ParseCliArguments(early);
+        peek.options && SiteCommandWritesPdf(*peek.options)) {
+        static int guiArgc = 3;
+        static char name[] = "morvalin-cli", platform[] = "-platform", offscreen[] = "offscreen";
+        static char *guiArgv[] = {name, platform, offscreen, nullptr};
+        app = std::make_unique<QGuiApplication>(guiArgc, guiArgv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    if (const auto languageError = SetUpLanguage(arguments)) {
+        usageError(*languageError);
+        return Exit::Usage;
+    }
     const CliParse parse = ParseCliArguments(arguments);
     if (!parse.options) {
         usageError(parse.error);
@@ -133,7 +160,7 @@ int main(int argc, char **argv)
     CliOptions options = *parse.options;
     switch (options.command) {
     case CliCommand::Help:
-        std::fputs(kCliUsage, stdout);
+        std::fputs(CliUsage().toUtf8().constData(), stdout);
         return Exit::Done;
     case CliCommand::Version:
         std::printf("morvalin-cli %s\n", MORVALIN_VERSION);

@@ -74,13 +74,16 @@ _morvalin_cli()
         --interval)
             COMPREPLY=($(compgen -W "50 100 200 500 1000" -- "$cur"))
             return ;;
+        --lang)
+            COMPREPLY=($(compgen -W "ru en" -- "$cur"))
+            return ;;
     esac
 
 
-    local global="--port --baud --gate --site --only --json --trace --help --version"
+    local global="--port --baud --gate --site --only --json --trace --lang --help --version"
     local commands="read write verify save-eeprom load-eeprom angle ports"
     if [[ $site ]]; then
-        global="--only --json --trace --help --version"
+        global="--only --json --trace --lang --help --version"
         commands="read write verify save-eeprom load-eeprom angle check apply report"
     fi
     case $command in

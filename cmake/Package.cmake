@@ -99,8 +99,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt finds its window system plugins only at run time, so no library dependency
 # names them; the faces the windows were laid out in come from Debian's font
-# packages, where fontconfig finds them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2 | fonts-liberation, fonts-lobster")
+# packages, where fontconfig finds them. Qt's own Russian (its file dialog and
+# standard buttons) is loaded at run time from qt6-translations-l10n.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation2 | fonts-liberation, fonts-lobster")
 # morvalin-cli's completion is a file for bash-completion to load.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -1,6 +1,7 @@
 // Entry point: answers the command line, then creates the three windows once,
 // in their fixed order, shows the main window and runs until it is closed.
 
+#include "texts/Language.h"
 #include "ui/Application.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLocale>
 #include <QStringList>
 #include <QTimer>
 
@@ -31,10 +33,10 @@ namespace
 constexpr int kExitUsage = 2;
 constexpr int kExitNoDisplay = 1;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("morvalin", text);
-}
+// The program's own words before and around the window (context "morvalin").
+struct Words {
+    Q_DECLARE_TR_FUNCTIONS(morvalin)
+};
 
 void say(std::FILE *to, const QString &text)
 {
@@ -42,12 +44,18 @@ void say(std::FILE *to, const QString &text)
     std::fflush(to);
 }
 
-// What the command line asked for: the window, with a parameter set file to offer
-// for review or none; or an exit status once the terminal has been answered.
+// What the command line asked for: the window, in a language, with a parameter
+// set file to offer for review or none; or an exit status once the terminal has
+// been answered.
 struct CommandLine {
     std::optional<int> exitStatus;
     QString file;
+    Language language = Language::English;
 };
+
+// Said when the window system cannot be reached while the application object is
+// made; put into words beforehand, while the language's translations are there.
+QString noDisplayLine;
 
 // Answered before any window exists, so that --help, --version and a wrong
 // argument need no display and never reach the window system.
@@ -57,18 +65,48 @@ CommandLine parseCommandLine(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("morvalin"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVALIN_VERSION));
 
+    // The language first, so that the help and every error are in it: --lang is
+    // taken out of the arguments here (the parser lists it for the help only).
+    CommandLine result;
+    QStringList arguments = QCoreApplication::arguments();
+    const QString program = arguments.isEmpty() ? QString() : arguments.takeFirst();
+    const LanguageChoice choice = ChooseLanguage(arguments, QLocale::system().uiLanguages());
+    result.language = choice.language;
+    const InstalledLanguage installed = InstallLanguage(choice.language);
+    for (const QString &warning : LanguageWarnings(installed))
+        say(stderr, QStringLiteral("morvalin: %1\n").arg(warning));
+    if (choice.bad) {
+        say(stderr, QStringLiteral("morvalin: %1\n").arg(LanguageUsageError(choice)));
+        result.exitStatus = kExitUsage;
+        return result;
+    }
+    const QString display = qEnvironmentVariable("DISPLAY");
+    noDisplayLine =
+        display.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+            ? Words::tr("no display to show the window on (DISPLAY is not set); start it in a "
+                        "desktop session, or see morvalin --help")
+            //: %1 is the X display, e.g. ":0".
+            : Words::tr("cannot show the window on display %1").arg(display);
+
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        tr("Service tool for the controller of a motorised turnstile on an RS-232 line."));
+        Words::tr("Service tool for the controller of a motorised turnstile on an RS-232 line."));
     // Qt's own options keep their single dash ("-platform offscreen").
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("lang"),
+        Words::tr("The language of the program's own words: ru or en (default: the locale's)."),
+        QStringLiteral("ru|en")));
+    //: The name of the program's one argument in its --help
+    const QString file = Words::tr("file");
     parser.addPositionalArgument(
-        QStringLiteral("file"),
-        tr("A parameter set file (.mvp), offered for review once the window is up, or a site "
-           "file (.mvsite), opened in its window."),
-        QStringLiteral("[file]"));
+        file,
+        Words::tr(
+            "A parameter set file (.mvp), offered for review once the window is up, or a site "
+            "file (.mvsite), opened in its window."),
+        QStringLiteral("[%1]").arg(file));
     // The options every Qt program understands are taken here too (the window
     // takes them again when it is made), so that none is mistaken for a file.
     for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin",
@@ -84,8 +122,7 @@ CommandLine parseCommandLine(int argc, char **argv)
         parser.addOption(option);
     }
 
-    CommandLine result;
-    if (!parser.parse(QCoreApplication::arguments())) {
+    if (!parser.parse(QStringList{program} + arguments)) {
         say(stderr, QStringLiteral("morvalin: %1\n").arg(parser.errorText()));
         result.exitStatus = kExitUsage;
         return result;
@@ -103,7 +140,7 @@ CommandLine parseCommandLine(int argc, char **argv)
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         //: %1 is the first argument too many.
-        const QString why = tr("one file at most; %1 is one too many").arg(files.at(1));
+        const QString why = Words::tr("one file at most; %1 is one too many").arg(files.at(1));
         say(stderr, QStringLiteral("morvalin: %1\n").arg(why));
         result.exitStatus = kExitUsage;
         return result;
@@ -113,8 +150,8 @@ CommandLine parseCommandLine(int argc, char **argv)
         if (!info.isFile() || !info.isReadable()) {
             //: %1 is the argument as given; it is refused before any window opens.
             const QString why = !info.exists()
-                                    ? tr("%1: no such file or option (see morvalin --help)")
-                                    : tr("%1: not a readable file");
+                                    ? Words::tr("%1: no such file or option (see morvalin --help)")
+                                    : Words::tr("%1: not a readable file");
             say(stderr, QStringLiteral("morvalin: %1\n").arg(why.arg(files.first())));
             result.exitStatus = kExitUsage;
             return result;
@@ -136,14 +173,7 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &context, co
         heldMessages << qFormatLogMessage(type, context, text);
         return;
     }
-    const QString display = qEnvironmentVariable("DISPLAY");
-    const QString line =
-        display.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-            ? tr("no display to show the window on (DISPLAY is not set); start it in a "
-                 "desktop session, or see morvalin --help")
-            //: %1 is the X display, e.g. ":0".
-            : tr("cannot show the window on display %1").arg(display);
-    say(stderr, QStringLiteral("morvalin: %1\n").arg(line));
+    say(stderr, QStringLiteral("morvalin: %1\n").arg(noDisplayLine));
     std::_Exit(kExitNoDisplay);
 }
 
@@ -165,6 +195,9 @@ int main(int argc, char **argv)
     TApplication::setApplicationName(QStringLiteral("morvalin"));
     TApplication::setApplicationVersion(QStringLiteral(MORVALIN_VERSION));
     TApplication::setDesktopFileName(QStringLiteral("morvalin"));
+    // Again for the window's application object: the translations went with the
+    // command line's.
+    InstallLanguage(commandLine.language);
     // The resources live in a static library: register them explicitly.
     Q_INIT_RESOURCE(morvalin);
     QIcon icon;

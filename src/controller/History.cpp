@@ -57,6 +57,23 @@ void syncFolder(const QString &dir)
     }
 }
 
+// Recording never throws to its caller (a window's handler, or a run's end):
+// whatever goes wrong on the way is told as a failure.
+template <typename Action> std::optional<HistoryFailure> guarded(const Action &action) noexcept
+{
+    try {
+        return action();
+    } catch (const std::exception &e) {
+        HistoryFailure failure;
+        failure.what = QString::fromLocal8Bit(e.what());
+        return failure;
+    } catch (...) {
+        HistoryFailure failure;
+        failure.what = QStringLiteral("?");
+        return failure;
+    }
+}
+
 } // namespace
 
 QString DefaultHistoryFolder()
@@ -70,35 +87,12 @@ History::History(QString folder, int limit) : folder_(std::move(folder)), limit_
 
 std::optional<HistoryFailure> History::record(const ParameterSet &set) noexcept
 {
-    try {
-        return recordOrThrow(set);
-    } catch (const std::exception &e) {
-        HistoryFailure failure;
-        failure.what = QString::fromLocal8Bit(e.what());
-        return failure;
-    } catch (...) {
-        HistoryFailure failure;
-        failure.what = QStringLiteral("?");
-        return failure;
-    }
+    return guarded([&] { return recordOrThrow(set); });
 }
 
 std::vector<std::optional<HistoryFailure>>
 History::record(const std::vector<ParameterSet> &sets) noexcept
 {
-    const auto guarded = [](const auto &action) -> std::optional<HistoryFailure> {
-        try {
-            return action();
-        } catch (const std::exception &e) {
-            HistoryFailure failure;
-            failure.what = QString::fromLocal8Bit(e.what());
-            return failure;
-        } catch (...) {
-            HistoryFailure failure;
-            failure.what = QStringLiteral("?");
-            return failure;
-        }
-    };
     std::vector<std::optional<HistoryFailure>> failures(sets.size());
     for (std::size_t i = 0; i < sets.size(); ++i)
         failures[i] = guarded([&] { return recordOrThrow(sets[i], false); });

@@ -291,40 +291,52 @@ QByteArray formatParameterSet(const ParameterSet &set)
     return out.toUtf8();
 }
 
-ParameterSetResult loadParameterSetFile(const QString &path, const QString &displayName)
+ParameterSetBytes readParameterSetFile(const QString &path, const QString &displayName)
 {
     using K = ParameterSetError::Kind;
     const QString name = displayName.isEmpty() ? QDir::toNativeSeparators(path) : displayName;
+    auto refused = [](ParameterSetError e) {
+        return ParameterSetBytes{std::nullopt, std::move(e)};
+    };
     // Without O_NONBLOCK a FIFO would hold the open until some writer came; what
     // is not a regular file is refused once it is open, before anything is read.
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return failure(systemError(K::CannotRead, name, errno));
+        return refused(systemError(K::CannotRead, name, errno));
     struct stat st {
     };
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
-        return failure(systemError(K::CannotRead, name, error));
+        return refused(systemError(K::CannotRead, name, error));
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         if (S_ISDIR(st.st_mode))
-            return failure(systemError(K::CannotRead, name, EISDIR));
-        return failure(fileError(K::NotAFile, name, 0, {}));
+            return refused(systemError(K::CannotRead, name, EISDIR));
+        return refused(fileError(K::NotAFile, name, 0, {}));
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return failure(fileError(K::CannotRead, name, 0, file.errorString()));
+        return refused(fileError(K::CannotRead, name, 0, file.errorString()));
     }
     // One byte more than the limit tells an over-long file from a full one, also
     // where the file grows while it is read.
-    const QByteArray bytes = file.read(kParameterSetMaxBytes + 1);
+    QByteArray bytes = file.read(kParameterSetMaxBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        return failure(fileError(K::CannotRead, name, 0, file.errorString()));
-    return parseParameterSet(bytes, name);
+        return refused(fileError(K::CannotRead, name, 0, file.errorString()));
+    return {std::move(bytes), {}};
+}
+
+ParameterSetResult loadParameterSetFile(const QString &path, const QString &displayName)
+{
+    ParameterSetBytes read = readParameterSetFile(path, displayName);
+    if (!read.bytes)
+        return failure(std::move(read.error));
+    return parseParameterSet(*read.bytes,
+                             displayName.isEmpty() ? QDir::toNativeSeparators(path) : displayName);
 }
 
 std::optional<ParameterSetError> saveParameterSetFile(const QString &path, const ParameterSet &set)

@@ -115,7 +115,17 @@ ParameterSetResult parseParameterArguments(const QStringList &arguments);
 // caption and range label as a comment and its "NN=value" line, in row order.
 QByteArray formatParameterSet(const ParameterSet &set);
 
-// Reads the file (refusing it unread when too large) and parses it.
+// The bytes of a file, at most kParameterSetMaxBytes + 1 of them, or why not:
+// opened without waiting, and refused unread (NotAFile) when it is a FIFO, a
+// device or a socket, also behind a link.
+struct ParameterSetBytes {
+    std::optional<QByteArray> bytes;
+    ParameterSetError error; // meaningful only when !bytes
+};
+ParameterSetBytes readParameterSetFile(const QString &path, const QString &displayName = {});
+
+// Reads the file as readParameterSetFile does (refusing it unread when too large)
+// and parses it.
 ParameterSetResult loadParameterSetFile(const QString &path, const QString &displayName = {});
 
 // Replaces the file atomically (WriteFileAtomically). On failure nothing at

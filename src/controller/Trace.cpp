@@ -56,12 +56,12 @@ Shape shapeOf(std::uint8_t command)
     }
 }
 
-QString rowOf(std::uint8_t index)
+QString rowOf(const TraceWords &w, std::uint8_t index)
 {
     for (const ParameterRowDef &row : kParameterRows)
         if (row.deviceIndex == index)
-            return QStringLiteral("row %1").arg(RowNumberText(row.number));
-    return QStringLiteral("index %1").arg(index);
+            return w.row.arg(RowNumberText(row.number));
+    return w.index.arg(index);
 }
 
 QString sentText(const std::vector<std::uint8_t> &sent)
@@ -89,29 +89,29 @@ QString receivedText(std::uint8_t command, const std::vector<std::uint8_t> &rece
 }
 
 // What the command is about, as in "read row 05".
-QString subjectOf(const std::vector<std::uint8_t> &sent)
+QString subjectOf(const TraceWords &w, const std::vector<std::uint8_t> &sent)
 {
     switch (sent[0]) {
     case Cmd::ReadParameter:
-        return QStringLiteral("read ") + rowOf(sent[1]);
+        return w.read.arg(rowOf(w, sent[1]));
     case Cmd::WriteParameter:
-        return QStringLiteral("write ") + rowOf(sent[1]);
+        return w.write.arg(rowOf(w, sent[1]));
     case Cmd::CurrentAngle:
-        return QStringLiteral("angle");
+        return w.angle;
     case Cmd::ReadinessPoll:
-        return QStringLiteral("readiness");
+        return w.readiness;
     case Cmd::SaveToEeprom:
-        return QStringLiteral("save to EEPROM");
+        return w.saveToEeprom;
     case Cmd::LoadFromEeprom:
-        return QStringLiteral("load from EEPROM");
+        return w.loadFromEeprom;
     case Cmd::Permission:
         if (sent[1] == Cmd::Entry)
-            return QStringLiteral("entry permission");
+            return w.entryPermission;
         if (sent[1] == Cmd::Exit)
-            return QStringLiteral("exit permission");
-        return QStringLiteral("unknown permission");
+            return w.exitPermission;
+        return w.unknownPermission;
     default:
-        return QStringLiteral("not a command");
+        return w.notACommand;
     }
 }
 
@@ -125,26 +125,55 @@ QString headOf(const std::vector<std::uint8_t> &sent, const std::vector<std::uin
 }
 
 // The decoded text of a complete reply (or of a command that has none).
-QString completeText(const std::vector<std::uint8_t> &sent,
+QString completeText(const TraceWords &w, const std::vector<std::uint8_t> &sent,
                      const std::vector<std::uint8_t> &received)
 {
     const QString head = headOf(sent, received);
     switch (sent[0]) {
     case Cmd::ReadParameter:
-        return head + subjectOf(sent) + QStringLiteral(" = %1").arg(received[2]);
+        return head + w.value.arg(subjectOf(w, sent)).arg(received[2]);
     case Cmd::WriteParameter:
-        return head + subjectOf(sent) + QStringLiteral(" = %1").arg(sent[2]);
+        return head + w.value.arg(subjectOf(w, sent)).arg(sent[2]);
     case Cmd::CurrentAngle:
-        return head + QStringLiteral("angle %1").arg(received[0]);
+        return head + w.angleIs.arg(received[0]);
     case Cmd::ReadinessPoll:
-        return head +
-               (received[0] == Cmd::Ready ? QStringLiteral("ready") : QStringLiteral("not ready"));
+        return head + (received[0] == Cmd::Ready ? w.ready : w.notReady);
     default:
-        return head + subjectOf(sent);
+        return head + subjectOf(w, sent);
     }
 }
 
 } // namespace
+
+const TraceWords &TraceWords::Format()
+{
+    static const TraceWords words{
+        QStringLiteral("row %1"),
+        QStringLiteral("index %1"),
+        QStringLiteral("read %1"),
+        QStringLiteral("write %1"),
+        QStringLiteral("angle"),
+        QStringLiteral("readiness"),
+        QStringLiteral("save to EEPROM"),
+        QStringLiteral("load from EEPROM"),
+        QStringLiteral("entry permission"),
+        QStringLiteral("exit permission"),
+        QStringLiteral("unknown permission"),
+        QStringLiteral("not a command"),
+        QStringLiteral("%1 = %2"),
+        QStringLiteral("angle %1"),
+        QStringLiteral("ready"),
+        QStringLiteral("not ready"),
+        QStringLiteral("%1: wrong echo"),
+        QStringLiteral("%1 refused, status %2"),
+        QStringLiteral("%1: %2"),
+        QStringLiteral("no answer after %1 ms"),
+        QStringLiteral("line failed"),
+        QStringLiteral("unexpected byte"),
+        QStringLiteral("stale byte discarded"),
+    };
+    return words;
+}
 
 std::int64_t TraceNowUs()
 {
@@ -253,6 +282,7 @@ TraceDecoder::Exchange &TraceDecoder::exchangeOf(std::uint16_t port)
 
 QString TraceDecoder::Feed(const TraceEvent &event)
 {
+    const TraceWords &w = *words_;
     Exchange &ex = exchangeOf(event.port);
     const auto sentComplete = [&] {
         return !ex.sent.empty() && int(ex.sent.size()) >= shapeOf(ex.sent[0]).sent;
@@ -270,45 +300,44 @@ QString TraceDecoder::Feed(const TraceEvent &event)
         ex.sent.push_back(event.byte);
         if (sentComplete() && shapeOf(ex.sent[0]).reply == 0) {
             ex.open = false;
-            return completeText(ex.sent, ex.received);
+            return completeText(w, ex.sent, ex.received);
         }
         return {};
 
     case TraceEvent::Kind::Received: {
         if (!ex.open || !sentComplete())
-            return QStringLiteral("unexpected byte");
+            return w.unexpectedByte;
         ex.received.push_back(event.byte);
         const std::uint8_t command = ex.sent[0];
         const bool parameter = command == Cmd::ReadParameter || command == Cmd::WriteParameter;
         if (parameter && ex.received.size() == 1 && event.byte != command) {
             ex.open = false;
-            return headOf(ex.sent, ex.received) + subjectOf(ex.sent) +
-                   QStringLiteral(": wrong echo");
+            return headOf(ex.sent, ex.received) + w.wrongEcho.arg(subjectOf(w, ex.sent));
         }
         if (parameter && ex.received.size() == 2 && event.byte != 0) {
             ex.open = false;
-            return headOf(ex.sent, ex.received) + subjectOf(ex.sent) +
-                   QStringLiteral(" refused, status %1").arg(event.byte);
+            return headOf(ex.sent, ex.received) +
+                   w.refused.arg(subjectOf(w, ex.sent)).arg(event.byte);
         }
         if (int(ex.received.size()) < shapeOf(command).reply)
             return {};
         ex.open = false;
-        return completeText(ex.sent, ex.received);
+        return completeText(w, ex.sent, ex.received);
     }
 
     case TraceEvent::Kind::NoAnswer:
     case TraceEvent::Kind::LineFailed: {
         const QString what = event.kind == TraceEvent::Kind::NoAnswer
-                                 ? QStringLiteral("no answer after %1 ms").arg(event.waitMs)
-                                 : QStringLiteral("line failed");
+                                 ? w.noAnswerAfter.arg(event.waitMs)
+                                 : w.lineFailed;
         if (!ex.open || !sentComplete())
             return what;
         ex.open = false;
-        return headOf(ex.sent, ex.received) + subjectOf(ex.sent) + QStringLiteral(": ") + what;
+        return headOf(ex.sent, ex.received) + w.failed.arg(subjectOf(w, ex.sent), what);
     }
 
     case TraceEvent::Kind::Stale:
-        return QStringLiteral("stale byte discarded");
+        return w.staleDiscarded;
     }
     return {};
 }

@@ -80,12 +80,46 @@ class TracingLine : public Line
     std::uint16_t port_;
 };
 
+// The words a decoded exchange is told in, each a template with its %1 and %2
+// as noted. The trace format's own (Format()) are English and never change, so
+// that two trace files compare line for line whoever made them; the window may
+// tell the same exchanges in the user's language.
+struct TraceWords {
+    QString row;               // "row %1": the row number, 00..18
+    QString index;             // "index %1": a device index of no row
+    QString read;              // "read %1": the row
+    QString write;             // "write %1": the row
+    QString angle;             // "angle": the command asking for it
+    QString readiness;         // "readiness": the poll
+    QString saveToEeprom;      // "save to EEPROM"
+    QString loadFromEeprom;    // "load from EEPROM"
+    QString entryPermission;   // "entry permission"
+    QString exitPermission;    // "exit permission"
+    QString unknownPermission; // "unknown permission"
+    QString notACommand;       // "not a command"
+    QString value;             // "%1 = %2": the read or write, the value
+    QString angleIs;           // "angle %1": the angle received
+    QString ready;             // "ready"
+    QString notReady;          // "not ready"
+    QString wrongEcho;         // "%1: wrong echo": the read or write
+    QString refused;           // "%1 refused, status %2": the read or write, the status
+    QString failed;            // "%1: %2": the command, what became of its reply
+    QString noAnswerAfter;     // "no answer after %1 ms"
+    QString lineFailed;        // "line failed"
+    QString unexpectedByte;    // "unexpected byte"
+    QString staleDiscarded;    // "stale byte discarded"
+
+    static const TraceWords &Format();
+};
+
 // Groups the events of each port into exchanges and decodes them with the
 // parameter rows' device indices. Feed every event in order; the result is the
-// decoded exchange when this event completes one, else empty.
+// decoded exchange when this event completes one, else empty. `words` must
+// outlive the decoder.
 class TraceDecoder
 {
   public:
+    explicit TraceDecoder(const TraceWords &words = TraceWords::Format()) : words_(&words) {}
     QString Feed(const TraceEvent &event);
     void Reset() { ports_.clear(); }
 
@@ -96,6 +130,7 @@ class TraceDecoder
         bool open = false; // a command was sent and its reply is not complete
     };
     Exchange &exchangeOf(std::uint16_t port);
+    const TraceWords *words_;
     std::vector<std::pair<std::uint16_t, Exchange>> ports_;
 };
 

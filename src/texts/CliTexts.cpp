@@ -9,13 +9,13 @@ namespace CliText
 
 QString Interrupted()
 {
-    return QCoreApplication::translate("CliTexts", "Прервано.");
+    return QCoreApplication::translate("CliTexts", "Interrupted.");
 }
 
 QString PortNotOpen(const QString &port, const QString &reason)
 {
     //: %1: the port; %2: why it did not open
-    return QCoreApplication::translate("CliTexts", "Порт %1 не открыт: %2").arg(port, reason);
+    return QCoreApplication::translate("CliTexts", "Port %1 not open: %2").arg(port, reason);
 }
 
 QString OpenFailure(const QString &port, const PortDeviceInfo &info)
@@ -23,47 +23,51 @@ QString OpenFailure(const QString &port, const PortDeviceInfo &info)
     QString reason;
     switch (info.state) {
     case PortState::NoSuchName:
-        reason = QCoreApplication::translate("CliTexts", "нет такого порта");
+        reason = QCoreApplication::translate("CliTexts", "no such port");
         break;
     case PortState::Missing:
         //: %1: the device the port name leads to
-        reason = QCoreApplication::translate("CliTexts", "устройство %1 отсутствует")
+        reason = QCoreApplication::translate("CliTexts", "the device %1 is missing")
                      .arg(info.devicePath);
         break;
     case PortState::NotATerminal:
-        reason = QCoreApplication::translate("CliTexts", "%1 не последовательный порт")
-                     .arg(info.devicePath);
+        //: %1: the device the port name leads to
+        reason =
+            QCoreApplication::translate("CliTexts", "%1 is not a serial port").arg(info.devicePath);
         break;
     case PortState::Busy:
-        reason = QCoreApplication::translate("CliTexts", "порт занят");
+        reason = QCoreApplication::translate("CliTexts", "the port is busy");
         break;
     case PortState::PermissionDenied:
-        reason = QCoreApplication::translate("CliTexts", "нет доступа к %1").arg(info.devicePath);
+        //: %1: the device the port name leads to
+        reason = QCoreApplication::translate("CliTexts", "no access to %1").arg(info.devicePath);
         break;
     case PortState::Available:
-        reason = QCoreApplication::translate("CliTexts", "порт не принял настройки линии");
+        reason = QCoreApplication::translate("CliTexts", "the port refused the line settings");
         break;
     }
     if (const QString detail = PortDetailText(info); !detail.isEmpty())
-        reason += QStringLiteral(" (") + detail + u')';
+        //: %1: why the port did not open; %2: more about it (who holds it, which
+        //: group to join)
+        reason = QCoreApplication::translate("CliTexts", "%1 (%2)").arg(reason, detail);
     return PortNotOpen(port, reason);
 }
 
 QString NothingWritten()
 {
-    return QCoreApplication::translate("CliTexts", "Ни один параметр не записан.");
+    return QCoreApplication::translate("CliTexts", "No parameter was written.");
 }
 
 QString RowsWritten(const QString &rows)
 {
     //: %1: row numbers, e.g. "04, 09"
-    return QCoreApplication::translate("CliTexts", "Записаны параметры: %1").arg(rows);
+    return QCoreApplication::translate("CliTexts", "Parameters written: %1").arg(rows);
 }
 
 QString ReadBackOtherwise(const QString &row, int written, int read)
 {
     //: %1: a row number; %2: the value written; %3: the value read back
-    return QCoreApplication::translate("CliTexts", "%1: записано %2, прочитано %3")
+    return QCoreApplication::translate("CliTexts", "%1: wrote %2, read back %3")
         .arg(row)
         .arg(written)
         .arg(read);
@@ -71,52 +75,62 @@ QString ReadBackOtherwise(const QString &row, int written, int read)
 
 QString ReadBackWrong(const QString &rows)
 {
-    return QCoreApplication::translate("CliTexts", "Прочитаны не те значения: %1").arg(rows);
+    //: %1: row numbers, e.g. "04, 09"
+    return QCoreApplication::translate("CliTexts", "Other values read back: %1").arg(rows);
 }
 
 QString RowsDiffer(const QString &rows)
 {
-    return QCoreApplication::translate("CliTexts", "Отличаются параметры: %1").arg(rows);
+    //: %1: row numbers, e.g. "04, 09"
+    return QCoreApplication::translate("CliTexts", "Parameters that differ: %1").arg(rows);
 }
 
 QString NoRows()
 {
-    return QCoreApplication::translate("CliTexts", "Нет ни одного параметра.");
+    return QCoreApplication::translate("CliTexts", "No parameter given.");
 }
 
 QString GateRowsNeedGate()
 {
     return QCoreApplication::translate("CliTexts",
-                                       "Параметры 16–18 (для калитки) передаются только с --gate.");
+                                       "Rows 16–18 (for the gate) are sent only with --gate.");
 }
 
 QString CannotWriteFile(const QString &file, bool isFolder)
 {
-    return QCoreApplication::translate("CliTexts", "%1: файл не записать: %2")
-        .arg(file, isFolder ? QCoreApplication::translate("CliTexts", "это папка")
-                            : QCoreApplication::translate("CliTexts", "нет такой папки"));
+    //: %1: the file asked for
+    return (isFolder ? QCoreApplication::translate("CliTexts",
+                                                   "%1: cannot write the file: it is a folder")
+                     //: %1: the file asked for
+                     : QCoreApplication::translate("CliTexts",
+                                                   "%1: cannot write the file: no such folder"))
+        .arg(file);
 }
 
 QString TraceNotOpened(const QString &file, const QString &reason)
 {
-    return QCoreApplication::translate("CliTexts", "%1: файл не открыт: %2").arg(file, reason);
+    //: %1: the trace file; %2: the system's reason
+    return QCoreApplication::translate("CliTexts", "%1: cannot open the file: %2")
+        .arg(file, reason);
 }
 
 QString TraceIncomplete(const QString &file)
 {
-    return QCoreApplication::translate("CliTexts", "%1: трассировка записана не полностью")
+    //: %1: the trace file
+    return QCoreApplication::translate("CliTexts", "%1: the trace was not written in full")
         .arg(file);
 }
 
 QString NoPortChosen()
 {
-    return QCoreApplication::translate(
-        "CliTexts", "Порт не выбран: укажите --port или выберите порт в Morvalin.");
+    return QCoreApplication::translate("CliTexts",
+                                       "No port chosen: give --port or choose a port in Morvalin.");
 }
 
 QString SamePortTwice(const QString &first, const QString &second)
 {
-    return QCoreApplication::translate("CliTexts", "%1 и %2: один и тот же порт указан дважды.")
+    //: %1 and %2: two names of one port, e.g. COM1 and /dev/ttyUSB0
+    return QCoreApplication::translate("CliTexts", "%1 and %2: the same port is given twice.")
         .arg(first, second);
 }
 

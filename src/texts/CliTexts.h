@@ -1,7 +1,7 @@
 #pragma once
 // The command-line tool's own messages about ports, writes and files, which a
-// port's run and a site's run share. Like the program's other messages they are
-// Russian; each goes through QCoreApplication::translate (context "CliTexts").
+// port's run and a site's run share, in English through
+// QCoreApplication::translate (context "CliTexts").
 
 #include "platform/PortDevice.h"
 
@@ -11,7 +11,7 @@ namespace CliText
 {
 // The run was stopped by a signal before it ended.
 QString Interrupted();
-// "Порт COM3 не открыт: " and why.
+// "Port COM3 not open: " and why.
 QString PortNotOpen(const QString &port, const QString &reason);
 // Why a device port did not open, from what a probe found, with the advice the
 // line settings dialog gives.

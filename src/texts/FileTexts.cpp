@@ -1,5 +1,5 @@
 // Every text about parameter set files and the history that the technician
-// reads, in one place. They are Russian, like the program's other messages.
+// reads, in one place, in English; the translations give them in Russian.
 
 #include "texts/FileTexts.h"
 
@@ -23,17 +23,15 @@ QString fileWhere(const QString &name, int line)
 {
     if (line > 0)
         //: %1 is a file name, %2 a line number in it
-        return QCoreApplication::translate("FileTexts", "Файл \"%1\", строка %2")
-            .arg(name)
-            .arg(line);
+        return QCoreApplication::translate("FileTexts", "File \"%1\", line %2").arg(name).arg(line);
     //: %1 is a file name
-    return QCoreApplication::translate("FileTexts", "Файл \"%1\"").arg(name);
+    return QCoreApplication::translate("FileTexts", "File \"%1\"").arg(name);
 }
 
 QString argumentWhere(int position, const QString &detail)
 {
     //: %1 is the argument's position on the command line (1-based), %2 the argument
-    return QCoreApplication::translate("FileTexts", "Аргумент %1 (\"%2\")")
+    return QCoreApplication::translate("FileTexts", "Argument %1 (\"%2\")")
         .arg(position)
         .arg(detail);
 }
@@ -43,7 +41,7 @@ QString fileReason(const ParameterSetError &e)
 {
     if (e.systemError == EISDIR)
         //: why a folder cannot be opened as a parameter set
-        return QCoreApplication::translate("FileTexts", "это папка");
+        return QCoreApplication::translate("FileTexts", "it is a folder");
     if (e.systemError != 0)
         return systemReason(e.systemError);
     return e.detail;
@@ -55,53 +53,53 @@ QString problem(const ParameterSetError &e)
     switch (e.kind) {
     case K::CannotRead:
         //: %1 is the system's reason
-        return QCoreApplication::translate("FileTexts", "не удаётся прочитать: %1")
-            .arg(fileReason(e));
+        return QCoreApplication::translate("FileTexts", "cannot be read: %1").arg(fileReason(e));
     case K::CannotWrite:
         //: %1 is the system's reason
-        return QCoreApplication::translate("FileTexts", "не удаётся записать: %1")
-            .arg(fileReason(e));
+        return QCoreApplication::translate("FileTexts", "cannot be written: %1").arg(fileReason(e));
     case K::NotAFile:
         //: why a FIFO, a device or a socket cannot be opened as a parameter set
         return QCoreApplication::translate("FileTexts", "not a regular file");
     case K::TooLarge:
         //: %1 is the largest size of a parameter set file in KiB
         return QCoreApplication::translate("FileTexts",
-                                           "слишком велик для набора параметров (больше %1 КиБ)")
+                                           "too large for a parameter set (over %1 KiB)")
             .arg(kParameterSetMaxBytes / 1024);
     case K::NotText:
-        return QCoreApplication::translate("FileTexts", "не текст в кодировке UTF-8");
+        return QCoreApplication::translate("FileTexts", "not UTF-8 text");
     case K::MissingHeader:
         //: %1 is the header the first line must hold (not translated)
-        return QCoreApplication::translate("FileTexts", "нет заголовка \"%1\" в первой строке")
+        return QCoreApplication::translate("FileTexts",
+                                           "the first line does not hold the header \"%1\"")
             .arg(QLatin1String(kParameterSetHeader));
     case K::UnknownVersion:
         //: %1 is the version the file's header names
-        return QCoreApplication::translate("FileTexts", "неизвестная версия формата \"%1\"")
+        return QCoreApplication::translate("FileTexts", "unknown format version \"%1\"")
             .arg(e.detail);
     case K::NotARow:
         //: %1 is the offending line
         return QCoreApplication::translate("FileTexts",
-                                           "ожидается строка вида \"NN=значение\", а не \"%1\"")
+                                           "expected a row as \"NN=value\", not \"%1\"")
             .arg(e.detail);
     case K::UnknownRow:
         //: %1 is the row number as written
         return QCoreApplication::translate("FileTexts",
-                                           "неизвестный параметр \"%1\" (допустимы 00...18)")
+                                           "unknown parameter \"%1\" (00...18 are known)")
             .arg(e.detail);
     case K::DuplicateRow:
         return (e.source == ParameterSetError::Source::Arguments
                     //: %1 is a row number (two digits), %2 the argument that gave it first
                     ? QCoreApplication::translate("FileTexts",
-                                                  "параметр %1 уже задан в аргументе %2")
+                                                  "parameter %1 was already given in argument %2")
                     //: %1 is a row number (two digits), %2 the line that gave it first
-                    : QCoreApplication::translate("FileTexts", "параметр %1 уже задан в строке %2"))
+                    : QCoreApplication::translate("FileTexts",
+                                                  "parameter %1 was already given on line %2"))
             .arg(RowNumberText(e.row))
             .arg(e.firstLine);
     case K::BadValue:
         //: %1 is the value as written
         return QCoreApplication::translate("FileTexts",
-                                           "значение \"%1\" не целое число от 0 до 255")
+                                           "the value \"%1\" is not a whole number from 0 to 255")
             .arg(e.detail);
     case K::InvalidEdit:
         break;
@@ -133,7 +131,7 @@ QString HistoryFailureText(const HistoryFailure &f)
     switch (f.kind) {
     case K::CannotMakeFolder:
         //: %1 is a folder, %2 the system's reason
-        reason = QCoreApplication::translate("FileTexts", "не удаётся создать папку \"%1\": %2")
+        reason = QCoreApplication::translate("FileTexts", "cannot create the folder \"%1\": %2")
                      .arg(QDir::toNativeSeparators(f.path), systemReason(f.systemError));
         break;
     case K::CannotLink:
@@ -142,7 +140,7 @@ QString HistoryFailureText(const HistoryFailure &f)
                      .arg(QDir::toNativeSeparators(f.path), systemReason(f.systemError));
         break;
     case K::NoFreeName:
-        reason = QCoreApplication::translate("FileTexts", "нет свободного имени файла для записи");
+        reason = QCoreApplication::translate("FileTexts", "no free file name for the entry");
         break;
     case K::CannotSave:
         reason = ParameterSetErrorText(f.saveError);
@@ -150,15 +148,15 @@ QString HistoryFailureText(const HistoryFailure &f)
     case K::CannotRemoveOld:
         //: %1 is the file of the old entry; the new entry was recorded
         return QCoreApplication::translate("FileTexts",
-                                           "Не удаётся удалить старую запись истории \"%1\"")
+                                           "Cannot remove the old history entry \"%1\"")
             .arg(QDir::toNativeSeparators(f.path));
     case K::Unexpected:
         //: %1 is the message of an unexpected exception
-        reason = QCoreApplication::translate("FileTexts", "внутренняя ошибка: %1").arg(f.what);
+        reason = QCoreApplication::translate("FileTexts", "internal error: %1").arg(f.what);
         break;
     }
     //: %1 is why the history entry was not recorded
-    return QCoreApplication::translate("FileTexts", "История не записана: %1").arg(reason);
+    return QCoreApplication::translate("FileTexts", "History not recorded: %1").arg(reason);
 }
 
 QString WriteFailureReason(const AtomicWriteResult &result)
@@ -169,6 +167,6 @@ QString WriteFailureReason(const AtomicWriteResult &result)
 QString SaveFailedText(const QString &path, const AtomicWriteResult &result)
 {
     //: %1 is the file, %2 the system's reason
-    return QCoreApplication::translate("FileTexts", "Не удалось сохранить файл %1: %2")
+    return QCoreApplication::translate("FileTexts", "Could not save the file %1: %2")
         .arg(path, WriteFailureReason(result));
 }

@@ -12,7 +12,7 @@
 // Names the source (file and line, argument, or row) and the fault.
 QString ParameterSetErrorText(const ParameterSetError &error);
 
-// "История не записана: " and the reason; an old entry that stays is said alone.
+// "History not recorded: " and the reason; an old entry that stays is said alone.
 QString HistoryFailureText(const HistoryFailure &failure);
 
 // Why a file could not be written: the system's reason.

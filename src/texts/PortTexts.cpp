@@ -30,35 +30,35 @@ QString busyText(const PortFailure &f)
 // A System failure of the lock files: the folder and what is wrong with it.
 QString lockProblemText(const PortFailure &f)
 {
-    const char *context = "PortTexts";
     switch (f.lockFault) {
     case NetLockFault::None:
         return {};
     case NetLockFault::RuntimeFolderMissing:
         //: %1 is the folder XDG_RUNTIME_DIR names
-        return QCoreApplication::translate(context, "the runtime folder %1 (XDG_RUNTIME_DIR) "
-                                                    "does not exist, so no lock can be taken")
+        return QCoreApplication::translate("PortTexts", "the runtime folder %1 (XDG_RUNTIME_DIR) "
+                                                        "does not exist, so no lock can be taken")
             .arg(f.lockFolder);
     case NetLockFault::SymbolicLink:
-        return QCoreApplication::translate(context, "the lock folder %1 is a symbolic link; it "
-                                                    "must be a folder of your own")
+        return QCoreApplication::translate("PortTexts", "the lock folder %1 is a symbolic link; it "
+                                                        "must be a folder of your own")
             .arg(f.lockFolder);
     case NetLockFault::NotAFolder:
-        return QCoreApplication::translate(context, "the lock folder %1 is not a folder")
+        return QCoreApplication::translate("PortTexts", "the lock folder %1 is not a folder")
             .arg(f.lockFolder);
     case NetLockFault::NotOurs:
-        return QCoreApplication::translate(context, "the lock folder %1 belongs to another user")
+        return QCoreApplication::translate("PortTexts",
+                                           "the lock folder %1 belongs to another user")
             .arg(f.lockFolder);
     case NetLockFault::OpenToOthers:
         //: %1 is the folder, %2 its mode in octal, e.g. 0777
-        return QCoreApplication::translate(context, "others may enter the lock folder %1 (mode "
-                                                    "%2); it must be 0700")
+        return QCoreApplication::translate("PortTexts", "others may enter the lock folder %1 (mode "
+                                                        "%2); it must be 0700")
             .arg(f.lockFolder, QStringLiteral("0%1").arg(f.lockMode, 3, 8, QLatin1Char('0')));
     case NetLockFault::System:
         break;
     }
     //: %1 is the lock folder, %2 the system's reason
-    return QCoreApplication::translate(context, "the lock folder %1: %2")
+    return QCoreApplication::translate("PortTexts", "the lock folder %1: %2")
         .arg(f.lockFolder, f.systemMessage);
 }
 
@@ -69,22 +69,24 @@ QString netOpenText(const PortFailure &f)
         return {};
     case NetOpenFailure::UnknownHost:
         //: %1 is the host name, %2 the resolver's reason
-        return QCoreApplication::translate("PortTexts", "неизвестный узел %1 (%2)")
+        return QCoreApplication::translate("PortTexts", "unknown host %1 (%2)")
             .arg(f.host, f.systemMessage);
     case NetOpenFailure::Refused:
         //: %1 is the device server's address, host:port
-        return QCoreApplication::translate("PortTexts", "%1 отказал в соединении").arg(f.endpoint);
+        return QCoreApplication::translate("PortTexts", "%1 refused the connection")
+            .arg(f.endpoint);
     case NetOpenFailure::Timeout:
         //: %1 is the device server's address, host:port; %2 seconds
-        return QCoreApplication::translate("PortTexts", "%1 не ответил за %2 с")
+        return QCoreApplication::translate("PortTexts", "%1 did not answer within %2 s")
             .arg(f.endpoint)
             .arg(kNetOpenBound.count() / 1000);
     case NetOpenFailure::Closed:
         //: %1 is the device server's address, host:port
-        return QCoreApplication::translate("PortTexts", "%1 закрыл соединение").arg(f.endpoint);
+        return QCoreApplication::translate("PortTexts", "%1 closed the connection").arg(f.endpoint);
     case NetOpenFailure::Busy:
         //: %1 is the device server's address, host:port
-        return QCoreApplication::translate("PortTexts", "%1 уже занят этой или другой программой")
+        return QCoreApplication::translate("PortTexts",
+                                           "%1 is already held by this or another program")
             .arg(f.endpoint);
     case NetOpenFailure::NotReading:
         //: %1 is the device server's address, host:port
@@ -103,22 +105,45 @@ QString netOpenText(const PortFailure &f)
 
 } // namespace
 
+QString PortStateName(PortState state)
+{
+    switch (state) {
+    case PortState::NoSuchName:
+        //: what the line settings dialog and the tool's port list say of a port name
+        return QCoreApplication::translate("PortTexts", "No such port");
+    case PortState::Missing:
+        //: the port name leads to no device
+        return QCoreApplication::translate("PortTexts", "Missing");
+    case PortState::NotATerminal:
+        return QCoreApplication::translate("PortTexts", "Not a terminal");
+    case PortState::Busy:
+        return QCoreApplication::translate("PortTexts", "Busy");
+    case PortState::PermissionDenied:
+        return QCoreApplication::translate("PortTexts", "Permission denied");
+    case PortState::Available:
+        return QCoreApplication::translate("PortTexts", "Available");
+    }
+    return QCoreApplication::translate("PortTexts", "Unknown");
+}
+
 QString NetAddressErrorText(NetAddressError error)
 {
     switch (error) {
     case NetAddressError::UnknownScheme:
         return QCoreApplication::translate("PortTexts",
-                                           "неизвестный вид адреса (нужен tcp:// или rfc2217://)");
+                                           "unknown kind of address (tcp:// or rfc2217:// wanted)");
     case NetAddressError::BadHost:
-        return QCoreApplication::translate("PortTexts", "неверное имя узла в адресе");
+        return QCoreApplication::translate("PortTexts",
+                                           "the host name in the address is not valid");
     case NetAddressError::MissingPort:
-        return QCoreApplication::translate("PortTexts", "в адресе нет номера порта");
+        return QCoreApplication::translate("PortTexts", "the address has no port number");
     case NetAddressError::BadPort:
-        return QCoreApplication::translate("PortTexts", "неверный номер порта в адресе (1..65535)");
+        return QCoreApplication::translate(
+            "PortTexts", "the port number in the address is not valid (1..65535)");
     case NetAddressError::NotNetwork:
         break;
     }
-    return QCoreApplication::translate("PortTexts", "не сетевой адрес");
+    return QCoreApplication::translate("PortTexts", "not a network address");
 }
 
 QString PermissionAdviceText(const PermissionAdvice &a)
@@ -169,7 +194,7 @@ QString PortFailureText(const PortFailure &f)
         return netOpenText(f);
     case K::NetLost:
         //: %1 is the device server's address, host:port
-        return QCoreApplication::translate("PortTexts", "соединение с %1 разорвано")
+        return QCoreApplication::translate("PortTexts", "the connection to %1 was lost")
             .arg(f.endpoint);
     }
     return {};

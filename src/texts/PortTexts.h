@@ -1,9 +1,8 @@
 #pragma once
 // The texts about ports that the technician reads: why a network address cannot
 // be used, why a connection did not open or was lost, who holds a device, which
-// group to join. The network reasons are Russian, the device advice English, as
-// they have always been; each goes through QCoreApplication::translate (context
-// "PortTexts").
+// group to join. Each goes through QCoreApplication::translate (context
+// "PortTexts"), English in the sources.
 
 #include "platform/NetAddress.h"
 #include "platform/PortDevice.h"
@@ -13,6 +12,10 @@
 #include <QString>
 
 #include <cstdint>
+
+// What a probe found at a port name, in a word or two ("Missing"): the line
+// settings dialog shows it as it is, the tool's port list in lower case.
+QString PortStateName(PortState state);
 
 QString NetAddressErrorText(NetAddressError error);
 

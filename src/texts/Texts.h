@@ -41,26 +41,6 @@ inline const QString ChoosePort = QStringLiteral("Выберите порт!");
 inline const QString Unable = QStringLiteral(" UNABLE!");
 inline const QString CaptionPrefix = QStringLiteral("Morvalin: ");
 
-// What a probe found at a port name, in a word or two ("Missing"): the line
-// settings dialog shows it as it is, the tool's port list in lower case.
-inline QString PortStateName(PortState state)
-{
-    switch (state) {
-    case PortState::NoSuchName:
-        return QStringLiteral("No such port");
-    case PortState::Missing:
-        return QStringLiteral("Missing");
-    case PortState::NotATerminal:
-        return QStringLiteral("Not a terminal");
-    case PortState::Busy:
-        return QStringLiteral("Busy");
-    case PortState::PermissionDenied:
-        return QStringLiteral("Permission denied");
-    case PortState::Available:
-        return QStringLiteral("Available");
-    }
-    return QStringLiteral("Unknown");
-}
 } // namespace Msg
 
 // The text of a failed read or write of the row captioned `caption`, exactly as

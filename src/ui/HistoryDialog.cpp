@@ -64,9 +64,11 @@ QString operationText(ParameterOperation operation)
 {
     switch (operation) {
     case ParameterOperation::Read:
-        return QStringLiteral("Read all");
+        //: What an entry of the history did: read every row from the controller
+        return HistoryDialog::tr("Read all");
     case ParameterOperation::Write:
-        return QStringLiteral("Write all");
+        //: What an entry of the history did: wrote every row into the controller
+        return HistoryDialog::tr("Write all");
     case ParameterOperation::Compare:
         return HistoryDialog::tr("Compare with controller");
     case ParameterOperation::None:
@@ -84,15 +86,16 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
     : QDialog(parent), history_(std::move(history))
 {
     setObjectName(QStringLiteral("HistoryDialog"));
-    setWindowTitle(QStringLiteral("History"));
+    setWindowTitle(tr("History"));
 
-    folder_ = new QLabel(QStringLiteral("Folder: %1").arg(history_.folder()), this);
+    //: %1 is the folder the history's files are kept in
+    folder_ = new QLabel(tr("Folder: %1").arg(history_.folder()), this);
     folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     list_ = new QTreeWidget(this);
     list_->setColumnCount(ColumnCount);
-    list_->setHeaderLabels({QStringLiteral("Time"), tr("Site"), tr("Turnstile"),
-                            QStringLiteral("Port"), QStringLiteral("Operation"),
-                            QStringLiteral("Rows"), tr("Changes")});
+    list_->setHeaderLabels({tr("Time"), tr("Site"), tr("Turnstile"), tr("Port"), tr("Operation"),
+                            //: Column: how many rows the entry holds
+                            tr("Rows"), tr("Changes")});
     list_->setRootIsDecorated(false);
     list_->setAllColumnsShowFocus(true);
     text_ = new QPlainTextEdit(this);
@@ -101,10 +104,10 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("Status"));
     status_->setWordWrap(true);
-    open_ = new QPushButton(QStringLiteral("&Open..."), this);
-    open_->setToolTip(QStringLiteral("Review the entry against the window's values"));
+    open_ = new QPushButton(tr("&Open..."), this);
+    open_->setToolTip(tr("Review the entry against the window's values"));
     open_->setEnabled(false);
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    auto *close = new QPushButton(tr("Close"), this);
 
     siteFilter_ = new QComboBox(this);
     siteFilter_->setObjectName(QStringLiteral("SiteFilter"));
@@ -163,10 +166,11 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
     fillTurnstileFilter();
 
     // A recording problem is the news; otherwise how much the history holds.
-    status_->setText(
-        problem.isEmpty()
-            ? QStringLiteral("%1 of at most %2 entries").arg(entries_.size()).arg(history_.limit())
-            : problem);
+    //: %n entries are kept now; %1 is the most the history keeps
+    status_->setText(problem.isEmpty() ? tr("%n of at most %1 entries", nullptr,
+                                            static_cast<int>(entries_.size()))
+                                             .arg(history_.limit())
+                                       : problem);
 
     connect(siteFilter_, &QComboBox::currentIndexChanged, this, Guarded([this] {
                 fillTurnstileFilter();
@@ -254,16 +258,17 @@ void HistoryDialog::showEntry(int index)
     }
     if (list_->currentItem() != list_->topLevelItem(index))
         list_->setCurrentItem(list_->topLevelItem(index));
-    QFile file(entries_[index].path);
     // The time in local time and what changed above the file, which keeps UTC.
-    // Entries are small; a larger file is not shown whole.
+    // The file is read as a set file is, so that a FIFO planted among the entries
+    // is named, not waited on. Entries are small; a larger file is not shown whole.
     //: %1 is the entry's local time with its zone.
     const QString head = tr("Time: %1").arg(TimeText(entries_[index].time)) + QLatin1Char('\n') +
                          ChangesText(changes_[static_cast<std::size_t>(index)], true) +
                          QStringLiteral("\n\n");
-    text_->setPlainText(head + (file.open(QIODevice::ReadOnly)
-                                    ? QString::fromUtf8(file.read(kParameterSetMaxBytes))
-                                    : file.errorString()));
+    const ParameterSetBytes read = readParameterSetFile(entries_[index].path);
+    text_->setPlainText(head + (read.bytes
+                                    ? QString::fromUtf8(read.bytes->left(kParameterSetMaxBytes))
+                                    : ParameterSetErrorText(read.error)));
     open_->setEnabled(true);
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/Bytes.h"
 #include "texts/PortTexts.h"
-#include "texts/Texts.h"
 
 LineChoices ChoicesFromDcb(const DCB &dcb)
 {
@@ -42,7 +41,7 @@ std::optional<DWORD> ParseBaudRate(const QString &text)
 
 QString PortStateText(const PortDeviceInfo &info)
 {
-    const QString name = Msg::PortStateName(info.state);
+    const QString name = PortStateName(info.state);
     const QString detail = PortDetailText(info);
     return detail.isEmpty() ? name : name + QStringLiteral(": ") + detail;
 }

@@ -63,11 +63,14 @@ void selectData(QComboBox *box, int value)
 LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &device, QWidget *owner)
     : QDialog(owner), dcb_(dcb)
 {
-    setWindowTitle(device.name + QStringLiteral(" Properties"));
+    //: The dialog's title; %1 is the port name, e.g. COM1
+    setWindowTitle(tr("%1 Properties").arg(device.name));
 
-    device_ = new QLabel(QStringLiteral("Device: ") + device.devicePath, this);
+    //: %1 is the device path or network address the port name leads to
+    device_ = new QLabel(tr("Device: %1").arg(device.devicePath), this);
     device_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    state_ = new QLabel(QStringLiteral("State: ") + PortStateText(device), this);
+    //: %1 is the device's state, e.g. "Busy: in use by ..."
+    state_ = new QLabel(tr("State: %1").arg(PortStateText(device)), this);
     state_->setWordWrap(true);
     // Wide enough for the usual reasons ("Busy: in use by ...") on one line.
     state_->setMinimumWidth(320);
@@ -75,11 +78,10 @@ LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &dev
     network_->setWordWrap(true);
     const NetAddressParse address = ParseNetAddress(device.devicePath.toStdString());
     if (address.address && address.address->scheme == NetScheme::RawTcp)
-        network_->setText(QStringLiteral("Raw TCP carries only the data: these settings belong "
-                                         "to the device server and are set there."));
+        network_->setText(tr("Raw TCP carries only the data: these settings belong "
+                             "to the device server and are set there."));
     else if (address.address)
-        network_->setText(QStringLiteral("These settings are sent to the device server "
-                                         "(RFC 2217)."));
+        network_->setText(tr("These settings are sent to the device server (RFC 2217)."));
     network_->setVisible(address.address.has_value());
 
     baudRate_ = new QComboBox(this);
@@ -96,11 +98,12 @@ LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &dev
         dataBits_->addItem(QString::number(bits), bits);
 
     parity_ = new QComboBox(this);
-    parity_->addItem(QStringLiteral("None"), NOPARITY);
-    parity_->addItem(QStringLiteral("Odd"), ODDPARITY);
-    parity_->addItem(QStringLiteral("Even"), EVENPARITY);
-    parity_->addItem(QStringLiteral("Mark"), MARKPARITY);
-    parity_->addItem(QStringLiteral("Space"), SPACEPARITY);
+    //: Parity
+    parity_->addItem(tr("None", "parity"), NOPARITY);
+    parity_->addItem(tr("Odd"), ODDPARITY);
+    parity_->addItem(tr("Even"), EVENPARITY);
+    parity_->addItem(tr("Mark"), MARKPARITY);
+    parity_->addItem(tr("Space"), SPACEPARITY);
 
     stopBits_ = new QComboBox(this);
     stopBits_->addItem(QStringLiteral("1"), ONESTOPBIT);
@@ -108,26 +111,31 @@ LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &dev
     stopBits_->addItem(QStringLiteral("2"), TWOSTOPBITS);
 
     flow_ = new QComboBox(this);
+    // The name of a protocol, the same in every language.
     flow_->addItem(QStringLiteral("Xon / Xoff"), static_cast<int>(FlowControl::XonXoff));
-    flow_->addItem(QStringLiteral("Hardware"), static_cast<int>(FlowControl::Hardware));
-    flow_->addItem(QStringLiteral("None"), static_cast<int>(FlowControl::None));
+    //: Flow control by the RTS/CTS lines
+    flow_->addItem(tr("Hardware"), static_cast<int>(FlowControl::Hardware));
+    //: Flow control
+    flow_->addItem(tr("None", "flow control"), static_cast<int>(FlowControl::None));
 
-    auto *group = new QGroupBox(QStringLiteral("Port Settings"), this);
+    auto *group = new QGroupBox(tr("Port Settings"), this);
     auto *form = new QFormLayout(group);
-    form->addRow(QStringLiteral("&Bits per second:"), baudRate_);
-    form->addRow(QStringLiteral("&Data bits:"), dataBits_);
-    form->addRow(QStringLiteral("&Parity:"), parity_);
-    form->addRow(QStringLiteral("&Stop bits:"), stopBits_);
-    form->addRow(QStringLiteral("&Flow control:"), flow_);
+    form->addRow(tr("&Bits per second:"), baudRate_);
+    form->addRow(tr("&Data bits:"), dataBits_);
+    form->addRow(tr("&Parity:"), parity_);
+    form->addRow(tr("&Stop bits:"), stopBits_);
+    form->addRow(tr("&Flow control:"), flow_);
 
     // Only a COMn name has a link to point at a device.
     portName_ = device.name;
     if (!PortLinkPath(device.name).isEmpty()) {
-        deviceGroup_ = new QGroupBox(QStringLiteral("Device"), this);
+        deviceGroup_ = new QGroupBox(tr("Device"), this);
         devices_ = new QTreeWidget(deviceGroup_);
-        devices_->setHeaderLabels({QStringLiteral("Device"), QStringLiteral("Adapter"),
-                                   QStringLiteral("Serial number"), QStringLiteral("USB ID"),
-                                   QStringLiteral("Link target")});
+        devices_->setHeaderLabels({tr("Device"), tr("Adapter"), tr("Serial number"),
+                                   //: Column: the adapter's USB vendor and product id
+                                   tr("USB ID"),
+                                   //: Column: where the port's link would lead
+                                   tr("Link target")});
         devices_->setRootIsDecorated(false);
         devices_->setAllColumnsShowFocus(true);
         devices_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -137,18 +145,19 @@ LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &dev
         // sideways and cuts in the middle, where such names differ least.
         devices_->header()->setStretchLastSection(false);
         devices_->setTextElideMode(Qt::ElideMiddle);
-        refresh_ = new QPushButton(QStringLiteral("&Refresh"), deviceGroup_);
+        refresh_ = new QPushButton(tr("&Refresh"), deviceGroup_);
         refresh_->setAutoDefault(false);
         connect(refresh_, &QPushButton::clicked, this, &LineSettingsDialog::refreshDevices);
         // A line that ends at a serial device server on the network is given by
         // its address instead of a device; while it holds text, it wins.
         address_ = new QLineEdit(deviceGroup_);
-        address_->setPlaceholderText(QStringLiteral("tcp://host:port or rfc2217://host:port"));
+        //: Keep tcp:// and rfc2217://; host and port are what the user fills in
+        address_->setPlaceholderText(tr("tcp://host:port or rfc2217://host:port"));
         if (const std::optional<QString> link = PortLinkTarget(portName_);
             link && LooksLikeNetAddress(link->toStdString()))
             address_->setText(*link);
         auto *addressRow = new QFormLayout;
-        addressRow->addRow(QStringLiteral("&Network address:"), address_);
+        addressRow->addRow(tr("&Network address:"), address_);
         auto *deviceLayout = new QVBoxLayout(deviceGroup_);
         deviceLayout->addWidget(devices_);
         deviceLayout->addLayout(addressRow);
@@ -241,11 +250,14 @@ void LineSettingsDialog::refreshDevices()
     if (!currentListed && !current.isEmpty()) {
         QString note;
         if (!link)
-            note = QStringLiteral("(no link: the default)");
+            //: The port name has no link and leads to its default device
+            note = tr("(no link: the default)");
         else if (currentDevice.isEmpty())
-            note = QStringLiteral("(linked now, missing)");
+            //: The port's link leads here now, but the device is not there
+            note = tr("(linked now, missing)");
         else
-            note = QStringLiteral("(linked now)");
+            //: The port's link leads here now
+            note = tr("(linked now)");
         // "pts/3" says more than "3"; a lost target is known by its last name.
         const QString kernel = currentDevice.startsWith(QLatin1String("/dev/"))
                                    ? currentDevice.mid(5)
@@ -299,14 +311,16 @@ void LineSettingsDialog::accept()
     if (address_ && target == address_->text().trimmed()) {
         const NetAddressParse parsed = ParseNetAddress(target.toStdString());
         if (!parsed.address) {
-            ShowMessage(QStringLiteral("Неверный сетевой адрес %1: %2")
-                            .arg(target, NetAddressErrorText(parsed.error)));
+            //: %1 is the address typed, %2 what is wrong with it
+            ShowMessage(
+                tr("Wrong network address %1: %2").arg(target, NetAddressErrorText(parsed.error)));
             return;
         }
     }
     if (!target.isEmpty() && target != initialTarget_) {
         if (const PortLinkResult linked = AssignPortLink(portName_, target); !linked) {
-            ShowMessage(QStringLiteral("Не удалось назначить %1 устройство %2: %3")
+            //: %1 is the port name (COM1), %2 the device or address, %3 the reason
+            ShowMessage(tr("Could not point %1 at %2: %3")
                             .arg(portName_, target, PortLinkFailureText(linked)));
             return;
         }

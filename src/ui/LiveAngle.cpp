@@ -51,6 +51,12 @@ QPointF onCircle(QPointF centre, double radius, double radians)
     return {centre.x() + radius * std::cos(radians), centre.y() - radius * std::sin(radians)};
 }
 
+QString pollingText(int rate)
+{
+    //: The status while the angle is asked for %n times a second
+    return LiveAngleWindow::tr("Polling %n per second", nullptr, rate);
+}
+
 } // namespace
 
 QColor MarkColour(int row)
@@ -348,25 +354,27 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     : QMainWindow(parent), poller_(std::move(poller)), rowEdits_(rowEdits)
 {
     setObjectName(QStringLiteral("LiveAngleWindow"));
-    setWindowTitle(QStringLiteral("Live Angle"));
+    setWindowTitle(tr("Live Angle"));
 
     rateBox_ = new QComboBox(this);
     rateBox_->setObjectName(QStringLiteral("RateBox"));
     for (int rate : kRates)
-        rateBox_->addItem(QStringLiteral("%1 per second").arg(rate), rate);
+        //: How often the angle is asked for
+        rateBox_->addItem(tr("%n per second", nullptr, rate), rate);
     rateBox_->setCurrentIndex(rateBox_->findData(rate_));
-    startButton_ = new QPushButton(QStringLiteral("&Start"), this);
+    //: Starts asking for the angle
+    startButton_ = new QPushButton(tr("&Start"), this);
     startButton_->setObjectName(QStringLiteral("StartButton"));
-    stopButton_ = new QPushButton(QStringLiteral("S&top"), this);
+    stopButton_ = new QPushButton(tr("S&top"), this);
     stopButton_->setObjectName(QStringLiteral("StopButton"));
-    exportButton_ = new QPushButton(QStringLiteral("&Export CSV..."), this);
+    exportButton_ = new QPushButton(tr("&Export CSV..."), this);
     exportButton_->setObjectName(QStringLiteral("ExportButton"));
     statusLabel_ = new QLabel(this);
     statusLabel_->setObjectName(QStringLiteral("StatusLabel"));
     countsLabel_ = new QLabel(this);
     countsLabel_->setObjectName(QStringLiteral("CountsLabel"));
 
-    auto *rateLabel = new QLabel(QStringLiteral("&Rate:"), this);
+    auto *rateLabel = new QLabel(tr("&Rate:"), this);
     rateLabel->setBuddy(rateBox_);
     auto *controls = new QHBoxLayout;
     controls->addWidget(rateLabel);
@@ -380,7 +388,8 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     dial_ = new AngleDial(this);
 
     chart_ = new QChart;
-    chart_->setTitle(QStringLiteral("Last %1 s").arg(kChartSeconds));
+    //: The chart's title; %1 is a number of seconds
+    chart_->setTitle(tr("Last %1 s").arg(kChartSeconds));
     chart_->legend()->setAlignment(Qt::AlignBottom);
     // The two rows of a kind share a colour and differ in their dashes: the
     // legend shows each row's line as drawn, not a square of its colour.
@@ -388,7 +397,8 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     // No animation: every poll would start one, and the chart must cost little.
     chart_->setAnimationOptions(QChart::NoAnimation);
     timeAxis_ = new QValueAxis(chart_);
-    timeAxis_->setTitleText(QStringLiteral("Time, s"));
+    //: The time axis, in seconds
+    timeAxis_->setTitleText(tr("Time, s"));
     timeAxis_->setRange(0, kChartSeconds);
     timeAxis_->setLabelFormat(QStringLiteral("%.0f"));
     // Ticks on whole 5 s however the axis scrolls.
@@ -396,7 +406,8 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     timeAxis_->setTickAnchor(0);
     timeAxis_->setTickInterval(5);
     auto *angleAxis = new QValueAxis(chart_);
-    angleAxis->setTitleText(QStringLiteral("Angle"));
+    //: The bar's angle, in the controller's unit
+    angleAxis->setTitleText(tr("Angle"));
     angleAxis->setRange(0, kMaxAngle);
     // The dial's numbered steps of 32.
     angleAxis->setTickType(QValueAxis::TicksDynamic);
@@ -419,7 +430,7 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
         markLines_[row] = line;
     }
     angleSeries_ = new QLineSeries(chart_);
-    angleSeries_->setName(QStringLiteral("Angle"));
+    angleSeries_->setName(tr("Angle"));
     angleSeries_->setPen(QPen(AngleColour(), 2));
     chart_->addSeries(angleSeries_);
     angleSeries_->attachAxis(timeAxis_);
@@ -458,7 +469,7 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     for (QLineEdit *edit : rowEdits_)
         connect(edit, &QLineEdit::textChanged, this, Guarded([this] { updateMarks(); }));
 
-    status_ = QStringLiteral("Stopped");
+    status_ = tr("Stopped");
     updateMarks();
     updateButtons();
 }
@@ -478,8 +489,8 @@ void LiveAngleWindow::updateButtons()
     // that only what changed is drawn again.
     if (statusLabel_->text() != status_)
         statusLabel_->setText(status_);
-    const QString counts =
-        QStringLiteral("Readings: %1   No answer: %2").arg(readings_.size()).arg(noAnswers_);
+    //: %1 angles received, %2 polls without an answer
+    const QString counts = tr("Readings: %1   No answer: %2").arg(readings_.size()).arg(noAnswers_);
     if (countsLabel_->text() != counts)
         countsLabel_->setText(counts);
 }
@@ -497,7 +508,7 @@ void LiveAngleWindow::SetRate(int perSecond)
         periodNs_ = 1'000'000'000LL / rate_;
         nextDeadlineNs_ = clock_.nsecsElapsed() + periodNs_;
         scheduleNext();
-        status_ = QStringLiteral("Polling %1 per second").arg(rate_);
+        status_ = pollingText(rate_);
         updateButtons();
     }
 }
@@ -512,14 +523,14 @@ void LiveAngleWindow::Start()
     noAnswersInARow_ = 0;
     periodNs_ = 1'000'000'000LL / rate_;
     nextDeadlineNs_ = clock_.nsecsElapsed();
-    status_ = QStringLiteral("Polling %1 per second").arg(rate_);
+    status_ = pollingText(rate_);
     updateButtons();
     scheduleNext();
 }
 
 void LiveAngleWindow::Stop()
 {
-    stopWith(QStringLiteral("Stopped"));
+    stopWith(tr("Stopped"));
 }
 
 void LiveAngleWindow::stopWith(const QString &reason)
@@ -586,10 +597,11 @@ void LiveAngleWindow::PollOnce()
         ++noAnswersInARow_;
         dial_->SetAngle(std::nullopt);
         if (noAnswersInARow_ >= kNoAnswerLimit && polling_) {
-            stopWith(QStringLiteral("Stopped: no answer %1 times in a row").arg(kNoAnswerLimit));
+            stopWith(tr("Stopped: no answer %n times in a row", nullptr, kNoAnswerLimit));
             return;
         }
-        status_ = QStringLiteral("no answer");
+        //: The last poll of the angle got no answer
+        status_ = tr("no answer");
         updateButtons();
         return;
     case AnglePoll::Received:
@@ -600,7 +612,7 @@ void LiveAngleWindow::PollOnce()
     dial_->SetAngle(angle);
     addToChart(readings_.back());
     if (polling_)
-        status_ = QStringLiteral("Polling %1 per second").arg(rate_);
+        status_ = pollingText(rate_);
     updateButtons();
 }
 
@@ -663,9 +675,8 @@ AtomicWriteResult LiveAngleWindow::ExportCsv(const QString &path) const
 
 void LiveAngleWindow::exportClicked()
 {
-    const QString path =
-        ChooseFile(this, FileKind::AngleReadings, FileChoice::Save, QStringLiteral("Export CSV"),
-                   PortName ? PortName() : QString());
+    const QString path = ChooseFile(this, FileKind::AngleReadings, FileChoice::Save,
+                                    tr("Export CSV"), PortName ? PortName() : QString());
     if (path.isEmpty())
         return;
     if (const AtomicWriteResult saved = ExportCsv(path); !saved)

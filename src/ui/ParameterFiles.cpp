@@ -54,15 +54,12 @@ ParameterFiles::ParameterFiles(ParameterRowsAccess rows, QMenu *menu, QAction *b
                 Guarded([this, handler] { (this->*handler)(); }));
         menu->insertAction(before, action);
     };
-    add("OpenParameters1", QStringLiteral("&Open Parameters..."),
-        &ParameterFiles::OpenParameters1Click);
-    add("SaveParametersAs1", QStringLiteral("&Save Parameters As..."),
-        &ParameterFiles::SaveParametersAs1Click);
-    add("CompareWithFile1", QStringLiteral("Compare With &File..."),
-        &ParameterFiles::CompareWithFile1Click);
-    add("CompareWithController1", QStringLiteral("Compare With &Controller..."),
+    add("OpenParameters1", tr("&Open Parameters..."), &ParameterFiles::OpenParameters1Click);
+    add("SaveParametersAs1", tr("&Save Parameters As..."), &ParameterFiles::SaveParametersAs1Click);
+    add("CompareWithFile1", tr("Compare With &File..."), &ParameterFiles::CompareWithFile1Click);
+    add("CompareWithController1", tr("Compare With &Controller..."),
         &ParameterFiles::CompareWithController1Click);
-    add("History1", QStringLiteral("&History..."), &ParameterFiles::History1Click);
+    add("History1", tr("&History..."), &ParameterFiles::History1Click);
 
     appliedLabel_ = new QLabel(rows_.window);
     appliedLabel_->setObjectName(QStringLiteral("AppliedLabel"));
@@ -121,14 +118,11 @@ void ParameterFiles::showApplied()
         return;
     }
     const QString write = rows_.writeCaption();
-    //: %1 is the write button's caption.
+    //: %n is how many rows a review filled in, %1 the write button's caption.
     appliedLabel_->setText(
-        count == 1 ? tr("1 row applied in the window only: the controller is unchanged until %1")
-                         .arg(write)
-                   //: %1 is how many rows a review filled in, %2 the write button's caption.
-                   : tr("%1 rows applied in the window only: the controller is unchanged until %2")
-                         .arg(count)
-                         .arg(write));
+        tr("%n row(s) applied in the window only: the controller is unchanged until %1", nullptr,
+           count)
+            .arg(write));
     appliedLabel_->setToolTip(appliedLabel_->text());
     appliedLabel_->show();
 }
@@ -142,7 +136,7 @@ void ParameterFiles::openFile(const QString &title)
 
 void ParameterFiles::OpenParametersFile(const QString &path)
 {
-    openPath(path, QStringLiteral("Open Parameters"));
+    openPath(path, tr("Open Parameters"));
 }
 
 void ParameterFiles::openPath(const QString &path, const QString &title)
@@ -153,17 +147,19 @@ void ParameterFiles::openPath(const QString &path, const QString &title)
         ShowMessage(ParameterSetErrorText(loaded.error));
         return;
     }
-    review(*loaded.set, QStringLiteral("File: %1").arg(name), title);
+    //: Where the compared values come from; %1 is the file's name. The first
+    //: word heads the review's column.
+    review(*loaded.set, tr("File: %1").arg(name), title);
 }
 
 void ParameterFiles::OpenParameters1Click()
 {
-    openFile(QStringLiteral("Open Parameters"));
+    openFile(tr("Open Parameters"));
 }
 
 void ParameterFiles::CompareWithFile1Click()
 {
-    openFile(QStringLiteral("Compare With File"));
+    openFile(tr("Compare With File"));
 }
 
 void ParameterFiles::SaveParametersAs1Click()
@@ -176,7 +172,7 @@ void ParameterFiles::SaveParametersAs1Click()
         return;
     }
     const QString path = ChooseFile(rows_.window, FileKind::Parameters, FileChoice::Save,
-                                    QStringLiteral("Save Parameters As"), rows_.openPortName());
+                                    tr("Save Parameters As"), rows_.openPortName());
     if (path.isEmpty())
         return;
     describe(*made.set, ParameterOperation::None);
@@ -197,8 +193,10 @@ void ParameterFiles::CompareWithController1Click()
     batchSucceeded(result, ParameterOperation::Compare);
     ParameterSet controller;
     controller.values = result.values;
-    review(controller, QStringLiteral("Controller on %1").arg(rows_.openPortName()),
-           QStringLiteral("Compare With Controller"));
+    //: Where the compared values come from; %1 is the port, e.g. COM1. The first
+    //: word heads the review's column.
+    review(controller, tr("Controller on %1").arg(rows_.openPortName()),
+           tr("Compare With Controller"));
 }
 
 void ParameterFiles::History1Click()
@@ -208,8 +206,10 @@ void ParameterFiles::History1Click()
     historyProblem_.clear();
     if (RunDialog(dialog) != QDialog::Accepted || !dialog.chosenSet())
         return;
-    review(*dialog.chosenSet(), QStringLiteral("History: %1").arg(dialog.chosenName()),
-           QStringLiteral("Open From History"));
+    //: Where the compared values come from; %1 is the history entry's file name.
+    //: The first word heads the review's column.
+    review(*dialog.chosenSet(), tr("History: %1").arg(dialog.chosenName()),
+           tr("Open From History"));
 }
 
 void ParameterFiles::batchSucceeded(const BatchResult &result, ParameterOperation operation)

@@ -164,28 +164,37 @@ QString PortStateWords(const PortStatusFacts &f)
     using State = PortStatusFacts::State;
     switch (f.state) {
     case State::NoPort:
-        return QStringLiteral("No port chosen");
+        return PortStatus::tr("No port chosen");
+    // Each follows the port, its device and its line settings on the status bar.
     case State::Open:
-        return QStringLiteral("open");
+        //: The port's state
+        return PortStatus::tr("open");
     case State::Reopened:
-        return QStringLiteral("open again: the device came back");
+        //: The port's state: its adapter was unplugged and is back
+        return PortStatus::tr("open again: the device came back");
     case State::Closed:
-        return QStringLiteral("not open");
+        //: The port's state
+        return PortStatus::tr("not open");
     case State::NotOpen:
-        return QStringLiteral("not open: ") + f.reason;
-    case State::Gone: {
-        QString text = QStringLiteral("device gone (hung up); it will be reopened when it returns");
-        if (!f.reason.isEmpty())
-            text += QStringLiteral(" (back, but ") + f.reason + QLatin1Char(')');
-        return text;
-    }
+        //: The port's state; %1 is why it could not be opened
+        return PortStatus::tr("not open: %1").arg(f.reason);
+    case State::Gone:
+        if (f.reason.isEmpty())
+            //: The port's state: its adapter was unplugged
+            return PortStatus::tr("device gone (hung up); it will be reopened when it returns");
+        //: The port's state: its adapter was unplugged, is back and cannot be
+        //: opened; %1 says why
+        return PortStatus::tr("device gone (hung up); it will be reopened when it "
+                              "returns (back, but %1)")
+            .arg(f.reason);
     case State::Lost:
         // What to do comes before why: the window is narrow, and the reason,
         // which may be cut at its edge, is in the tooltip in full.
-        return QStringLiteral("connection lost; the next command reconnects (") + f.reason +
-               QLatin1Char(')');
+        //: The network port's state; %1 says how the connection ended
+        return PortStatus::tr("connection lost; the next command reconnects (%1)").arg(f.reason);
     case State::Reconnected:
-        return QStringLiteral("open again: connected anew");
+        //: The network port's state: it connected again after the connection dropped
+        return PortStatus::tr("open again: connected anew");
     }
     return {};
 }
@@ -283,7 +292,7 @@ void PortStatus::onLinkEvent(LinkEvent event)
         unwatchDevice();
         disarmWatch();
         if (port_.LastOpenError() == 0) {
-            show(State::NotOpen, QStringLiteral("no line settings held"));
+            show(State::NotOpen, tr("no line settings held"));
             break;
         }
         // A network port's reason is the one its own attempt met: probing it again

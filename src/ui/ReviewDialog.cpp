@@ -50,15 +50,21 @@ ReviewDialog::ReviewDialog(const std::array<QString, kRowCount> &current, const 
     : QDialog(parent), current_(current), other_(other), source_(source)
 {
     setObjectName(QStringLiteral("ReviewDialog"));
-    setWindowTitle(QStringLiteral("Review Parameters"));
+    setWindowTitle(tr("Review Parameters"));
 
     sourceLabel_ = new QLabel(this);
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("Summary"));
 
     table_ = new QTableWidget(kRowCount, ColumnCount, this);
-    table_->setHorizontalHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Window"),
-                                       QStringLiteral("Other"), QString(), QStringLiteral("Note")});
+    table_->setHorizontalHeaderLabels({tr("Parameter"),
+                                       //: Column: the value in the main window's edit
+                                       tr("Window"),
+                                       //: Column: the value compared with (replaced by the
+                                       //: first word of where it comes from)
+                                       tr("Other"), QString(),
+                                       //: Column: why a value needs a look
+                                       tr("Note")});
     table_->verticalHeader()->hide();
     // All nineteen rows fit without scrolling at any scale.
     table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
@@ -67,12 +73,13 @@ ReviewDialog::ReviewDialog(const std::array<QString, kRowCount> &current, const 
     table_->horizontalHeader()->setSectionResizeMode(ColumnRow, QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(ColumnNote, QHeaderView::Stretch);
 
-    differencesOnly_ = new QCheckBox(QStringLiteral("&Differences only"), this);
-    standard_ = new QPushButton(QStringLiteral("&Standard Values"), this);
-    standard_->setToolTip(QStringLiteral("Compare the window with the standard values"));
-    apply_ = new QPushButton(QStringLiteral("&Apply"), this);
+    differencesOnly_ = new QCheckBox(tr("&Differences only"), this);
+    standard_ = new QPushButton(tr("&Standard Values"), this);
+    standard_->setToolTip(tr("Compare the window with the standard values"));
+    //: Puts the ticked values into the main window's edits
+    apply_ = new QPushButton(tr("&Apply"), this);
     apply_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_ = new QPushButton(tr("Cancel"), this);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(differencesOnly_);
@@ -104,28 +111,31 @@ ReviewDialog::ReviewDialog(const std::array<QString, kRowCount> &current, const 
 void ReviewDialog::compareWithStandardValues()
 {
     other_ = standardParameterSet();
-    source_ = QStringLiteral("Standard values");
+    //: Where the compared values come from; its first word heads their column
+    source_ = tr("Standard values");
     fill();
 }
 
 QString ReviewDialog::sourceText() const
 {
-    return QStringLiteral("Window compared with: %1").arg(source_);
+    //: %1 is where the other values come from: a file, the controller, ...
+    return tr("Window compared with: %1").arg(source_);
 }
 
 QString ReviewDialog::summaryText() const
 {
-    QString text = comparison_.summary();
+    //: %1 rows differ of the %2 rows that both sides have
+    QString text =
+        tr("Rows that differ: %1 of %2").arg(comparison_.differing).arg(comparison_.compared);
     int ticked = 0;
     for (int row = 0; row < kRowCount; ++row)
         ticked += isTicked(row) ? 1 : 0;
     if (comparison_.differing > 0)
-        text += QStringLiteral(", %1 ticked to apply").arg(ticked);
+        //: Follows the rows that differ: how many of them Apply takes
+        text += tr(", ticked to apply: %1").arg(ticked);
     if (comparison_.warnings > 0)
-        text += QStringLiteral("; %1 %2 outside the range")
-                    .arg(comparison_.warnings)
-                    .arg(comparison_.warnings == 1 ? QStringLiteral("value lies")
-                                                   : QStringLiteral("values lie"));
+        //: Follows the summary: how many of the other values lie outside their row's range
+        text += tr("; values outside the range: %1").arg(comparison_.warnings);
     return text;
 }
 

@@ -50,7 +50,7 @@ SiteReviewDialog::SiteReviewDialog(const QString &site, std::vector<SiteReviewTu
 
     for (const SiteReviewTurnstile &t : turnstiles_) {
         auto *top = new QTreeWidgetItem(tree_);
-        //: a turnstile in the review: %1 its name, %2 its port, %3 how many rows differ
+        //: a turnstile in the review: %1 its name, %2 its port, %n how many rows differ
         top->setText(ColumnRow, tr("%1 (%2): %n row(s) differ", nullptr,
                                    static_cast<int>(t.differences.size()))
                                     .arg(t.name, t.port));

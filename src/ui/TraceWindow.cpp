@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +16,9 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
 
 namespace
 {
@@ -29,10 +33,67 @@ bool hasByte(TraceEvent::Kind kind)
            kind == TraceEvent::Kind::Stale;
 }
 
+// The decoded exchanges' words in the user's language; a saved trace keeps the
+// format's own.
+TraceWords shownTraceWords()
+{
+    const auto in = [](const char *text) {
+        return QCoreApplication::translate("TraceWords", text);
+    };
+    return {
+        //: %1 is a row number, 00 to 18
+        in(QT_TRANSLATE_NOOP("TraceWords", "row %1")),
+        //: %1 is the controller's index of a value that is no row
+        in(QT_TRANSLATE_NOOP("TraceWords", "index %1")),
+        //: Reading a row from the controller; %1 is "row 05"
+        in(QT_TRANSLATE_NOOP("TraceWords", "read %1")),
+        //: Writing a row into the controller; %1 is "row 05"
+        in(QT_TRANSLATE_NOOP("TraceWords", "write %1")),
+        //: The command that asks for the bar's angle
+        in(QT_TRANSLATE_NOOP("TraceWords", "angle")),
+        //: The command that asks whether the controller is ready
+        in(QT_TRANSLATE_NOOP("TraceWords", "readiness")),
+        //: The command that copies RAM into EEPROM
+        in(QT_TRANSLATE_NOOP("TraceWords", "save to EEPROM")),
+        //: The command that copies EEPROM into RAM
+        in(QT_TRANSLATE_NOOP("TraceWords", "load from EEPROM")),
+        //: The command that lets one person in
+        in(QT_TRANSLATE_NOOP("TraceWords", "entry permission")),
+        //: The command that lets one person out
+        in(QT_TRANSLATE_NOOP("TraceWords", "exit permission")),
+        //: A permission command with another letter
+        in(QT_TRANSLATE_NOOP("TraceWords", "unknown permission")),
+        //: A byte that begins no command
+        in(QT_TRANSLATE_NOOP("TraceWords", "not a command")),
+        //: %1 is the read or write, e.g. "read row 05"; %2 the value
+        in(QT_TRANSLATE_NOOP("TraceWords", "%1 = %2")),
+        //: The angle received; %1 is its value
+        in(QT_TRANSLATE_NOOP("TraceWords", "angle %1")),
+        //: The controller's answer to the readiness poll
+        in(QT_TRANSLATE_NOOP("TraceWords", "ready")),
+        //: The controller's answer to the readiness poll
+        in(QT_TRANSLATE_NOOP("TraceWords", "not ready")),
+        //: %1 is the read or write, e.g. "read row 05"
+        in(QT_TRANSLATE_NOOP("TraceWords", "%1: wrong echo")),
+        //: %1 is the read or write, e.g. "read row 05"; %2 the status byte
+        in(QT_TRANSLATE_NOOP("TraceWords", "%1 refused, status %2")),
+        //: %1 is the command, %2 what became of its reply
+        in(QT_TRANSLATE_NOOP("TraceWords", "%1: %2")),
+        //: %1 is how long the reply was waited for
+        in(QT_TRANSLATE_NOOP("TraceWords", "no answer after %1 ms")),
+        //: The port failed while a reply was awaited
+        in(QT_TRANSLATE_NOOP("TraceWords", "line failed")),
+        //: A byte arrived when no reply was awaited
+        in(QT_TRANSLATE_NOOP("TraceWords", "unexpected byte")),
+        //: A late byte thrown away before the next command
+        in(QT_TRANSLATE_NOOP("TraceWords", "stale byte discarded")),
+    };
+}
+
 } // namespace
 
 TraceModel::TraceModel(std::size_t capacity, QObject *parent)
-    : QAbstractTableModel(parent), capacity_(capacity)
+    : QAbstractTableModel(parent), capacity_(capacity), shownWords_(shownTraceWords())
 {
 }
 
@@ -79,7 +140,7 @@ QVariant TraceModel::data(const QModelIndex &index, int role) const
         // As the trace text writes it: visible ASCII, else a dot.
         return e.byte >= 0x21 && e.byte <= 0x7e ? QString(QChar(e.byte)) : QStringLiteral(".");
     case Exchange:
-        return row.exchange;
+        return row.shown;
     }
     return {};
 }
@@ -90,15 +151,20 @@ QVariant TraceModel::headerData(int section, Qt::Orientation orientation, int ro
         return {};
     switch (section) {
     case Time:
-        return QStringLiteral("Time, ms");
+        //: Column: milliseconds since the trace began
+        return tr("Time, ms");
     case Direction:
-        return QStringLiteral("Dir");
+        //: Column, narrow: TX (sent) or RX (received)
+        return tr("Dir");
     case Hex:
-        return QStringLiteral("Hex");
+        //: Column, narrow: the byte in hexadecimal
+        return tr("Hex");
     case Char:
-        return QStringLiteral("Char");
+        //: Column, narrow: the byte as a character
+        return tr("Char");
     case Exchange:
-        return QStringLiteral("Exchange");
+        //: Column: the command and reply a byte completes, decoded
+        return tr("Exchange");
     }
     return {};
 }
@@ -110,8 +176,10 @@ void TraceModel::Append(const std::vector<TraceEvent> &events)
     // Only the newest `capacity_` of these can stay; the decoder still sees them
     // all so that the exchanges stay whole.
     const std::size_t keepFrom = events.size() > capacity_ ? events.size() - capacity_ : 0;
-    for (std::size_t i = 0; i < keepFrom; ++i)
+    for (std::size_t i = 0; i < keepFrom; ++i) {
         decoder_.Feed(events[i]);
+        shownDecoder_.Feed(events[i]);
+    }
     dropped_ += keepFrom;
 
     const std::size_t adding = events.size() - keepFrom;
@@ -125,8 +193,11 @@ void TraceModel::Append(const std::vector<TraceEvent> &events)
     }
     const int first = static_cast<int>(rows_.size());
     beginInsertRows({}, first, first + static_cast<int>(adding) - 1);
-    for (std::size_t i = keepFrom; i < events.size(); ++i)
-        rows_.push_back({events[i], decoder_.Feed(events[i])});
+    for (std::size_t i = keepFrom; i < events.size(); ++i) {
+        const QString exchange = decoder_.Feed(events[i]);
+        const QString shown = shownDecoder_.Feed(events[i]);
+        rows_.push_back({events[i], exchange, shown == exchange ? exchange : shown});
+    }
     endInsertRows();
 }
 
@@ -135,6 +206,7 @@ void TraceModel::Clear()
     beginResetModel();
     rows_.clear();
     decoder_.Reset();
+    shownDecoder_.Reset();
     dropped_ = 0;
     endResetModel();
 }
@@ -154,7 +226,7 @@ TraceWindow::TraceWindow(Line &port, Attach attach, PortName portName, std::size
       buffer_(capacity)
 {
     setObjectName(QStringLiteral("TraceWindow"));
-    setWindowTitle(QStringLiteral("Line Trace"));
+    setWindowTitle(tr("Line Trace"));
 
     model_ = new TraceModel(capacity, this);
     view_ = new QTableView(this);
@@ -172,16 +244,18 @@ TraceWindow::TraceWindow(Line &port, Attach attach, PortName portName, std::size
     const QFontMetrics fm(view_->font());
     view_->setColumnWidth(TraceModel::Time,
                           fm.horizontalAdvance(QStringLiteral("0000000.000")) + 12);
-    view_->setColumnWidth(TraceModel::Direction, fm.horizontalAdvance(QStringLiteral("Dir")) + 16);
-    view_->setColumnWidth(TraceModel::Hex, fm.horizontalAdvance(QStringLiteral("Hex")) + 16);
-    view_->setColumnWidth(TraceModel::Char, fm.horizontalAdvance(QStringLiteral("Char")) + 16);
+    // The narrow columns as wide as their headings, in whatever language.
+    for (const int column : {TraceModel::Direction, TraceModel::Hex, TraceModel::Char})
+        view_->setColumnWidth(column, view_->horizontalHeader()->fontMetrics().horizontalAdvance(
+                                          model_->headerData(column, Qt::Horizontal).toString()) +
+                                          16);
 
-    pauseButton_ = new QPushButton(QStringLiteral("&Pause"), this);
+    pauseButton_ = new QPushButton(tr("&Pause"), this);
     pauseButton_->setObjectName(QStringLiteral("PauseButton"));
     pauseButton_->setCheckable(true);
-    clearButton_ = new QPushButton(QStringLiteral("&Clear"), this);
+    clearButton_ = new QPushButton(tr("&Clear"), this);
     clearButton_->setObjectName(QStringLiteral("ClearButton"));
-    saveButton_ = new QPushButton(QStringLiteral("Save &As..."), this);
+    saveButton_ = new QPushButton(tr("Save &As..."), this);
     saveButton_->setObjectName(QStringLiteral("SaveButton"));
     statusLabel_ = new QLabel(this);
     statusLabel_->setObjectName(QStringLiteral("StatusLabel"));
@@ -304,17 +378,21 @@ void TraceWindow::Clear()
 
 QString TraceWindow::Status() const
 {
-    QString s = QStringLiteral("%1 entries").arg(model_->rowCount());
+    //: How many bytes and events the list holds
+    QStringList parts{tr("%n entries", nullptr, model_->rowCount())};
     const std::uint64_t dropped = model_->Dropped() + missed_;
     if (dropped > 0)
-        s += QStringLiteral(", %1 older entries dropped (the last %2 are kept)")
-                 .arg(dropped)
-                 .arg(model_->Capacity());
+        //: %n entries went to make room; %1 is how many the list keeps
+        parts << tr("%n older entries dropped (the last %1 are kept)", nullptr,
+                    static_cast<int>(std::min<std::uint64_t>(dropped, INT_MAX)))
+                     .arg(model_->Capacity());
     if (paused_)
-        s += QStringLiteral(", paused");
+        //: The trace is paused
+        parts << tr("paused");
     else if (!tracing_)
-        s += QStringLiteral(", stopped");
-    return s;
+        //: The trace is not taking bytes
+        parts << tr("stopped");
+    return parts.join(QStringLiteral(", "));
 }
 
 void TraceWindow::updateStatus()
@@ -334,8 +412,8 @@ AtomicWriteResult TraceWindow::SaveAs(const QString &path) const
 
 void TraceWindow::saveClicked()
 {
-    const QString path = ChooseFile(this, FileKind::Trace, FileChoice::Save,
-                                    QStringLiteral("Save Trace As"), portName_());
+    const QString path =
+        ChooseFile(this, FileKind::Trace, FileChoice::Save, tr("Save Trace As"), portName_());
     if (path.isEmpty())
         return;
     if (const AtomicWriteResult saved = SaveAs(path); !saved)

@@ -49,18 +49,25 @@ class TraceModel : public QAbstractTableModel
     std::size_t Capacity() const { return capacity_; }
 
     std::vector<TraceEvent> Events() const;
-    // The decoded exchange shown on `row`, empty where none completes.
+    // The decoded exchange of `row` in the trace format's words (as a saved
+    // trace holds it), empty where none completes.
     QString ExchangeAt(int row) const { return rows_[static_cast<std::size_t>(row)].exchange; }
+    // The same in the user's language, as the list shows it.
+    QString ShownExchangeAt(int row) const { return rows_[static_cast<std::size_t>(row)].shown; }
     const TraceEvent &EventAt(int row) const { return rows_[static_cast<std::size_t>(row)].event; }
 
   private:
     struct Row {
         TraceEvent event;
         QString exchange;
+        QString shown; // shares `exchange` where the words are the same
     };
     std::size_t capacity_;
     std::deque<Row> rows_;
+    // One decoder for the file, one for the list, which speaks the user's language.
     TraceDecoder decoder_;
+    TraceWords shownWords_;
+    TraceDecoder shownDecoder_{shownWords_};
     std::int64_t originUs_ = 0;
     std::uint64_t dropped_ = 0;
 };

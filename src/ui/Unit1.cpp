@@ -75,6 +75,11 @@ QColor GateRowOffColour()
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>())
 {
     ui->setupUi(this);
+    // The form file holds the designed texts, which never change; the View menu
+    // was added beyond the design and speaks the user's language.
+    ui->View1->setTitle(tr("&View"));
+    ui->LineTrace1->setText(tr("Line &Trace..."));
+    ui->LiveAngle1->setText(tr("Live &Angle..."));
     rowEdits_ = {ui->Edit1,  ui->Edit2,  ui->Edit3,  ui->Edit4,  ui->Edit5,  ui->Edit6,  ui->Edit7,
                  ui->Edit8,  ui->Edit9,  ui->Edit10, ui->Edit11, ui->Edit12, ui->Edit13, ui->Edit14,
                  ui->Edit15, ui->Edit16, ui->Edit17, ui->Edit18, ui->Edit19};

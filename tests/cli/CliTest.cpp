@@ -67,6 +67,14 @@ class CliTest : public MorvalinTest
                            const QStringList &prefix = {})
     {
         auto *p = new QProcess;
+        // The technician's language: the tool's own words (and Qt's) in Russian
+        // beside the window's designed ones (CliLanguageTest has both languages).
+        // The C library's own messages stay those of the C locale, whatever
+        // messages this machine has installed.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ru"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        p->setProcessEnvironment(env);
         p->setProgram(prefix.isEmpty() ? program : prefix.first());
         p->setArguments(prefix.isEmpty() ? args : prefix.mid(1) + QStringList{program} + args);
         p->start();
@@ -409,19 +417,20 @@ INSTANTIATE_TEST_SUITE_P(
                     [](sim::TurnstileSim &, const QString &) {},
                     {"verify", "%1/none.mvp"},
                     2,
+                    // The reason is the C library's, in the C locale's words.
                     "Файл \"%1/none.mvp\": не удаётся прочитать: No such file or directory\n",
                     {}},
         FailureCase{"OutputIntoNoFolder",
                     [](sim::TurnstileSim &, const QString &) {},
                     {"read", "-o", "%1/none/set.mvp"},
                     2,
-                    "%1/none/set.mvp: файл не записать: нет такой папки\n",
+                    "%1/none/set.mvp: не удаётся записать файл: нет такой папки\n",
                     {}},
         FailureCase{"UnknownOption",
                     [](sim::TurnstileSim &, const QString &) {},
                     {"read", "--fast"},
                     2,
-                    "morvalin-cli: unknown option --fast\nTry 'morvalin-cli --help'.\n",
+                    "morvalin-cli: неизвестный ключ --fast\nПодробнее: morvalin-cli --help\n",
                     {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -450,7 +459,7 @@ TEST_F(CliTest, PortHeldByAnotherProcessIsBusyWithItsHolder)
     ASSERT_TRUE(controller().waitForCommands(1, 5s));
     const ToolRun r = run({"--port", "COM1", "read"});
     EXPECT_EQ(r.status, 3);
-    EXPECT_THAT(r.err.toStdString(), HasSubstr("Порт COM1 не открыт: порт занят (in use by"));
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("Порт COM1 не открыт: порт занят (его держит"));
     // Who is named depends on who else has the terminal open: here the simulator
     // itself keeps its end's slave open, and may be found first.
     interrupt(holder);
@@ -487,7 +496,7 @@ TEST_F(CliTest, PermissionDeniedNamesTheGroup)
                                 .arg(QString::fromStdString(sim.slavePath()));
     EXPECT_TRUE(r.err.startsWith(refused)) << r.err.toStdString();
     if (!prefix.isEmpty()) {
-        EXPECT_THAT(r.err.toStdString(), HasSubstr("(join the group "));
+        EXPECT_THAT(r.err.toStdString(), HasSubstr("(нужно состоять в группе "));
     }
     EXPECT_TRUE(sim.commands().empty());
 }
@@ -506,11 +515,13 @@ TEST_F(CliTest, PortsListsTheLinksAndLeavesThemOpenable)
     const QStringList l = lines(r.out);
     ASSERT_GE(l.size(), 11);
     EXPECT_EQ(l[0],
-              QStringLiteral("COM1 -> %1  available").arg(QString::fromStdString(sim.slavePath())));
-    EXPECT_EQ(l[1], QStringLiteral("COM2 -> %1/no-such-device  missing (No such file or directory)")
+              QStringLiteral("COM1 -> %1  доступен").arg(QString::fromStdString(sim.slavePath())));
+    EXPECT_EQ(l[1], QStringLiteral(
+                        "COM2 -> %1/no-such-device  нет устройства (No such file or directory)")
                         .arg(config->path()));
-    EXPECT_EQ(l[9], QStringLiteral("COM12 -> /dev/null  not a terminal (not a serial device)"));
-    EXPECT_TRUE(l[10].startsWith("serial devices:"));
+    EXPECT_EQ(l[9],
+              QStringLiteral("COM12 -> /dev/null  не терминал (это не последовательный порт)"));
+    EXPECT_TRUE(l[10].startsWith("последовательные устройства:"));
 
     // The listing looked at COM1 by opening it; an unprivileged open still works.
     const ToolRun read = finish(start({"--port", "COM1", "angle"}, MORVALIN_CLI_BIN, prefix));

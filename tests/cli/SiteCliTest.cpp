@@ -286,7 +286,7 @@ TEST_F(SiteCliTest, DryRunThenApplyThenApplyAgain)
     EXPECT_EQ(forgets.value("saved"), false);
     EXPECT_EQ(forgets.value("status"), 4);
     EXPECT_THAT(r.err.toStdString(),
-                HasSubstr("Lane 3 forgets (COM3): 00: записано 116, прочитано 1\n"));
+                HasSubstr("Lane 3 forgets (COM3): 00: wrote 116, read back 1\n"));
     EXPECT_EQ(r.docs["Lane 4 silent"].value("written").toArray().size(), 0);
     EXPECT_EQ(r.docs["Lane 1 entry"].value("saved"), false);
 
@@ -661,8 +661,8 @@ TEST_F(SiteCliTest, InterruptEndsEveryLineAfterItsTransaction)
         for (std::size_t i = 0; i < commands.size(); ++i)
             written << QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
         const QString label = QStringLiteral("Lane %1 (COM%1): ").arg(n);
-        EXPECT_TRUE(err.contains(label + QStringLiteral("Прервано.\n") + label +
-                                 QStringLiteral("Записаны параметры: ") + written.join(", ")))
+        EXPECT_TRUE(err.contains(label + QStringLiteral("Interrupted.\n") + label +
+                                 QStringLiteral("Parameters written: ") + written.join(", ")))
             << err.toStdString();
     }
 }

@@ -292,7 +292,7 @@ TEST_F(DeviceAssignment, ANetworkAddressTypedOnOkBecomesTheLinkTarget)
     }
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(recorder.messages.size(), 1);
-    EXPECT_TRUE(recorder.messages[0].startsWith("Неверный сетевой адрес tcp://gate-7.site"))
+    EXPECT_TRUE(recorder.messages[0].startsWith("Wrong network address tcp://gate-7.site"))
         << recorder.messages[0].toStdString();
     EXPECT_EQ(PortLinkTarget("COM3"), QStringLiteral("rfc2217://127.0.0.1:4001"));
 

@@ -232,7 +232,8 @@ TEST_F(HistoryFolder, AnUnwritableFolderGivesAReasonAndThrowsNothing)
     QString reason;
     EXPECT_NO_THROW(reason = recorded(history, entrySet("2026-12-16T02:00:00.000Z", "COM1",
                                                         ParameterOperation::Read, 16)));
-    EXPECT_TRUE(reason.startsWith(QStringLiteral("История не записана: "))) << reason.toStdString();
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("History not recorded: ")))
+        << reason.toStdString();
     EXPECT_TRUE(reason.contains(data.path() + "/morvalin")) << reason.toStdString();
     EXPECT_TRUE(history.list().empty());
 
@@ -268,7 +269,7 @@ TEST_F(HistoryFolder, AnEntryEditedBeyondReadingIsListedWithItsProblem)
               QDateTime::fromString("2026-12-16T02:00:00.000Z", Qt::ISODateWithMs));
     ASSERT_TRUE(entries[0].problem);
     const QString problem = ParameterSetErrorText(*entries[0].problem);
-    EXPECT_TRUE(problem.contains(", строка ")) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(", line ")) << problem.toStdString();
     EXPECT_FALSE(history.load(entries[0]).ok());
 }
 

@@ -124,10 +124,10 @@ TEST_P(InvalidFiles, AreRefusedWholeNamingFileLineAndFault)
     EXPECT_EQ(r.error.kind, f.kind);
     EXPECT_EQ(r.error.line, f.line);
     const QString message = ParameterSetErrorText(r.error);
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Файл \"/home/t/site 3.mvp\"")))
+    EXPECT_TRUE(message.startsWith(QStringLiteral("File \"/home/t/site 3.mvp\"")))
         << message.toStdString();
     if (f.line > 0) {
-        EXPECT_TRUE(message.contains(QStringLiteral(", строка %1: ").arg(f.line)))
+        EXPECT_TRUE(message.contains(QStringLiteral(", line %1: ").arg(f.line)))
             << message.toStdString();
     }
     if (f.quoted) {
@@ -184,7 +184,7 @@ TEST(ParameterSetFile, ADuplicateNamesWhereTheRowWasGivenFirst)
     const auto r = parseParameterSet(kHeader + "# a\n04=1\n04=2\n", "d.mvp");
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(ParameterSetErrorText(r.error),
-              QStringLiteral("Файл \"d.mvp\", строка 4: параметр 04 уже задан в строке 3"));
+              QStringLiteral("File \"d.mvp\", line 4: parameter 04 was already given on line 3"));
 }
 
 // --- what the writer writes ---
@@ -326,7 +326,7 @@ TEST(ParameterSetFile, SaveIntoNoFolderFailsAndSaysWhere)
     const auto error = saveParameterSetFile(path, standardParameterSet());
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind, Kind::CannotWrite);
-    EXPECT_TRUE(ParameterSetErrorText(*error).startsWith(QStringLiteral("Файл \"%1\": ").arg(path)))
+    EXPECT_TRUE(ParameterSetErrorText(*error).startsWith(QStringLiteral("File \"%1\": ").arg(path)))
         << ParameterSetErrorText(*error).toStdString();
 }
 
@@ -427,11 +427,11 @@ TEST(ParameterArguments, TakeRowsAndNameTheBadArgumentByPosition)
         EXPECT_EQ(r.error.kind, c.kind);
         EXPECT_EQ(r.error.line, c.position);
         EXPECT_TRUE(ParameterSetErrorText(r.error).startsWith(
-            QStringLiteral("Аргумент %1 (\"%2\"): ").arg(c.position).arg(c.args[c.position - 1])))
+            QStringLiteral("Argument %1 (\"%2\"): ").arg(c.position).arg(c.args[c.position - 1])))
             << ParameterSetErrorText(r.error).toStdString();
     }
     EXPECT_TRUE(ParameterSetErrorText(parseParameterArguments({"00=1", "01=2", "00=3"}).error)
-                    .endsWith(QStringLiteral("параметр 00 уже задан в аргументе 1")));
+                    .endsWith(QStringLiteral("parameter 00 was already given in argument 1")));
 }
 
 // --- range labels and the comparison ---

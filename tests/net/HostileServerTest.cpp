@@ -12,6 +12,7 @@
 #include "LoopbackPeers.h"
 #include "TestEnv.h"
 #include "Waiting.h"
+#include "WindowFixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,12 +28,15 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char **environ;
@@ -46,6 +50,9 @@ using Clock = std::chrono::steady_clock;
 
 // Slack for a loaded two-core machine on top of each hard bound.
 constexpr long long kSlackMs = 1500;
+// A paint waits for one slice of input at most, a few milliseconds: this much
+// on top of the 100 ms bound is a loaded machine, not a loop held up.
+constexpr long long kPaintSlackMs = 400;
 // Resident growth allowed while a server sends hundreds of megabytes.
 constexpr long kMaxGrowthKiB = 32 * 1024;
 
@@ -231,6 +238,110 @@ TEST_F(HostileServerTest, FloodedIdleLineKeepsTheEventLoopTurningAndTheMemoryFla
     EXPECT_LT(grown, kMaxGrowthKiB);
     stop = true;
     EXPECT_TRUE(line.Close());
+}
+
+// What keeps the loop above turning on any machine, however fast the server
+// against the reader: one Poll takes a slice of what is waiting and leaves the
+// rest for the next turn, instead of reading until the socket is empty (which a
+// flood that outpaces the reader never lets it be). The server stuffs the
+// connection (its send buffer and this end's receive buffer) and stops.
+TEST_F(HostileServerTest, OnePollTakesASliceAndLeavesTheRestForTheNextTurn)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> serverFd{-1};
+    std::atomic<std::size_t> stuffed{0};
+    ScriptedServer server([&](int fd) {
+        const Bytes chunk(64 * 1024, 's');
+        std::size_t sent = 0;
+        for (int idle = 0; idle < 5;) {
+            const ssize_t n = send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent += static_cast<std::size_t>(n);
+                idle = 0;
+            } else {
+                ++idle;
+                std::this_thread::sleep_for(20ms);
+            }
+        }
+        stuffed = sent;
+        serverFd = fd;
+        WaitUntil([&] { return stop.load(); }, 20s);
+    });
+    ASSERT_TRUE(line.Open(address(tcp(server.port())), defaultDcb()));
+    ASSERT_TRUE(WaitUntil([&] { return serverFd >= 0; }, 10s));
+    // Everything sent and not yet taken in: on its way out at the server, and
+    // arrived here.
+    auto waiting = [&] {
+        int queuedOut = 0, arrived = 0;
+        ioctl(serverFd, SIOCOUTQ, &queuedOut);
+        ioctl(line.Handle(), FIONREAD, &arrived);
+        return static_cast<std::size_t>(queuedOut) + static_cast<std::size_t>(arrived);
+    };
+    const std::size_t before = waiting();
+    ASSERT_GT(before, 512u * 1024) << "the connection holds too little to tell a slice";
+    ASSERT_TRUE(line.Poll());
+    const std::size_t after = waiting();
+    stop = true;
+    std::printf("[ figures  ] stuffed connection: %zu bytes sent, %zu waiting, one Poll took %zu\n",
+                stuffed.load(), before, before - after);
+    EXPECT_LE(before - after, 256u * 1024) << "one Poll reads no more than its slice";
+    EXPECT_GT(after, 0u) << "the rest is left for the event loop's next turn";
+    EXPECT_LE(line.Unread(), 64u * 1024);
+}
+
+// The same in the real main window, idle on a raw TCP port whose server floods
+// it: the window watches the connection and takes in what arrives, and still
+// paints within 100 ms of being asked, the whole time, with its memory flat.
+TEST_F(WindowTest, FloodedIdleWindowStillPaintsAndKeepsItsMemory)
+{
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    std::atomic<bool> stop{false};
+    ScriptedServer server([&](int fd) { flood(fd, {'f', 'l', 'o', 'o', 'd'}, stop); });
+    config->linkPort(QStringLiteral("COM1"), QString::fromStdString(tcp(server.port())));
+    createWindows();
+    ASSERT_TRUE(Form1->Port.OpenPort(QStringLiteral("COM1"), TForm2::kModeDefinition));
+    Form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    QLabel *painted = label(1);
+
+    // A paint is asked for every 20 ms: the longest stretch between two paints is
+    // how long the window could not show anything.
+    struct PaintClock : QObject {
+        Clock::time_point last{};
+        long long longest = 0;
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                if (last != Clock::time_point{})
+                    longest = std::max(longest, msSince(last));
+                last = Clock::now();
+                ++paints;
+            }
+            return false;
+        }
+    } clock;
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, [&] { painted->update(); });
+    QTest::qWait(200);
+    const long before = residentKiB();
+    painted->installEventFilter(&clock);
+    ask.start(20);
+    QTest::qWait(3000);
+    ask.stop();
+    const long grown = residentKiB() - before;
+    std::printf("[ figures  ] flooded idle window: %d paints in 3 s, at most %lld ms apart, "
+                "resident +%ld KiB\n",
+                clock.paints, clock.longest, grown);
+    EXPECT_GT(clock.paints, 60) << "fewer than one paint in 50 ms";
+    EXPECT_LT(clock.longest, 100 + kPaintSlackMs);
+    EXPECT_LT(grown, kMaxGrowthKiB);
+    EXPECT_TRUE(Form1->Port.ConnectionHandle() >= 0) << "a flood is no drop";
+    painted->removeEventFilter(&clock);
+    stop = true;
+    destroyWindows();
+    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 // Option requests without end, and not one answer read: the answers owed are

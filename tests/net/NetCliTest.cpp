@@ -106,7 +106,7 @@ TEST_F(NetCliTest, ReadsThroughBothKindsOfServerAtOnce)
                                       "\"rows\":[%2]}")
                            .arg(telnetAddress, rowsOf(100, 255)));
     EXPECT_TRUE(docs[2].contains(QStringLiteral("\"ok\":false"))) << docs[2].toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("127.0.0.1:%1 отказал в соединении").arg(nobody)))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("127.0.0.1:%1 refused the connection").arg(nobody)))
         << r.err.toStdString();
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(raw.commands().size(), 16u);

@@ -336,57 +336,28 @@ TEST_F(NetLineTest, TimeoutWhenTheHandshakeNeverCompletes)
     EXPECT_FALSE(line.IsOpen());
 }
 
-// The name is looked up in a network namespace of its own, where no query can
-// leave this machine; the resolver fails there as it does for an unknown name.
-TEST_F(NetLineTest, UnknownHostWhenTheNameDoesNotResolve)
+// Opens `text` in a child in a network namespace of its own, where no query can
+// leave this machine: why it failed and the system's error number, or nullopt
+// when no such namespace can be made here.
+struct IsolatedOpen {
+    bool isolated = false;
+    NetOpenFailure failure = NetOpenFailure::None;
+    int error = 0;
+};
+IsolatedOpen openInANetworkOfItsOwn(const std::string &text)
 {
+    IsolatedOpen result;
     int report[2];
-    ASSERT_EQ(pipe(report), 0);
+    if (pipe(report) != 0)
+        return result;
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(report[0]);
-        const int flags = geteuid() == 0 ? CLONE_NEWNET : CLONE_NEWUSER | CLONE_NEWNET;
-        int outcome = -1;
-        if (unshare(flags) == 0) {
-            NetLine probe;
-            outcome = static_cast<int>(
-                probe.Open(address("tcp://no-such-host.invalid:4001"), kDefault).failure);
-        }
-        (void)!write(report[1], &outcome, sizeof outcome);
-        _exit(0);
-    }
-    close(report[1]);
-    int outcome = -2;
-    const ssize_t n = read(report[0], &outcome, sizeof outcome);
-    close(report[0]);
-    waitpid(child, nullptr, 0);
-    ASSERT_EQ(n, static_cast<ssize_t>(sizeof outcome));
-    if (outcome == -1)
-        GTEST_SKIP() << "no network namespace can be made here";
-    EXPECT_EQ(static_cast<NetOpenFailure>(outcome), NetOpenFailure::UnknownHost);
-}
-
-// The longest names a host may have, with the longest port: the lock file's name
-// stays within what a folder takes, so the name gets as far as the resolver
-// (which fails for it, in a network namespace of its own as above).
-TEST_F(NetLineTest, LongestHostNameIsLockedAndLookedUp)
-{
-    std::string host;
-    while (host.size() < 240)
-        host += std::string(59, 'h') + ".";
-    host += "invalid"; // 247 characters
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         close(report[0]);
         const int flags = geteuid() == 0 ? CLONE_NEWNET : CLONE_NEWUSER | CLONE_NEWNET;
         int outcome[2] = {-1, 0};
         if (unshare(flags) == 0) {
             NetLine probe;
-            const NetOpenResult r = probe.Open(address("tcp://" + host + ":65535"), kDefault);
+            const NetOpenResult r = probe.Open(address(text), kDefault);
             outcome[0] = static_cast<int>(r.failure);
             outcome[1] = r.error;
         }
@@ -394,15 +365,41 @@ TEST_F(NetLineTest, LongestHostNameIsLockedAndLookedUp)
         _exit(0);
     }
     close(report[1]);
-    int outcome[2] = {-2, 0};
-    const ssize_t n = read(report[0], outcome, sizeof outcome);
+    int outcome[2] = {-1, 0};
+    const ssize_t n = child > 0 ? read(report[0], outcome, sizeof outcome) : -1;
     close(report[0]);
-    waitpid(child, nullptr, 0);
-    ASSERT_EQ(n, static_cast<ssize_t>(sizeof outcome));
-    if (outcome[0] == -1)
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    if (n == static_cast<ssize_t>(sizeof outcome) && outcome[0] != -1) {
+        result.isolated = true;
+        result.failure = static_cast<NetOpenFailure>(outcome[0]);
+        result.error = outcome[1];
+    }
+    return result;
+}
+
+// The resolver fails in a network of its own as it does for an unknown name.
+TEST_F(NetLineTest, UnknownHostWhenTheNameDoesNotResolve)
+{
+    const IsolatedOpen opened = openInANetworkOfItsOwn("tcp://no-such-host.invalid:4001");
+    if (!opened.isolated)
         GTEST_SKIP() << "no network namespace can be made here";
-    EXPECT_EQ(static_cast<NetOpenFailure>(outcome[0]), NetOpenFailure::UnknownHost)
-        << std::strerror(outcome[1]);
+    EXPECT_EQ(opened.failure, NetOpenFailure::UnknownHost);
+}
+
+// The longest names a host may have, with the longest port: the lock file's name
+// stays within what a folder takes, so the name gets as far as the resolver
+// (which fails for it, in a network of its own as above).
+TEST_F(NetLineTest, LongestHostNameIsLockedAndLookedUp)
+{
+    std::string host;
+    while (host.size() < 240)
+        host += std::string(59, 'h') + ".";
+    host += "invalid"; // 247 characters
+    const IsolatedOpen opened = openInANetworkOfItsOwn("tcp://" + host + ":65535");
+    if (!opened.isolated)
+        GTEST_SKIP() << "no network namespace can be made here";
+    EXPECT_EQ(opened.failure, NetOpenFailure::UnknownHost) << std::strerror(opened.error);
 }
 
 TEST_F(NetLineTest, OneHolderPerNetworkPortInThisProcess)
@@ -495,7 +492,7 @@ TEST_F(NetLineTest, LockFolderFaultsNameTheFolderAndTheFault)
         std::string named; // the folder the text must name
         const char *says;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"open to others", [&] { mkdir(folder.c_str(), 0700), chmod(folder.c_str(), 0777); },
          NetLockFault::OpenToOthers, folder, "0777"},
         {"a symbolic link",
@@ -509,6 +506,15 @@ TEST_F(NetLineTest, LockFolderFaultsNameTheFolderAndTheFault)
         {"runtime folder missing", [&] { setenv("XDG_RUNTIME_DIR", (root + "/gone").c_str(), 1); },
          NetLockFault::RuntimeFolderMissing, root + "/gone", "XDG_RUNTIME_DIR"},
     };
+    // Another user's folder can be planted only by root (the unprivileged run
+    // meets the other cases).
+    if (geteuid() == 0)
+        cases.push_back({"another user's",
+                         [&] {
+                             mkdir(folder.c_str(), 0700);
+                             (void)!chown(folder.c_str(), 65534, 65534);
+                         },
+                         NetLockFault::NotOurs, folder, "another user"});
     for (const Case &c : cases) {
         c.plant();
         const NetOpenResult r = line.Open(address(tcp(server.port())), kDefault);

@@ -101,17 +101,17 @@ TEST_P(NetPortReasonTest, ProbeSaysWhyAndOpenFailsWithTheSameReason)
 INSTANTIATE_TEST_SUITE_P(
     Names, NetPortReasonTest,
     ::testing::Values(ReasonCase{"RefusedByName", "tcp://127.0.0.1:%1", false, PortState::Missing,
-                                 "отказал в соединении"},
+                                 "refused the connection"},
                       ReasonCase{"RefusedThroughLink", "rfc2217://127.0.0.1:%1", true,
-                                 PortState::Missing, "отказал в соединении"},
+                                 PortState::Missing, "refused the connection"},
                       ReasonCase{"RefusedIPv6", "tcp://[::1]:%1", true, PortState::Missing,
                                  "[::1]:"},
                       ReasonCase{"MissingPort", "tcp://127.0.0.1", true, PortState::NoSuchName,
-                                 "нет номера порта"},
+                                 "has no port number"},
                       ReasonCase{"BadPort", "tcp://127.0.0.1:70000", false, PortState::NoSuchName,
-                                 "неверный номер порта"},
+                                 "port number in the address is not valid"},
                       ReasonCase{"UnknownScheme", "telnet://127.0.0.1:%1", true,
-                                 PortState::NoSuchName, "неизвестный вид адреса"}),
+                                 PortState::NoSuchName, "unknown kind of address"}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(MorvalinTest, ASecondOpenerOfAHeldNetworkPortIsRefusedAsBusy)
@@ -125,7 +125,7 @@ TEST_F(MorvalinTest, ASecondOpenerOfAHeldNetworkPortIsRefusedAsBusy)
 
     const PortDeviceInfo info = ProbePort(name);
     EXPECT_EQ(info.state, PortState::Busy);
-    EXPECT_TRUE(PortDetailText(info).contains(QStringLiteral("занят")))
+    EXPECT_TRUE(PortDetailText(info).contains(QStringLiteral("held by")))
         << PortDetailText(info).toStdString();
     TSerialPort second;
     EXPECT_FALSE(second.OpenPort(name, QStringLiteral("baud=9600")));
@@ -161,8 +161,8 @@ TEST_F(MorvalinTest, ADropAndTheReconnectionAreToldOnceEach)
 
     const std::vector<std::pair<LinkEvent, QString>> expected = {
         {LinkEvent::Opened, QString()},
-        {LinkEvent::ConnectionLost, QStringLiteral("соединение с %1 разорвано").arg(endpoint)},
-        {LinkEvent::ConnectionLost, QStringLiteral("%1 отказал в соединении").arg(endpoint)},
+        {LinkEvent::ConnectionLost, QStringLiteral("the connection to %1 was lost").arg(endpoint)},
+        {LinkEvent::ConnectionLost, QStringLiteral("%1 refused the connection").arg(endpoint)},
         {LinkEvent::Reconnected, QString()},
     };
     EXPECT_EQ(told, expected);
@@ -182,7 +182,7 @@ TEST_F(WindowTest, PortDialogSaysUnableForAnAddressThatRefuses)
     click(Form2->findChild<QPushButton *>(QStringLiteral("Button2")));
     EXPECT_EQ(recorder.messages, QStringList{QStringLiteral("COM1 UNABLE!")});
     EXPECT_FALSE(Form1->Port.IsOpen());
-    EXPECT_TRUE(PortFailureText(Form1->Port.LastFailure()).contains(QStringLiteral("отказал")))
+    EXPECT_TRUE(PortFailureText(Form1->Port.LastFailure()).contains(QStringLiteral("refused")))
         << PortFailureText(Form1->Port.LastFailure()).toStdString();
 }
 
@@ -362,10 +362,10 @@ TEST_P(NetWindowTest, ServerStoppedMidReadAllThenStartedAgain)
     // to connect again at once (refused).
     const std::string endpoint = "127.0.0.1:" + std::to_string(server->port());
     const std::string lost = statusHead() +
-                             "connection lost; the next command reconnects (соединение с " +
-                             endpoint + " разорвано)";
+                             "connection lost; the next command reconnects (the connection to " +
+                             endpoint + " was lost)";
     const std::string refused = statusHead() + "connection lost; the next command reconnects (" +
-                                endpoint + " отказал в соединении)";
+                                endpoint + " refused the connection)";
     EXPECT_TRUE(status() == lost || status() == refused) << status();
 
     // Away: refused at once, one message each time, and the status bar says why.
@@ -374,7 +374,7 @@ TEST_P(NetWindowTest, ServerStoppedMidReadAllThenStartedAgain)
     click(button(1));
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(recorder.messages, QStringList{kNoAnswer});
-    EXPECT_TRUE(PortFailureText(Form1->Port.LastFailure()).contains(QStringLiteral("отказал")))
+    EXPECT_TRUE(PortFailureText(Form1->Port.LastFailure()).contains(QStringLiteral("refused")))
         << PortFailureText(Form1->Port.LastFailure()).toStdString();
     EXPECT_EQ(status(), refused);
 
@@ -419,14 +419,14 @@ TEST_P(NetWindowTest, ServerStoppedWhileIdleIsShownWithoutACommand)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return status().find("connection lost") != std::string::npos; }, 5000))
         << status();
-    EXPECT_THAT(status(), ::testing::HasSubstr("разорвано"));
+    EXPECT_THAT(status(), ::testing::HasSubstr("was lost"));
     EXPECT_EQ(recorder.messages, QStringList{});
     EXPECT_EQ(sim->commands().size(), sent);
     EXPECT_LT(Form1->Port.ConnectionHandle(), 0);
     // Refused by the absent server, not held here.
     TSerialPort other;
     EXPECT_FALSE(other.OpenPort(address, TForm2::kModeDefinition));
-    EXPECT_TRUE(PortFailureText(other.LastFailure()).contains(QStringLiteral("отказал")))
+    EXPECT_TRUE(PortFailureText(other.LastFailure()).contains(QStringLiteral("refused")))
         << PortFailureText(other.LastFailure()).toStdString();
 }
 

@@ -1,6 +1,8 @@
 // Shared main of the test executables: a QApplication on the offscreen platform,
 // made before any test, since window tests need one and gtest_discover_tests runs
 // the binary outside CTest's environment.
+#include "texts/Language.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -15,5 +17,8 @@ int main(int argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // The program as it speaks English: the plural forms come from its English
+    // translation, as they do when it runs.
+    InstallLanguage(Language::English);
     return RUN_ALL_TESTS();
 }

@@ -110,6 +110,33 @@ TEST_F(CommandLineTest, AnArgumentThatIsNeitherAnOptionNorAReadableFileIsRefused
     }
 }
 
+// The language is settled first: --help, the missing display and a wrong
+// --lang are said in it, with Qt's own words of the help in Russian too.
+TEST_F(CommandLineTest, SpeaksTheChosenLanguageBeforeAnyWindow)
+{
+    const ProgramRun help =
+        run({QStringLiteral("--lang"), QStringLiteral("ru"), QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Использование: "))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral(
+        "Сервисная программа для контроллера турникета с электроприводом на линии RS-232.")))
+        << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--lang <ru|en>"))) << help.out.toStdString();
+    EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
+
+    const ProgramRun window = run({QStringLiteral("--lang=ru")});
+    EXPECT_EQ(window.exitCode, 1);
+    EXPECT_EQ(window.err, QStringLiteral("morvalin: окно негде показать (DISPLAY не задан); "
+                                         "запустите программу в графическом сеансе или см. "
+                                         "morvalin --help\n"));
+
+    // A language not offered: said in the locale's, English here.
+    const ProgramRun unknown = run({QStringLiteral("--lang"), QStringLiteral("de")});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.err, QStringLiteral("morvalin: --lang: unknown language de (ru or en)\n"));
+    EXPECT_TRUE(unknown.out.isEmpty());
+}
+
 } // namespace
 
 #endif

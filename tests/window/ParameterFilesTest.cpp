@@ -23,10 +23,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -173,7 +178,7 @@ TEST_P(ReviewFromFile, ShowsTheDifferencesFirstAndAppliesOnlyTickedRows)
         // Nothing has changed while the dialog is up.
         EXPECT_EQ(rowTexts(), before);
         EXPECT_EQ(d.comparison().summary(), "4 of 5 rows differ");
-        EXPECT_TRUE(d.summaryText().startsWith("4 of 5 rows differ"))
+        EXPECT_TRUE(d.summaryText().startsWith("Rows that differ: 4 of 5"))
             << d.summaryText().toStdString();
         const std::set<int> differing(std::begin(kDiffering), std::end(kDiffering));
         for (int row = 0; row < 19; ++row) {
@@ -308,7 +313,7 @@ TEST_F(ParameterFilesTest, AFileThatIsRefusedShowsWhyAndNoReview)
 
     EXPECT_EQ(reviewsShown, 0);
     ASSERT_EQ(recorder.messages.size(), 1);
-    EXPECT_TRUE(recorder.messages[0].startsWith("Файл \"bad.mvp\", строка 3"))
+    EXPECT_TRUE(recorder.messages[0].startsWith("File \"bad.mvp\", line 3"))
         << recorder.messages[0].toStdString();
     EXPECT_EQ(rowTexts(), before);
 }
@@ -544,8 +549,8 @@ TEST_F(ParameterFilesTest, AnUnwritableHistoryDisturbsNoBatchAndIsToldOnceInTheH
     trigger("History1");
     trigger("History1");
     ASSERT_EQ(statuses.size(), 2);
-    EXPECT_TRUE(statuses[0].startsWith("История не записана: ")) << statuses[0].toStdString();
-    EXPECT_FALSE(statuses[1].contains("История")) << statuses[1].toStdString();
+    EXPECT_TRUE(statuses[0].startsWith("History not recorded: ")) << statuses[0].toStdString();
+    EXPECT_FALSE(statuses[1].contains("History")) << statuses[1].toStdString();
 }
 
 TEST_F(ParameterFilesTest, AnEntryIsListedShownAndOpenedForReviewAgainstTheWindow)
@@ -583,6 +588,50 @@ TEST_F(ParameterFilesTest, AnEntryIsListedShownAndOpenedForReviewAgainstTheWindo
     for (int row = 0; row < 16; ++row)
         EXPECT_EQ(edit(row + 1)->text(), QString::number(140 + row)) << "row " << row;
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('|').toStdString();
+}
+
+// A FIFO behind an entry's name (a link to it passes for a file in the listing),
+// planted as the newest entry: the dialog shows it first, and says what it is
+// instead of waiting for a writer that never comes. Should it wait, a writer
+// does come after a few seconds, so that the test fails instead of hanging.
+TEST_F(ParameterFilesTest, AFifoPlantedAsTheNewestEntryDoesNotHoldTheHistoryDialog)
+{
+    click(button(1));
+    deliverQueuedCalls();
+    ASSERT_EQ(history().list().size(), 1u);
+    const QString fifo = files.filePath("fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, history().folder() + "/29991231-235959-999-00.mvp"));
+
+    std::atomic<bool> shown{false}, released{false};
+    std::thread writer([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!shown && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Only a reader waiting in open lets a non-blocking writer in.
+        while (!shown) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                released = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    QString text;
+    int listed = 0;
+    onHistory = [&](HistoryDialog &d) {
+        shown = true;
+        listed = d.list()->topLevelItemCount();
+        text = d.entryText()->toPlainText();
+        return int(QDialog::Rejected);
+    };
+    trigger("History1");
+    shown = true;
+    writer.join();
+    EXPECT_FALSE(released) << "the dialog waited on the FIFO";
+    EXPECT_EQ(listed, 2);
+    EXPECT_TRUE(text.contains("not a regular file")) << text.toStdString();
 }
 
 // The list and the preview give local time with its zone (the file keeps UTC),
