@@ -817,6 +817,8 @@ const std::vector<SiteTurnstileResult> &SiteRun::Run()
         impl_->ran = true;
         impl_->run();
         finished_.store(true);
+        if (impl_->callbacks.ended)
+            impl_->callbacks.ended();
     }
     return impl_->results;
 }

@@ -210,6 +210,9 @@ struct SiteRunCallbacks {
     std::function<void(int turnstile, qint64 ms, std::optional<std::uint8_t> angle)> angle;
     // The turnstile is done and its port closed.
     std::function<void(const SiteTurnstileResult &)> finished;
+    // The whole run is done, its history kept and Results() final: the last call,
+    // once Finished() is true.
+    std::function<void()> ended;
 };
 
 struct SiteRunOptions {

@@ -24,7 +24,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -48,10 +47,6 @@ const QColor kBad(0xF5, 0xC6, 0xC6);
 // longer text wraps within its row, so that every column stays in sight.
 constexpr int kPortColumnChars = 36;
 constexpr int kLinkColumnChars = 36;
-
-// How often a run's end is looked for: it has no news of its own once the last
-// turnstile is done (it may still be writing the history then).
-constexpr int kEndCheckMs = 20;
 
 QString rowCaption(int row)
 {
@@ -180,13 +175,6 @@ SiteWindow::SiteWindow(Site site, QWidget *parent) : QMainWindow(parent), site_(
     connect(use_, &QPushButton::clicked, this, Guarded([this] { UseInMainWindowClick(); }));
     connect(stop_, &QPushButton::clicked, this, Guarded([this] { StopClick(); }));
     connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });
-
-    endCheck_ = new QTimer(this);
-    endCheck_->setInterval(kEndCheckMs);
-    connect(endCheck_, &QTimer::timeout, this, Guarded([this] {
-                if (run_ && run_->Finished())
-                    endRun();
-            }));
 
     states_.resize(site_.turnstiles.size());
     for (TurnstileState &s : states_)
@@ -553,6 +541,15 @@ void SiteWindow::startRun(RunKind kind, const Site &runSite, std::vector<int> tu
         QMetaObject::invokeMethod(
             this, [this, serial, r] { onFinished(serial, r); }, Qt::QueuedConnection);
     };
+    // The run's own last word, once its history is kept: the window ends the run
+    // then, without looking for it.
+    callbacks.ended = [this, serial] {
+        QMetaObject::invokeMethod(this, Guarded([this, serial] {
+                                      if (run_ && serial == runSerial_ && run_->Finished())
+                                          endRun();
+                                  }),
+                                  Qt::QueuedConnection);
+    };
     SiteRunOptions options;
     options.program = QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION);
     options.recordHistory = true;
@@ -560,7 +557,6 @@ void SiteWindow::startRun(RunKind kind, const Site &runSite, std::vector<int> tu
     run_ = std::make_unique<SiteRun>(runSite, std::move(turnstiles), std::move(job),
                                      std::move(callbacks), std::move(options));
     run_->Start();
-    endCheck_->start();
     const int n = static_cast<int>(runTurnstiles_.size());
     switch (kind) {
     case RunKind::Read:
@@ -624,8 +620,8 @@ void SiteWindow::onFinished(unsigned serial, const SiteTurnstileResult &r)
         return;
     takeResult(r);
     showRow(r.turnstile);
-    // The run may still be keeping its history: it ends when Finished() says
-    // so, which the timer looks for, and this window never waits for it.
+    // The run may still be keeping its history: it ends when it says so
+    // (callbacks.ended), and this window never waits for it.
     if (++runFinished_ >= static_cast<int>(runTurnstiles_.size()) && run_->Finished())
         endRun();
 }
@@ -723,7 +719,6 @@ void SiteWindow::endRun()
 {
     if (!run_)
         return;
-    endCheck_->stop();
     // At once: the run has finished (or the window is closing and must wait).
     run_->Wait();
     const bool stopped = run_->StopRequested();

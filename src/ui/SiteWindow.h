@@ -23,7 +23,6 @@
 class QLabel;
 class QPushButton;
 class QTableWidget;
-class QTimer;
 
 class SiteWindow : public QMainWindow
 {
@@ -165,7 +164,6 @@ class SiteWindow : public QMainWindow
     bool saveAsked_ = false; // the apply under way was asked to save
     bool closeWhenDone_ = false;
     bool lastRunApplied_ = false;
-    QTimer *endCheck_ = nullptr;
 
     QLabel *header_ = nullptr;
     QMetaObject::Connection rowHeights_; // a column resized: the rows measured again

@@ -14,7 +14,9 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -274,15 +276,17 @@ TEST_F(HistoryFolder, AnEntryEditedBeyondReadingIsListedWithItsProblem)
 // Two processes record at once, each the same times: every entry is kept under a
 // name of its own, none is reported lost, and a trim that finds an entry gone
 // (the other process trimmed it) is no failure. With a limit, exactly that many
-// are left once both are done.
-class TwoWriters : public HistoryFolder, public ::testing::WithParamInterface<int>
+// are left once both are done. The same when each records a site's entries ten
+// at a time, trimming once for them.
+class TwoWriters : public HistoryFolder, public ::testing::WithParamInterface<std::tuple<int, bool>>
 {
 };
 
 TEST_P(TwoWriters, LoseNothingAndReportNothing)
 {
     constexpr int kEach = 300;
-    const int limit = GetParam();
+    constexpr int kBatch = 10;
+    const auto [limit, batched] = GetParam();
     int gate[2];
     ASSERT_EQ(pipe(gate), 0);
     std::vector<pid_t> writers;
@@ -295,12 +299,24 @@ TEST_P(TwoWriters, LoseNothingAndReportNothing)
             (void)!read(gate[0], &go, 1); // both start together
             History history(folder(), limit);
             int failed = 0;
+            std::vector<ParameterSet> batch;
             for (int i = 0; i < kEach; ++i) {
                 ParameterSet set =
                     entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 1);
                 set.time = set.time.addMSecs(i);
                 set.values[0] = static_cast<std::uint8_t>(w);
-                failed += history.record(set).has_value();
+                if (!batched) {
+                    failed += history.record(set).has_value();
+                    continue;
+                }
+                batch.push_back(set);
+                if (batch.size() == kBatch) {
+                    const auto failures = history.record(batch);
+                    failed += int(failures.size() != batch.size());
+                    for (const auto &failure : failures)
+                        failed += failure.has_value();
+                    batch.clear();
+                }
             }
             _exit(std::min(failed, 100));
         }
@@ -327,7 +343,8 @@ TEST_P(TwoWriters, LoseNothingAndReportNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, TwoWriters, ::testing::Values(1000, 100));
+INSTANTIATE_TEST_SUITE_P(Limits, TwoWriters,
+                         ::testing::Combine(::testing::Values(1000, 100), ::testing::Bool()));
 
 // A FIFO planted where the history keeps its entries is no entry: listing goes
 // on without waiting for a writer that never comes.

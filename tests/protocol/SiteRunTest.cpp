@@ -384,11 +384,19 @@ TEST_F(SiteRunTest, TheHistoryKeepsEachReadAndWriteWithTheSiteAndTurnstile)
     sim::TurnstileSim &silent = addTurnstile(QStringLiteral("Silent"));
     silent.setFault({.silent = true});
 
-    const auto results = run({.command = SiteCommand::Apply});
+    // The run's last word comes once, after every turnstile, with the history kept.
+    History history(config->dataDir() + QStringLiteral("/history"));
+    int finished = 0;
+    std::vector<std::pair<int, std::size_t>> ended; // turnstiles finished, entries kept
+    SiteRunCallbacks callbacks;
+    callbacks.finished = [&](const SiteTurnstileResult &) { ++finished; };
+    callbacks.ended = [&] { ended.emplace_back(finished, history.list().size()); };
+
+    const auto results = run({.command = SiteCommand::Apply}, callbacks);
     for (const auto &r : results)
         EXPECT_TRUE(r.historyFailures.empty());
+    EXPECT_THAT(ended, ElementsAre(std::pair(3, std::size_t(3))));
 
-    History history(config->dataDir() + QStringLiteral("/history"));
     std::vector<std::tuple<QString, QString, ParameterOperation, int>> entries;
     for (const HistoryEntry &e : history.list()) {
         EXPECT_EQ(e.site, QStringLiteral("Stadium North"));
