@@ -414,6 +414,43 @@ void AngleDial::paintEvent(QPaintEvent *)
     }
 }
 
+namespace
+{
+
+// Holds a label whose text changes at every reading. A label given a new text
+// asks the window's whole layout again (twenty times a second here, for the
+// same size every time); held in a box without a layout of its own, it asks
+// only the box, and the box asks the window only when the label's size did
+// change.
+class LabelBox : public QWidget
+{
+  public:
+    LabelBox(QLabel *label, QWidget *parent) : QWidget(parent), label_(label)
+    {
+        label->setParent(this);
+        setSizePolicy(label->sizePolicy());
+    }
+    QSize sizeHint() const override { return label_->sizeHint(); }
+    QSize minimumSizeHint() const override { return label_->minimumSizeHint(); }
+    void SetText(const QString &text)
+    {
+        if (label_->text() == text)
+            return;
+        const QSize before = label_->sizeHint();
+        label_->setText(text);
+        if (label_->sizeHint() != before)
+            updateGeometry();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent *) override { label_->setGeometry(rect()); }
+
+  private:
+    QLabel *label_;
+};
+
+} // namespace
+
 LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
                                  const std::array<QLineEdit *, kMarkedRowCount> &rowEdits,
                                  QWidget *parent)
@@ -508,9 +545,10 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
             [this](const QList<QRectF> &rects) { redrawChart(rects); });
 
     countsLabel_->setAlignment(Qt::AlignHCenter);
+    countsBox_ = new LabelBox(countsLabel_, this);
     auto *dialColumn = new QVBoxLayout;
     dialColumn->addWidget(dial_, 1);
-    dialColumn->addWidget(countsLabel_);
+    dialColumn->addWidget(countsBox_);
     auto *views = new QHBoxLayout;
     views->addLayout(dialColumn);
     views->addWidget(chartView_, 1);
@@ -558,8 +596,7 @@ void LiveAngleWindow::updateButtons()
         statusLabel_->setText(status_);
     const QString counts =
         QStringLiteral("Readings: %1   No answer: %2").arg(readings_.size()).arg(noAnswers_);
-    if (countsLabel_->text() != counts)
-        countsLabel_->setText(counts);
+    static_cast<LabelBox *>(countsBox_)->SetText(counts);
 }
 
 void LiveAngleWindow::SetRate(int perSecond)

@@ -178,6 +178,7 @@ class LiveAngleWindow : public QMainWindow
     QPushButton *exportButton_ = nullptr;
     QLabel *statusLabel_ = nullptr;
     QLabel *countsLabel_ = nullptr;
+    QWidget *countsBox_ = nullptr; // holds countsLabel_
     AngleDial *dial_ = nullptr;
     QChart *chart_ = nullptr;
     QChartView *chartView_ = nullptr;
