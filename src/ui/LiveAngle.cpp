@@ -543,6 +543,9 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     chartView_->setViewportUpdateMode(QGraphicsView::NoViewportUpdate);
     connect(chartView_->scene(), &QGraphicsScene::changed, this,
             [this](const QList<QRectF> &rects) { redrawChart(rects); });
+    // A plot laid out anew (the window resized, the legend grown) has moved
+    // everything in it.
+    connect(chart_, &QChart::plotAreaChanged, this, [this] { chartMoved_ = true; });
 
     countsLabel_->setAlignment(Qt::AlignHCenter);
     countsBox_ = new LabelBox(countsLabel_, this);

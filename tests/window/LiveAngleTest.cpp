@@ -471,6 +471,12 @@ TEST_F(LiveAngleTest, AReadingDrawsOnlyWhatItChangedAndTheScreenStaysWhole)
     EXPECT_LT(chartMost, 0.5) << "the chart drew all of its line again";
     ASSERT_EQ(view->Readings().size(), 43u);
 
+    // A reading that comes while the window grows, before the chart is laid out
+    // anew for its size.
+    view->resize(view->size() + QSize(80, 40));
+    sim->setAngle(200);
+    view->PollOnce();
+
     // The window as the screen has it, against the same window drawn afresh:
     // alike but for the last bit of smoothing where the line crosses itself
     // (drawn in pieces, each a little differently rounded); a piece left
