@@ -5,7 +5,8 @@
 //   alternating, ratio; the target is 1.01 at most);
 // - the live angle view polling 20 times a second for 10 s: the rate achieved and
 //   the program's CPU time as a share of one core (targets: within 2 % of 20/s,
-//   5 % at most).
+//   3 % at most); given more seconds than 30, the CPU and resident memory of
+//   every 30 s besides.
 // Run it under Xvfb to count the drawing too (scripts/bench-views does).
 
 #include "controller/ParameterBatch.h"

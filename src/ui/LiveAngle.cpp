@@ -11,6 +11,8 @@
 #include <QChartView>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegendMarker>
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -33,10 +36,6 @@ constexpr int kMaxAngle = 255;
 // The dial sweeps 270 degrees, 0 at the lower left, 255 at the lower right.
 constexpr double kDialStartDeg = 225.0;
 constexpr double kDialSweepDeg = 270.0;
-// Mark lines reach this far ahead of the newest reading, so that they cross the
-// whole plot as the time axis moves on and are redrawn only once in a while (the
-// chart draws nothing of a line whose ends lie too far outside the plot).
-constexpr double kMarkLineAheadS = 600;
 // The time axis moves on in steps of its tick interval.
 constexpr double kChartStepS = 5;
 
@@ -279,21 +278,73 @@ void AngleDial::SetAngle(std::optional<int> angle)
 {
     if (angle == angle_)
         return;
+    const DialLayout &l = cachedLayout();
+    QRegion changed = readingRegion(l, angle_) | readingRegion(l, angle);
     angle_ = angle;
-    update();
+    update(changed);
 }
 
 void AngleDial::SetMarks(const std::vector<AngleMark> &marks)
 {
     marks_ = marks;
+    invalidate();
     update();
 }
 
-void AngleDial::paintEvent(QPaintEvent *)
+void AngleDial::invalidate()
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const DialLayout l = Layout();
+    layout_.reset();
+    face_ = QPixmap();
+}
+
+void AngleDial::resizeEvent(QResizeEvent *event)
+{
+    invalidate();
+    QWidget::resizeEvent(event);
+}
+
+void AngleDial::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+        invalidate();
+        update();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+const DialLayout &AngleDial::cachedLayout() const
+{
+    if (!layout_)
+        layout_ = Layout();
+    return *layout_;
+}
+
+QRegion AngleDial::readingRegion(const DialLayout &l, std::optional<int> angle) const
+{
+    // The antialiased edges and the round caps reach a few pixels beyond the
+    // geometry.
+    constexpr int kMargin = 4;
+    QRegion region(l.readout.toAlignedRect().adjusted(-kMargin, -kMargin, kMargin, kMargin));
+    if (angle) {
+        const QPointF tip = onCircle(l.centre, l.radius * 0.86, dialRadians(*angle));
+        const QRectF needle = QRectF(l.centre, tip).normalized();
+        region |= needle.toAlignedRect().adjusted(-kMargin, -kMargin, kMargin, kMargin);
+        // The needle's hub.
+        region |= QRectF(l.centre - QPointF(5, 5), QSizeF(10, 10))
+                      .toAlignedRect()
+                      .adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    }
+    return region;
+}
+
+void AngleDial::drawFace(QPainter &p, const DialLayout &l) const
+{
     const QPointF centre = l.centre;
     const double radius = l.radius;
 
@@ -331,7 +382,28 @@ void AngleDial::paintEvent(QPaintEvent *)
         p.setPen(m.colour.darker(130));
         p.drawText(box, Qt::AlignCenter, RowNumberText(m.row));
     }
+}
 
+void AngleDial::paintEvent(QPaintEvent *)
+{
+    const DialLayout &l = cachedLayout();
+    const qreal ratio = devicePixelRatioF();
+    if (face_.isNull()) {
+        face_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        face_.setDevicePixelRatio(ratio);
+        // On the window's own background, so that text is smoothed as it would
+        // be drawn straight onto the window.
+        face_.fill(palette().color(backgroundRole()));
+        QPainter f(&face_);
+        f.setRenderHint(QPainter::Antialiasing);
+        f.setFont(font());
+        drawFace(f, l);
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, face_);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = l.centre;
+    const double radius = l.radius;
     p.setPen(palette().color(QPalette::WindowText));
     if (angle_) {
         p.setPen(QPen(AngleColour(), 3, Qt::SolidLine, Qt::RoundCap));
@@ -347,6 +419,43 @@ void AngleDial::paintEvent(QPaintEvent *)
         p.drawText(l.readout, Qt::AlignCenter, QStringLiteral("-"));
     }
 }
+
+namespace
+{
+
+// Holds a label whose text changes at every reading. A label given a new text
+// asks the window's whole layout again (twenty times a second here, for the
+// same size every time); held in a box without a layout of its own, it asks
+// only the box, and the box asks the window only when the label's size did
+// change.
+class LabelBox : public QWidget
+{
+  public:
+    LabelBox(QLabel *label, QWidget *parent) : QWidget(parent), label_(label)
+    {
+        label->setParent(this);
+        setSizePolicy(label->sizePolicy());
+    }
+    QSize sizeHint() const override { return label_->sizeHint(); }
+    QSize minimumSizeHint() const override { return label_->minimumSizeHint(); }
+    void SetText(const QString &text)
+    {
+        if (label_->text() == text)
+            return;
+        const QSize before = label_->sizeHint();
+        label_->setText(text);
+        if (label_->sizeHint() != before)
+            updateGeometry();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent *) override { label_->setGeometry(rect()); }
+
+  private:
+    QLabel *label_;
+};
+
+} // namespace
 
 LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
                                  const std::array<QLineEdit *, kMarkedRowCount> &rowEdits,
@@ -440,11 +549,23 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     chartView_->setObjectName(QStringLiteral("AngleChart"));
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumSize(420, 280);
+    // A reading changes the newest piece of the line alone, but the view would
+    // draw the series' whole bounding box again: every mark line dash by dash,
+    // the grid and the whole line, twenty times a second. It is told instead
+    // what to draw: that piece after a reading, everything the scene reports
+    // after anything else (the axis moving on, the marks, a resize).
+    chartView_->setViewportUpdateMode(QGraphicsView::NoViewportUpdate);
+    connect(chartView_->scene(), &QGraphicsScene::changed, this,
+            [this](const QList<QRectF> &rects) { redrawChart(rects); });
+    // A plot laid out anew (the window resized, the legend grown) has moved
+    // everything in it.
+    connect(chart_, &QChart::plotAreaChanged, this, [this] { chartMoved_ = true; });
 
     countsLabel_->setAlignment(Qt::AlignHCenter);
+    countsBox_ = new LabelBox(countsLabel_, this);
     auto *dialColumn = new QVBoxLayout;
     dialColumn->addWidget(dial_, 1);
-    dialColumn->addWidget(countsLabel_);
+    dialColumn->addWidget(countsBox_);
     auto *views = new QHBoxLayout;
     views->addLayout(dialColumn);
     views->addWidget(chartView_, 1);
@@ -471,6 +592,7 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
 
     status_ = tr("Stopped");
     updateMarks();
+    placeMarkLines(); // also when no row holds a mark yet
     updateButtons();
 }
 
@@ -491,8 +613,7 @@ void LiveAngleWindow::updateButtons()
         statusLabel_->setText(status_);
     //: %1 angles received, %2 polls without an answer
     const QString counts = tr("Readings: %1   No answer: %2").arg(readings_.size()).arg(noAnswers_);
-    if (countsLabel_->text() != counts)
-        countsLabel_->setText(counts);
+    static_cast<LabelBox *>(countsBox_)->SetText(counts);
 }
 
 void LiveAngleWindow::SetRate(int perSecond)
@@ -622,22 +743,55 @@ void LiveAngleWindow::addToChart(const Reading &r)
     // Each poll only appends its point. The axis moves on by whole ticks, so that
     // its labels and the chart's layout change once every few seconds rather than
     // at every poll, and the points that have left it go then, together.
+    const int count = angleSeries_->count();
     angleSeries_->append(t, r.angle);
-    if (t <= timeAxis_->max())
+    if (t <= timeAxis_->max()) {
+        // What the new point changes: the piece of line from the point before it
+        // (whose end becomes a join), with room for the pen and its smoothing.
+        const QPointF to = chart_->mapToPosition(QPointF(t, r.angle), angleSeries_);
+        const QPointF from =
+            count > 0 ? chart_->mapToPosition(angleSeries_->at(count - 1), angleSeries_) : to;
+        constexpr double kMargin = 4;
+        const QRectF piece =
+            QRectF(from, to).normalized().adjusted(-kMargin, -kMargin, kMargin, kMargin);
+        newestPiece_ |= chartView_->mapFromScene(chart_->mapToScene(piece))
+                            .boundingRect()
+                            .adjusted(-1, -1, 1, 1);
         return;
+    }
     const double end = std::ceil(t / kChartStepS) * kChartStepS;
     const double start = std::max(0.0, end - kChartSeconds);
     int old = 0;
-    const int count = angleSeries_->count();
-    while (old < count && angleSeries_->at(old).x() < start - 1)
+    const int total = angleSeries_->count();
+    while (old < total && angleSeries_->at(old).x() < start - 1)
         ++old;
     if (old > 0)
         angleSeries_->removePoints(0, old);
     timeAxis_->setRange(start, std::max<double>(kChartSeconds, end));
-    if (t > markEnd_ - kChartSeconds) {
-        markEnd_ = t + kMarkLineAheadS;
-        updateMarks();
+    placeMarkLines();
+}
+
+void LiveAngleWindow::redrawChart(const QList<QRectF> &rects)
+{
+    // Inside the plot only the line changes while the chart has not moved: what
+    // the scene reports there is the line's whole box, and the pieces the
+    // readings added stand for it. The line reaches a second of readings to the
+    // left of the plot, and its pen a little beyond every edge. Whatever else
+    // changed (the legend, the labels, a report of the whole scene) is drawn as
+    // reported.
+    constexpr double kLeftOfPlot = 24, kAroundPlot = 8;
+    const QRectF plot = chart_->mapRectToScene(chart_->plotArea())
+                            .adjusted(-kLeftOfPlot, -kAroundPlot, kAroundPlot, kAroundPlot);
+    const bool onlyTheLine = !chartMoved_ && !newestPiece_.isEmpty();
+    QRegion changed = onlyTheLine ? newestPiece_ : QRegion();
+    for (const QRectF &r : rects) {
+        if (onlyTheLine && plot.contains(r))
+            continue;
+        changed |= chartView_->mapFromScene(r).boundingRect().adjusted(-2, -2, 2, 2);
     }
+    chartView_->viewport()->update(changed);
+    newestPiece_ = QRegion();
+    chartMoved_ = false;
 }
 
 void LiveAngleWindow::showInLegend(QLineSeries *series, bool shown)
@@ -648,20 +802,43 @@ void LiveAngleWindow::showInLegend(QLineSeries *series, bool shown)
 
 void LiveAngleWindow::updateMarks()
 {
-    marks_.clear();
+    std::vector<AngleMark> marks;
     for (int row = 0; row < kMarkedRowCount; ++row) {
         const int value = StrToIntDef(rowEdits_[row]->text(), -1);
+        if (value >= 0 && value <= kMaxAngle)
+            marks.push_back({row, value, MarkColour(row)});
+    }
+    // Every edit of the main window's rows comes here (sixteen at a read all):
+    // the dial is laid out and drawn again only when a mark did change.
+    const auto same = [](const AngleMark &a, const AngleMark &b) {
+        return a.row == b.row && a.value == b.value;
+    };
+    if (std::equal(marks.begin(), marks.end(), marks_.begin(), marks_.end(), same))
+        return;
+    marks_ = std::move(marks);
+    placeMarkLines();
+    dial_->SetMarks(marks_);
+}
+
+void LiveAngleWindow::placeMarkLines()
+{
+    // Across the time axis as it stands, and no farther: a dashed line is drawn
+    // dash by dash over its whole length, however little of it the plot shows,
+    // so a line far beyond the plot would cost at every reading.
+    chartMoved_ = true;
+    const double from = timeAxis_->min(), to = timeAxis_->max();
+    std::size_t next = 0;
+    for (int row = 0; row < kMarkedRowCount; ++row) {
         QLineSeries *line = markLines_[row];
-        if (value < 0 || value > kMaxAngle) {
+        if (next < marks_.size() && marks_[next].row == row) {
+            const double value = marks_[next++].value;
+            line->replace(QList<QPointF>{{from, value}, {to, value}});
+            showInLegend(line, true);
+        } else {
             line->clear();
             showInLegend(line, false);
-            continue;
         }
-        marks_.push_back({row, value, MarkColour(row)});
-        line->replace(QList<QPointF>{{0, double(value)}, {markEnd_, double(value)}});
-        showInLegend(line, true);
     }
-    dial_->SetMarks(marks_);
 }
 
 AtomicWriteResult LiveAngleWindow::ExportCsv(const QString &path) const

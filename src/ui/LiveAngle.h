@@ -11,7 +11,9 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QRectF>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -81,10 +83,23 @@ class AngleDial : public QWidget
 
   protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
   private:
+    // What a reading changes: the needle at `angle` (none: no needle) and the
+    // angle read under the centre.
+    QRegion readingRegion(const DialLayout &l, std::optional<int> angle) const;
+    const DialLayout &cachedLayout() const;
+    void drawFace(QPainter &p, const DialLayout &l) const;
+    void invalidate();
+
     std::optional<int> angle_;
     std::vector<AngleMark> marks_;
+    // Laid out and drawn once for each size, font, palette and set of marks: a
+    // reading draws only the needle and the angle read over the face.
+    mutable std::optional<DialLayout> layout_;
+    mutable QPixmap face_;
 };
 
 class LiveAngleWindow : public QMainWindow
@@ -147,9 +162,11 @@ class LiveAngleWindow : public QMainWindow
     void scheduleNext();
     void stopWith(const QString &reason);
     void updateMarks();
+    void placeMarkLines();
     void showInLegend(QLineSeries *series, bool shown);
     void updateButtons();
     void addToChart(const Reading &r);
+    void redrawChart(const QList<QRectF> &rects);
     void exportClicked();
 
     AnglePoller poller_;
@@ -161,12 +178,17 @@ class LiveAngleWindow : public QMainWindow
     QPushButton *exportButton_ = nullptr;
     QLabel *statusLabel_ = nullptr;
     QLabel *countsLabel_ = nullptr;
+    QWidget *countsBox_ = nullptr; // holds countsLabel_
     AngleDial *dial_ = nullptr;
     QChart *chart_ = nullptr;
     QChartView *chartView_ = nullptr;
     QValueAxis *timeAxis_ = nullptr;
     QLineSeries *angleSeries_ = nullptr;
     std::array<QLineSeries *, kMarkedRowCount> markLines_{};
+    // What the chart's view is to draw at the scene's next report: the pieces
+    // of line the readings since added, unless the chart moved otherwise.
+    QRegion newestPiece_;
+    bool chartMoved_ = false;
 
     QTimer timer_;
     QElapsedTimer clock_; // the readings' time base, started at the first Start
@@ -178,7 +200,6 @@ class LiveAngleWindow : public QMainWindow
 
     std::vector<Reading> readings_;
     std::vector<AngleMark> marks_;
-    double markEnd_ = 600; // seconds: where the mark lines end
     int noAnswers_ = 0;
     int noAnswersInARow_ = 0;
     int skipped_ = 0;

@@ -6,8 +6,10 @@
 #include "texts/FileTexts.h"
 #include "ui/LiveAngle.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,11 +17,16 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -405,6 +412,109 @@ TEST_F(LiveAngleTest, RecordsAPassageOfTheMovingBarInOrder)
     EXPECT_EQ(view->Marks()[1].value, 0);
     EXPECT_EQ(view->Marks()[7].value, 65);
     EXPECT_EQ(sim->passages(sim::Direction::Entry), 1);
+}
+
+// What a reading draws again. Each poll, with the event loop turning between
+// them as at 20 a second: the dial draws its needle and the angle read, not the
+// face; the chart the newest piece of line, not the plot. And what is on the
+// screen afterwards is what a full drawing gives, pixel for pixel: nothing
+// stale is left where the needle or the line was.
+TEST_F(LiveAngleTest, AReadingDrawsOnlyWhatItChangedAndTheScreenStaysWhole)
+{
+    click(button(8)); // standard values: all nine marks on the dial and the chart
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    AngleDial *dial = view->Dial();
+    QWidget *plot = view->findChild<QWidget *>("AngleChart");
+    ASSERT_NE(plot, nullptr);
+    QWidget *viewport = static_cast<QAbstractScrollArea *>(plot)->viewport();
+
+    // The area each widget's paints covered since the last look.
+    struct Painted : QObject {
+        std::map<QObject *, qint64> area;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                const QRegion r = static_cast<QPaintEvent *>(e)->region();
+                for (const QRect &rect : r)
+                    area[o] += qint64(rect.width()) * rect.height();
+            }
+            return false;
+        }
+    } painted;
+    dial->installEventFilter(&painted);
+    viewport->installEventFilter(&painted);
+    // Where the line lies on the screen: the box of all its points.
+    auto *chartView = static_cast<QChartView *>(plot);
+    const auto lineBox = [&] {
+        QLineSeries *line = view->AngleSeries();
+        QRectF box;
+        for (int i = 0; i < line->count(); ++i) {
+            const QPointF at = chartView->chart()->mapToPosition(line->at(i), line);
+            box |= QRectF(at, QSizeF(1, 1));
+        }
+        return chartView->mapFromScene(chartView->chart()->mapToScene(box)).boundingRect();
+    };
+
+    // The first points of the line make the scene report itself whole.
+    sim->setAngle(20);
+    for (int n = 0; n < 3; ++n) {
+        view->PollOnce();
+        QTest::qWait(20);
+    }
+    double dialMost = 0, chartMost = 0;
+    for (int n = 1; n <= 40; ++n) {
+        painted.area.clear();
+        // Across the whole dial, both ways, in steps as a moving bar makes.
+        sim->setAngle(static_cast<std::uint8_t>(n <= 20 ? 20 + n * 11 : 240 - (n - 20) * 11));
+        view->PollOnce();
+        QTest::qWait(20);
+        dialMost =
+            std::max(dialMost, double(painted.area[dial]) / (dial->width() * dial->height()));
+        chartMost = std::max(chartMost, double(painted.area[viewport]));
+    }
+    dial->removeEventFilter(&painted);
+    viewport->removeEventFilter(&painted);
+    // The line's box on the screen as it stands after all the readings: the
+    // chart by itself draws that much (and more) for the last of them.
+    const QRect box = lineBox();
+    chartMost /= double(box.width()) * box.height();
+    std::printf("[ figures  ] one reading drew at most %.1f %% of the dial, and %.1f %% of the "
+                "box of the line on the chart\n",
+                100 * dialMost, 100 * chartMost);
+    EXPECT_LT(dialMost, 0.5) << "the dial drew its face again";
+    // On a chart that is full (after 30 s) the box is the whole plot.
+    EXPECT_LT(chartMost, 0.5) << "the chart drew all of its line again";
+    ASSERT_EQ(view->Readings().size(), 43u);
+
+    // A reading that comes while the window grows, before the chart is laid out
+    // anew for its size.
+    view->resize(view->size() + QSize(80, 40));
+    sim->setAngle(200);
+    view->PollOnce();
+
+    // The window as the screen has it, against the same window drawn afresh:
+    // alike but for the last bit of smoothing where the line crosses itself
+    // (drawn in pieces, each a little differently rounded); a piece left
+    // undrawn or a stale needle differs by far more.
+    QTest::qWait(50);
+    const QImage shown = view->windowHandle()
+                             ->screen()
+                             ->grabWindow(view->winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), fresh.size());
+    for (QWidget *w : {static_cast<QWidget *>(dial), viewport}) {
+        const QRect area(w->mapTo(view, QPoint(0, 0)), w->size());
+        int stale = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = fresh.pixel(x, y);
+                stale += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                   std::abs(qBlue(a) - qBlue(b))}) > 8;
+            }
+        EXPECT_EQ(stale, 0) << "stale pixels on the " << w->metaObject()->className();
+    }
 }
 
 } // namespace
