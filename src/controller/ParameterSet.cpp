@@ -2,16 +2,11 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Conversions.h"
+#include "platform/SmallFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -298,36 +293,16 @@ ParameterSetBytes readParameterSetFile(const QString &path, const QString &displ
     auto refused = [](ParameterSetError e) {
         return ParameterSetBytes{std::nullopt, std::move(e)};
     };
-    // Without O_NONBLOCK a FIFO would hold the open until some writer came; what
-    // is not a regular file is refused once it is open, before anything is read.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return refused(systemError(K::CannotRead, name, errno));
-    struct stat st {
-    };
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return refused(systemError(K::CannotRead, name, error));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (S_ISDIR(st.st_mode))
-            return refused(systemError(K::CannotRead, name, EISDIR));
+    SmallFileRead read = ReadSmallFile(path, kParameterSetMaxBytes);
+    switch (read.failure) {
+    case SmallFileRead::Failure::None:
+        break;
+    case SmallFileRead::Failure::System:
+        return refused(systemError(K::CannotRead, name, read.error));
+    case SmallFileRead::Failure::NotRegular:
         return refused(fileError(K::NotAFile, name, 0, {}));
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return refused(fileError(K::CannotRead, name, 0, file.errorString()));
-    }
-    // One byte more than the limit tells an over-long file from a full one, also
-    // where the file grows while it is read.
-    QByteArray bytes = file.read(kParameterSetMaxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return refused(fileError(K::CannotRead, name, 0, file.errorString()));
-    return {std::move(bytes), {}};
+    return {std::move(read.bytes), {}};
 }
 
 ParameterSetResult loadParameterSetFile(const QString &path, const QString &displayName)

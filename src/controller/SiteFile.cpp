@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
+#include "platform/SmallFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -720,17 +721,17 @@ SiteFileResult loadSiteFile(const QString &path, const QString &displayName)
         e.file = name;
         return SiteFileResult{std::nullopt, std::move(e)};
     };
-    if (QFileInfo(path).isDir())
-        return failure(makeError(Kind::CannotRead, QString::fromLocal8Bit(std::strerror(EISDIR))));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(makeError(Kind::CannotRead, file.errorString()));
-    // One byte more than the limit tells an over-long file from a full one, also
-    // where the size is not known beforehand (a pipe).
-    const QByteArray bytes = file.read(kSiteFileMaxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return failure(makeError(Kind::CannotRead, file.errorString()));
-    return loadSiteText(bytes, path, name);
+    const SmallFileRead read = ReadSmallFile(path, kSiteFileMaxBytes);
+    switch (read.failure) {
+    case SmallFileRead::Failure::None:
+        break;
+    case SmallFileRead::Failure::System:
+        return failure(
+            makeError(Kind::CannotRead, QString::fromLocal8Bit(std::strerror(read.error))));
+    case SmallFileRead::Failure::NotRegular:
+        return failure(makeError(Kind::NotAFile, {}));
+    }
+    return loadSiteText(read.bytes, path, name);
 }
 
 SiteFileResult loadSiteText(const QByteArray &bytes, const QString &path,

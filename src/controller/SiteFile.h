@@ -105,6 +105,7 @@ struct Site {
 struct SiteFileError {
     enum class Kind {
         CannotRead,          // the file could not be opened or read (detail: the system's reason)
+        NotAFile,            // a FIFO, a device or a socket: not read, nor waited on
         CannotWrite,         // the file could not be written; nothing was replaced
         TooLarge,            // over kSiteFileMaxBytes
         NotText,             // not valid UTF-8, or holds a NUL

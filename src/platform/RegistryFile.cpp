@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Bytes.h"
 #include "platform/ConfigPaths.h"
+#include "platform/SmallFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -617,18 +620,23 @@ QByteArray writeRegistryText(const RegistryTree &tree)
 
 RegistryTree loadRegistryFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo(fileName).exists() && !QFileInfo(fileName).isSymLink())
+    const SmallFileRead read = ReadSmallFile(fileName, kMaxRegistryFileSize);
+    switch (read.failure) {
+    case SmallFileRead::Failure::None:
+        break;
+    case SmallFileRead::Failure::System:
+        // No file yet is an empty store; a link that leads nowhere is not.
+        if (read.error == ENOENT && !QFileInfo(fileName).isSymLink())
             return {};
-        fail(fileName, 0, QStringLiteral("cannot be read: %1").arg(file.errorString()));
+        fail(fileName, 0,
+             QStringLiteral("cannot be read: %1")
+                 .arg(QString::fromLocal8Bit(std::strerror(read.error))));
+    case SmallFileRead::Failure::NotRegular:
+        fail(fileName, 0, QStringLiteral("cannot be read: not a regular file"));
     }
-    if (file.size() > kMaxRegistryFileSize)
+    if (read.bytes.size() > kMaxRegistryFileSize)
         fail(fileName, 0, QStringLiteral("is too large to be a settings file"));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(fileName, 0, QStringLiteral("cannot be read: %1").arg(file.errorString()));
-    return parseRegistryText(bytes, fileName);
+    return parseRegistryText(read.bytes, fileName);
 }
 
 bool saveRegistryFile(const QString &fileName, const RegistryTree &tree)

@@ -58,8 +58,7 @@ QString problem(const ParameterSetError &e)
         //: %1 is the system's reason
         return QCoreApplication::translate("FileTexts", "cannot be written: %1").arg(fileReason(e));
     case K::NotAFile:
-        //: why a FIFO, a device or a socket cannot be opened as a parameter set
-        return QCoreApplication::translate("FileTexts", "not a regular file");
+        return NotAFileReason();
     case K::TooLarge:
         //: %1 is the largest size of a parameter set file in KiB
         return QCoreApplication::translate("FileTexts",
@@ -108,6 +107,12 @@ QString problem(const ParameterSetError &e)
 }
 
 } // namespace
+
+QString NotAFileReason()
+{
+    //: why a FIFO, a device or a socket cannot be opened as a parameter set
+    return QCoreApplication::translate("FileTexts", "not a regular file");
+}
 
 QString ParameterSetErrorText(const ParameterSetError &e)
 {

@@ -11,6 +11,8 @@
 
 // Names the source (file and line, argument, or row) and the fault.
 QString ParameterSetErrorText(const ParameterSetError &error);
+// Why a FIFO, a device or a socket was not opened as a file of ours.
+QString NotAFileReason();
 
 // "History not recorded: " and the reason; an old entry that stays is said alone.
 QString HistoryFailureText(const HistoryFailure &failure);

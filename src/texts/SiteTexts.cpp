@@ -55,6 +55,8 @@ QString SiteTexts::fault(const SiteFileError &e)
     case K::CannotRead:
         //: %1: the system's reason
         return tr("cannot be read: %1").arg(detail);
+    case K::NotAFile:
+        return NotAFileReason();
     case K::CannotWrite:
         //: %1: the system's reason
         return tr("cannot be written: %1").arg(detail);

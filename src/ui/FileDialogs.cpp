@@ -4,19 +4,15 @@
 #include "controller/SiteFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/ConfigPaths.h"
+#include "platform/SmallFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QUrl>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -52,19 +48,10 @@ QMap<QString, QString> readFolders()
 {
     QMap<QString, QString> folders;
     // A FIFO or a device planted under the name is never read, nor waited on.
-    const int fd = ::open(QFile::encodeName(foldersFile()).constData(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    const SmallFileRead read = ReadSmallFile(foldersFile(), kFoldersMaxBytes);
+    if (!read.ok())
         return folders;
-    struct stat st {
-    };
-    QFile file;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return folders;
-    }
-    const QList<QByteArray> lines = file.read(kFoldersMaxBytes).split('\n');
+    const QList<QByteArray> lines = read.bytes.left(kFoldersMaxBytes).split('\n');
     for (const QByteArray &line : lines) {
         const int eq = line.indexOf('=');
         if (eq > 0)

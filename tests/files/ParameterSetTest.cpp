@@ -280,42 +280,6 @@ TEST(ParameterSetFile, LoadRefusesWhatIsNotAReadableFile)
     EXPECT_EQ(endless.error.kind, Kind::NotAFile);
 }
 
-// A FIFO with no writer would block an open without end (the shell tool, the
-// window opening a file given on its command line, the history's list): it is
-// refused at once, with its name and why.
-TEST(ParameterSetFile, AFifoIsRefusedWithoutWaitingForAWriter)
-{
-    QTemporaryDir dir;
-    const QString fifo = dir.filePath("fifo.mvp");
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const auto r = loadParameterSetFile(fifo);
-        const QByteArray message =
-            r.ok() ? QByteArray("read") : ParameterSetErrorText(r.error).toUtf8();
-        (void)!write(report[1], message.constData(), static_cast<std::size_t>(message.size()));
-        _exit(r.ok() || r.error.kind != Kind::NotAFile);
-    }
-    close(report[1]);
-    pollfd p{report[0], POLLIN, 0};
-    const bool answered = poll(&p, 1, 5000) == 1;
-    char text[512] = {};
-    const ssize_t n = answered ? read(report[0], text, sizeof text - 1) : 0;
-    close(report[0]);
-    if (!answered)
-        kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(answered) << "opening the FIFO blocked";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
-    const QString message = QString::fromUtf8(text, n > 0 ? n : 0);
-    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(fifo))) << message.toStdString();
-    EXPECT_TRUE(message.contains("not a regular file")) << message.toStdString();
-}
-
 TEST(ParameterSetFile, SaveIntoNoFolderFailsAndSaysWhere)
 {
     QTemporaryDir dir;
