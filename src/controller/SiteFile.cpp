@@ -210,8 +210,12 @@ SiteFileResult Parser::run(const QByteArray &bytes)
         const qsizetype nl = rest.indexOf('\n');
         QByteArrayView raw = nl < 0 ? rest : rest.first(nl);
         rest = nl < 0 ? QByteArrayView() : rest.sliced(nl + 1);
+        // Every CR before the line's end goes, not only one: a line the file
+        // ends in "\r\r\n" would otherwise keep a CR that a save writes back and
+        // the next read takes away, so that no two saves were alike.
         if (raw.endsWith('\r')) {
-            raw.chop(1);
+            while (raw.endsWith('\r'))
+                raw.chop(1);
             if (line_ == 1)
                 site_.source.crlf = true;
         }

@@ -265,6 +265,21 @@ TEST(SiteFile, AnUneditedSiteIsWrittenBackByteForByte)
     }
 }
 
+// Line ends of mixed kinds (a file edited on two systems): whatever CRs stand
+// before a line's end are dropped, and the lines end as the first one does, so
+// a save read again saves the same bytes.
+TEST(SiteFile, MixedLineEndsAreWrittenAsTheFirstLineEnds)
+{
+    const QByteArray mixed = kHeader + "# c\r\r\r\nname = S\r\n[a]\r\r\nport = COM1\n";
+    const SiteFileResult r = parseSiteText(mixed, "s");
+    ASSERT_TRUE(r.ok()) << textOf(r.error);
+    const QByteArray saved = formatSite(*r.site);
+    EXPECT_EQ(saved, kHeader + "# c\nname = S\n[a]\nport = COM1\n");
+    const SiteFileResult again = parseSiteText(saved, "s");
+    ASSERT_TRUE(again.ok()) << textOf(again.error);
+    EXPECT_EQ(formatSite(*again.site), saved);
+}
+
 TEST(SiteFile, EditsChangeOnlyTheirLinesAndKeepCommentsAndOrder)
 {
     const QByteArray text = kHeader + "# Stadium\n"
