@@ -131,7 +131,7 @@ std::optional<SiteJobProblem> CheckSiteJob(const Site &site, const std::vector<i
 struct SiteRun::Impl {
     // One turnstile's line in the loop.
     struct Lane {
-        SiteTurnstile spec;
+        SiteTurnstile turnstile; // as the site file gives it
         TSerialPort port;
         std::unique_ptr<TracingLine> tap;
         Line *line = nullptr;
@@ -217,14 +217,14 @@ SiteRun::Impl::Impl(SiteRun &owner, const Site &site, const std::vector<int> &tu
             continue;
         auto lane = std::make_unique<Lane>();
         lane->slot = lanes.size();
-        lane->spec = site.turnstiles[std::size_t(i)];
-        lane->network = NetPortOf(lane->spec.port).has_value();
+        lane->turnstile = site.turnstiles[std::size_t(i)];
+        lane->network = NetPortOf(lane->turnstile.port).has_value();
         SiteTurnstileResult &r = lane->result;
         r.turnstile = i;
-        r.name = lane->spec.name;
-        r.port = lane->spec.port;
-        r.device = PortTargetOf(lane->spec.port);
-        r.gate = lane->spec.gate;
+        r.name = lane->turnstile.name;
+        r.port = lane->turnstile.port;
+        r.device = PortTargetOf(lane->turnstile.port);
+        r.gate = lane->turnstile.gate;
         lanes.push_back(std::move(lane));
     }
     int fds[2];
@@ -270,8 +270,8 @@ ParameterSet SiteRun::Impl::described(const Lane &lane, ParameterOperation opera
     ParameterSet set;
     set.time = QDateTime::currentDateTimeUtc();
     set.site = siteName;
-    set.turnstile = lane.spec.name;
-    set.port = lane.spec.port;
+    set.turnstile = lane.turnstile.name;
+    set.port = lane.turnstile.port;
     set.device = lane.result.device;
     set.operation = operation;
     set.program = options.program;
@@ -284,15 +284,15 @@ void SiteRun::Impl::startOpen(Lane &lane)
     if (callbacks.phase)
         callbacks.phase(lane.result.turnstile, SitePhase::Open);
     // Always 8N1, at the turnstile's rate.
-    lane.port.Dcb() = DefaultLineDcb(DWORD(lane.spec.baud));
+    lane.port.Dcb() = DefaultLineDcb(DWORD(lane.turnstile.baud));
     if (!lane.network) {
-        lane.result.opened = lane.port.OpenPortStored(lane.spec.port);
+        lane.result.opened = lane.port.OpenPortStored(lane.turnstile.port);
         openFinished(lane);
         return;
     }
     Lane *own = &lane;
     lane.opener = std::thread([this, own] {
-        own->result.opened = own->port.OpenPortStored(own->spec.port);
+        own->result.opened = own->port.OpenPortStored(own->turnstile.port);
         {
             const std::lock_guard lock(openedMutex);
             openedLanes.push_back(own);
@@ -310,9 +310,9 @@ void SiteRun::Impl::openFinished(Lane &lane)
         failure.reason = lane.port.LastFailure();
         failure.error = lane.port.LastOpenError();
         if (!lane.network)
-            failure.probe = ProbePort(lane.spec.port);
+            failure.probe = ProbePort(lane.turnstile.port);
         else
-            failure.probe.name = lane.spec.port;
+            failure.probe.name = lane.turnstile.port;
         r.openFailure = failure;
         r.stoppedIn = SitePhase::Open;
         r.status = SiteStatus::PortNotOpen;
@@ -322,7 +322,7 @@ void SiteRun::Impl::openFinished(Lane &lane)
         return;
     }
     if (options.trace) {
-        lane.tap = std::make_unique<TracingLine>(lane.port, *options.trace, lane.spec.port);
+        lane.tap = std::make_unique<TracingLine>(lane.port, *options.trace, lane.turnstile.port);
         lane.line = lane.tap.get();
     } else {
         lane.line = &lane.port;
@@ -341,7 +341,7 @@ void SiteRun::Impl::openFinished(Lane &lane)
 
 void SiteRun::Impl::beginJob(Lane &lane)
 {
-    const std::vector<int> rows = lane.spec.rows();
+    const std::vector<int> rows = lane.turnstile.rows();
     switch (job.command) {
     case SiteCommand::Read:
     case SiteCommand::Check:
@@ -534,12 +534,13 @@ void SiteRun::Impl::batchEnded(Lane &lane)
             return;
         }
         remember(lane, r.values);
-        const bool compares = job.command != SiteCommand::Read || lane.spec.templateSet;
-        if (lane.spec.templateSet && compares)
-            r.differences = templateDifferences(lane.spec, *lane.spec.templateSet, r.values);
+        const bool compares = job.command != SiteCommand::Read || lane.turnstile.templateSet;
+        if (lane.turnstile.templateSet && compares)
+            r.differences =
+                templateDifferences(lane.turnstile, *lane.turnstile.templateSet, r.values);
         if (job.command == SiteCommand::Check && !r.differences.empty())
             r.status = SiteStatus::Differs;
-        if (job.command != SiteCommand::Apply || !lane.spec.templateSet) {
+        if (job.command != SiteCommand::Apply || !lane.turnstile.templateSet) {
             finish(lane);
             return;
         }

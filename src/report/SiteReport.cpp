@@ -61,14 +61,14 @@ VisitReportData SiteVisitReport(const Site &site, const std::vector<SiteTurnstil
     }
 
     for (std::size_t i = 0; i < site.turnstiles.size(); ++i) {
-        const SiteTurnstile &spec = site.turnstiles[i];
+        const SiteTurnstile &given = site.turnstiles[i];
         VisitTurnstile t;
-        t.name = spec.name;
-        t.port = spec.port;
-        t.gate = spec.gate;
-        if (!spec.templateFile.isEmpty())
-            t.templateFile = QFileInfo(spec.templatePath).fileName();
-        t.templateSet = spec.templateSet;
+        t.name = given.name;
+        t.port = given.port;
+        t.gate = given.gate;
+        if (!given.templateFile.isEmpty())
+            t.templateFile = QFileInfo(given.templatePath).fileName();
+        t.templateSet = given.templateSet;
         const auto found =
             std::find_if(results.begin(), results.end(),
                          [&](const SiteTurnstileResult &r) { return r.turnstile == int(i); });
@@ -79,7 +79,7 @@ VisitReportData SiteVisitReport(const Site &site, const std::vector<SiteTurnstil
         }
         const SiteTurnstileResult &r = *found;
         t.outcome = SiteVisitOutcome(r, apply);
-        if (!spec.templateSet && (t.outcome == VisitOutcome::Matches))
+        if (!given.templateSet && (t.outcome == VisitOutcome::Matches))
             t.outcome = VisitOutcome::NoTemplate;
         if (detail)
             t.detail = detail(r);
