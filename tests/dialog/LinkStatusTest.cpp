@@ -76,6 +76,17 @@ bool holdsALock(pid_t pid)
     return false;
 }
 
+// A bare terminal that another program (flock) holds, once it holds it.
+struct HeldTerminal {
+    BareTerminal terminal;
+    OtherProgram holder{{"flock", "--exclusive", terminal.path().toStdString(), "sleep", "60"}};
+    bool held() const
+    {
+        return holder.pid() > 0 &&
+               QTest::qWaitFor([this] { return holdsALock(holder.pid()); }, 5000);
+    }
+};
+
 class LinkStatus : public PortDialogTest
 {
   protected:
@@ -118,17 +129,15 @@ TEST_F(LinkStatus, StartUpSaysTheStoredDeviceIsMissing)
 TEST_F(LinkStatus, StartUpNamesTheProgramThatHoldsThePort)
 {
     storeChoiceThroughDialog(1);
-    const BareTerminal terminal;
+    const HeldTerminal held;
+    const BareTerminal &terminal = held.terminal;
     config->linkPort("COM1", terminal.path());
-    const OtherProgram holder(
-        {"flock", "--exclusive", terminal.path().toStdString(), "sleep", "60"});
-    ASSERT_GT(holder.pid(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsALock(holder.pid()); }, 5000));
+    ASSERT_TRUE(held.held());
     createWindows();
     EXPECT_EQ(caption(), "Morvalin: COM1, 9600");
     EXPECT_THAT(status(),
                 StartsWith(head("COM1", terminal.path()) + "not open: Busy: in use by flock"));
-    EXPECT_THAT(status(), HasSubstr(QString("(pid %1)").arg(holder.pid()).toStdString()));
+    EXPECT_THAT(status(), HasSubstr(QString("(pid %1)").arg(held.holder.pid()).toStdString()));
 }
 
 // The designed box stays exactly as it is; the status bar adds the reason.
@@ -208,9 +217,9 @@ TEST_F(LinkStatus, ADeviceBackButBusyIsWaitedFor)
     Form1->Button4Click();
     ASSERT_THAT(status(), HasSubstr("device gone"));
 
-    const BareTerminal back;
-    const OtherProgram holder({"flock", "--exclusive", back.path().toStdString(), "sleep", "60"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsALock(holder.pid()); }, 5000));
+    const HeldTerminal held;
+    const BareTerminal &back = held.terminal;
+    ASSERT_TRUE(held.held());
     config->linkPort("COM1", back.path());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return Form1->LinkStatus()->text().contains("back, but Busy"); }, 5000))
@@ -225,12 +234,10 @@ TEST_F(LinkStatus, ADeviceBackButBusyIsWaitedFor)
 TEST_F(LinkStatus, TheReasonLeadsIsCutAtTheEdgeAndAClickShowsItAll)
 {
     storeChoiceThroughDialog(1);
-    const BareTerminal terminal;
+    const HeldTerminal held;
+    const BareTerminal &terminal = held.terminal;
     config->linkPort("COM1", terminal.path());
-    const OtherProgram holder(
-        {"flock", "--exclusive", terminal.path().toStdString(), "sleep", "60"});
-    ASSERT_GT(holder.pid(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holdsALock(holder.pid()); }, 5000));
+    ASSERT_TRUE(held.held());
     createWindows();
     Form1->show();
     QLabel *label = Form1->LinkStatus()->label();
@@ -260,7 +267,7 @@ TEST_F(LinkStatus, TheReasonLeadsIsCutAtTheEdgeAndAClickShowsItAll)
     QTest::mouseClick(label, Qt::LeftButton);
     watch.stop();
     EXPECT_THAT(shown.toStdString(), HasSubstr("Busy"));
-    EXPECT_THAT(shown.toStdString(), HasSubstr(std::to_string(holder.pid())));
+    EXPECT_THAT(shown.toStdString(), HasSubstr(std::to_string(held.holder.pid())));
 }
 
 // The status bar's tooltip wraps at 80 characters, broken at spaces, and holds
