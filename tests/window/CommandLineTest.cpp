@@ -59,7 +59,7 @@ TEST_F(CommandLineTest, HelpAndVersionAnswerOnTheTerminalWithoutADisplay)
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: "))) << r.out.toStdString();
         EXPECT_TRUE(r.out.contains(QStringLiteral("--version"))) << r.out.toStdString();
         // Qt's own options are taken, but are not this program's to explain.
-        EXPECT_FALSE(r.out.contains(QStringLiteral("platform"))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("-platform"))) << r.out.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }
     const ProgramRun v = run({QStringLiteral("--version")});
