@@ -448,6 +448,13 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
         return Exit::Usage;
     }
     const Site &site = *loaded.site;
+    // A header and a name pass every other check, and a run of nothing would end
+    // as a run where everything matched.
+    if (site.turnstiles.empty()) {
+        //: %1: the site file
+        error(SiteCli::tr("%1: the site has no turnstiles").arg(options.site));
+        return Exit::Usage;
+    }
 
     const SiteSelection selection = SelectTurnstiles(site, options.only);
     if (selection.problem) {
