@@ -18,6 +18,7 @@
 #include "texts/FileTexts.h"
 #include "texts/Language.h"
 #include "texts/PortTexts.h"
+#include "texts/Printable.h"
 #include "texts/SiteTexts.h"
 #include "texts/Texts.h"
 
@@ -41,7 +42,7 @@ struct SiteCli {
 
 void error(const QString &message)
 {
-    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    std::fprintf(stderr, "%s\n", PrintableLines(message).toUtf8().constData());
 }
 
 // "Lane 2 exit (COM3)": how the technician finds a turnstile in the output.

@@ -480,8 +480,10 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     exportButton_ = new QPushButton(tr("&Export CSV..."), this);
     exportButton_->setObjectName(QStringLiteral("ExportButton"));
     statusLabel_ = new QLabel(this);
+    statusLabel_->setTextFormat(Qt::PlainText);
     statusLabel_->setObjectName(QStringLiteral("StatusLabel"));
     countsLabel_ = new QLabel(this);
+    countsLabel_->setTextFormat(Qt::PlainText);
     countsLabel_->setObjectName(QStringLiteral("CountsLabel"));
 
     auto *rateLabel = new QLabel(tr("&Rate:"), this);

@@ -113,6 +113,7 @@ SiteWindow::SiteWindow(Site site, QWidget *parent) : QMainWindow(parent), site_(
 
     auto *central = new QWidget(this);
     header_ = new QLabel(central);
+    header_->setTextFormat(Qt::PlainText);
     header_->setObjectName(QStringLiteral("SiteHeader"));
     header_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     header_->setWordWrap(true);
@@ -137,6 +138,7 @@ SiteWindow::SiteWindow(Site site, QWidget *parent) : QMainWindow(parent), site_(
                           [this] { table_->resizeRowsToContents(); });
 
     status_ = new QLabel(central);
+    status_->setTextFormat(Qt::PlainText);
     status_->setObjectName(QStringLiteral("SiteStatus"));
     status_->setWordWrap(true);
 
@@ -404,13 +406,13 @@ void SiteWindow::showRow(int index, bool whole)
     } else if (s.failedRow >= 0) {
         why = rowCaption(s.failedRow); // it begins with the row's number
     }
-    table_->item(index, ColumnAgainst)->setToolTip(why);
+    table_->item(index, ColumnAgainst)->setToolTip(PlainTipText(why));
     QString linkTip = PortStateWords(s.link);
     if (s.released)
         linkTip += QLatin1Char('\n') +
                    tr("Let go once its turnstile was done: the Site window holds no port "
                       "between runs.");
-    table_->item(index, ColumnLink)->setToolTip(linkTip);
+    table_->item(index, ColumnLink)->setToolTip(PlainTipText(linkTip));
 
     QColor colour;
     switch (s.result) {
