@@ -1,27 +1,16 @@
 // Text from outside in the Site window: a port's holder named like markup, and a
 // template file named like it, are shown as written, never as rich text.
 #include "HeldTerminal.h"
+#include "ShownTip.h"
 #include "SiteFixture.h"
 
 #include <QLabel>
 #include <QTableWidget>
-#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 namespace
 {
-
-// What a tooltip shows: Qt takes text that looks like markup for rich text.
-QString shownTip(const QString &tip)
-{
-    QTextDocument document;
-    if (Qt::mightBeRichText(tip))
-        document.setHtml(tip);
-    else
-        document.setPlainText(tip);
-    return document.toPlainText();
-}
 
 TEST_F(SiteTest, MarkupFromOutsideIsShownAsWritten)
 {
@@ -46,9 +35,9 @@ TEST_F(SiteTest, MarkupFromOutsideIsShownAsWritten)
 
     const QString againstTip = window->table()->item(0, SiteWindow::ColumnAgainst)->toolTip();
     const QString linkTip = window->table()->item(0, SiteWindow::ColumnLink)->toolTip();
-    EXPECT_TRUE(shownTip(againstTip).contains("in use by <h1>HOLDER<h1> (pid"))
+    EXPECT_TRUE(ShownTip(againstTip).contains("in use by <h1>HOLDER<h1> (pid"))
         << againstTip.toStdString();
-    EXPECT_TRUE(shownTip(linkTip).contains("in use by <h1>HOLDER<h1> (pid"))
+    EXPECT_TRUE(ShownTip(linkTip).contains("in use by <h1>HOLDER<h1> (pid"))
         << linkTip.toStdString();
     bool headerSeen = false;
     for (const QLabel *label : window->findChildren<QLabel *>()) {
