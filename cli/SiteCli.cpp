@@ -12,6 +12,7 @@
 #include "controller/SiteFile.h"
 #include "controller/SiteRun.h"
 #include "controller/Verdict.h"
+#include "platform/ErrnoName.h"
 #include "platform/NetPort.h"
 #include "report/SiteReport.h"
 #include "report/VisitReport.h"
@@ -19,6 +20,7 @@
 #include "texts/FileTexts.h"
 #include "texts/Language.h"
 #include "texts/PortTexts.h"
+#include "texts/Printable.h"
 #include "texts/SiteTexts.h"
 #include "texts/Texts.h"
 
@@ -42,7 +44,7 @@ struct SiteCli {
 
 void error(const QString &message)
 {
-    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    std::fprintf(stderr, "%s\n", PrintableLines(message).toUtf8().constData());
 }
 
 // "Lane 2 exit (COM3)": how the technician finds a turnstile in the output.
@@ -383,6 +385,14 @@ OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &t
     }
     if (!told.error.isEmpty())
         doc.Set(QStringLiteral("error"), told.error);
+    if (r.openFailure) {
+        const SitePortFailure &f = *r.openFailure;
+        const int error = f.network                     ? f.reason.systemError
+                          : f.probe.failure.systemError ? f.probe.failure.systemError
+                                                        : f.error;
+        if (error != 0)
+            doc.Set(QStringLiteral("errno"), ErrnoNameOrNumber(error));
+    }
 
     switch (options_.command) {
     case CliCommand::Check:
@@ -457,6 +467,13 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
         return Exit::Usage;
     }
     const Site &site = *loaded.site;
+    // A header and a name pass every other check, and a run of nothing would end
+    // as a run where everything matched.
+    if (site.turnstiles.empty()) {
+        //: %1: the site file
+        error(SiteCli::tr("%1: the site has no turnstiles").arg(options.site));
+        return Exit::Usage;
+    }
 
     const SiteSelection selection = SelectTurnstiles(site, options.only);
     if (selection.problem) {
