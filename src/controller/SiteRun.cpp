@@ -266,8 +266,9 @@ void SiteRun::Impl::startOpen(Lane &lane)
     lane.phase = SitePhase::Open;
     if (callbacks.phase)
         callbacks.phase(lane.result.turnstile, SitePhase::Open);
-    // Always 8N1, at the turnstile's rate.
-    lane.port.Dcb() = DefaultLineDcb(DWORD(lane.turnstile.baud));
+    // 8N1 at the turnstile's rate, unless the run was given a record of its own.
+    lane.port.Dcb() =
+        options.lineDcb ? *options.lineDcb : DefaultLineDcb(DWORD(lane.turnstile.baud));
     if (!lane.network) {
         lane.result.opened = lane.port.OpenPortStored(lane.turnstile.port);
         openFinished(lane);
@@ -821,6 +822,13 @@ void SiteRun::Stop()
 const std::vector<SiteTurnstileResult> &SiteRun::Results() const
 {
     return impl_->results;
+}
+
+QString SiteRun::DeviceOf(int n) const
+{
+    return n >= 0 && std::size_t(n) < impl_->lanes.size()
+               ? impl_->lanes[std::size_t(n)]->result.device
+               : QString();
 }
 
 int SiteRun::Status() const

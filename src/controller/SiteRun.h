@@ -32,6 +32,7 @@
 #include "controller/ParameterSet.h"
 #include "controller/Protocol.h"
 #include "controller/SiteFile.h"
+#include "platform/Dcb.h"
 #include "platform/PortDevice.h"
 #include "platform/PortFailure.h"
 
@@ -218,6 +219,8 @@ struct SiteRunOptions {
     QString historyFolder; // empty: DefaultHistoryFolder()
     // Who made the entries and sets: "Morvalin 1.03", "morvalin-cli 1.03".
     QString program;
+    // The line record every port opens with; nullopt: 8N1 at the turnstile's rate.
+    std::optional<DCB> lineDcb;
     // Asked too before every transaction: true stops the run as Stop() does. The
     // loop then looks at it at least every 100 ms, also while every line waits.
     std::function<bool()> stopCheck;
@@ -254,6 +257,9 @@ class SiteRun
     const std::vector<SiteTurnstileResult> &Results() const;
     // The worst status of all turnstiles (0 with none).
     int Status() const;
+    // Where the port of turnstile `n` (in the order given) leads, as resolved once
+    // when the run was made (PortTargetOf).
+    QString DeviceOf(int n) const;
 
   private:
     struct Impl;
