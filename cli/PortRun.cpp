@@ -279,7 +279,7 @@ PortRun::PortRun(const CliOptions &options, const QStringList &outFiles, const R
     // ports named by hand never kept any.
     d.runOptions.recordHistory = false;
     d.runOptions.lineDcb = LineDcbOf(setup);
-    d.runOptions.stopCheck = StopRequested;
+    d.runOptions.stopEvent = &StopEvent();
     for (qsizetype i = 0; i < options.ports.size(); ++i) {
         d.devices << PortTargetOf(options.ports[i]);
         d.told.push_back(std::make_unique<PortTold>(options, console, options.ports[i],

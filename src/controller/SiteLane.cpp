@@ -181,6 +181,13 @@ LaneStep SiteLane::Woken(Time now)
     return next(now);
 }
 
+LaneStep SiteLane::Abandoned()
+{
+    if (step_.kind == LaneStep::Kind::Done)
+        return step_;
+    return stopped(phase_, -1, {TransactionOutcome::LineFailed, 0}, false);
+}
+
 LaneStep SiteLane::send(SitePhase phase)
 {
     enter(phase);

@@ -65,6 +65,9 @@ class SiteLane
     LaneStep Sent(bool sent, Time now);
     // The time of the last Wait step came, or a stop was asked for.
     LaneStep Woken(Time now);
+    // The loop can serve its line no more (the wait itself failed): it ends as
+    // though the line had failed in the step under way.
+    LaneStep Abandoned();
 
     const LaneStep &Step() const { return step_; }
     SitePhase Phase() const { return phase_; }
