@@ -76,6 +76,9 @@ class TurnstileSim
         std::optional<BarModel::Seconds> walkEvery;
     };
     void setBarMotion(const BarMotion &motion);
+    // A bar that does not move at all, held at parameter 00's angle: permissions,
+    // walkers and the pass test's values leave it where it is.
+    void setStuck(bool stuck);
     // A passage in direction `d` now, as if someone walked through.
     void walkThrough(Direction d);
     // Passages the bar has begun in direction `d`.
@@ -83,7 +86,8 @@ class TurnstileSim
     // The time the controller goes by (permissions, the bar); steady_clock unless
     // a test steps it. Not the line's pacing, which is always real time.
     void setClock(std::function<std::chrono::steady_clock::time_point()> clock);
-    // Answers to "B", used in order; when none are queued the controller answers "!".
+    // Answers to "B", used in order; when none are queued the controller answers
+    // "!" with the bar at rest and "-" while it is in a passage.
     // std::nullopt in the queue means: stay silent for that poll.
     void queueReadyAnswers(const std::vector<std::optional<std::uint8_t>> &answers);
     // Entry/exit permissions granted so far ("C1"/"C2"), counted since start.
@@ -100,6 +104,8 @@ class TurnstileSim
     // ...or only to "R"/"S" for one device index (takes precedence).
     void setReadFault(int index, const Fault &fault);
     void setWriteFault(int index, const Fault &fault);
+    // ...or only to the readiness poll "B" (takes precedence).
+    void setReadyFault(const Fault &fault);
     // Hang up when the n-th command (1-based, counting every command of the set,
     // not stray bytes) arrives, counted from this call on: 1 is the next command.
     // The command is carried out; the line closes instead of the answer.
@@ -171,6 +177,8 @@ class TurnstileSim
     Clock::time_point entryUntil_{}, exitUntil_{};
     Fault fault_;
     std::map<int, Fault> readFaults_, writeFaults_;
+    std::optional<Fault> readyFault_;
+    bool stuck_ = false;
     int hangUpAt_ = 0;
     int commandCount_ = 0;
     std::vector<std::uint8_t> received_;
