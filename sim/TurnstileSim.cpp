@@ -509,13 +509,10 @@ void TurnstileSim::handleCommand(const std::vector<std::uint8_t> &cmd)
                 bar_.permit(d, at, until);
                 passagesAtGrant_[static_cast<int>(d)] = bar_.passages(d);
                 // The pass test's values (03 above 04) start the return motor
-                // at once: the controller drives the bar through the permitted
-                // passage by itself.
-                if (!stuck_ && ram_[3] > ram_[4]) {
-                    if (!bar_.moving())
-                        bar_.start(at, std::nullopt, std::nullopt);
+                // at once: the controller drives a moving bar through the
+                // permitted passage by itself.
+                if (!stuck_ && ram_[3] > ram_[4] && bar_.moving())
                     bar_.passage(d, at);
-                }
                 break;
             }
             }

@@ -70,7 +70,9 @@ class TurnstileSim
     // Sets the bar moving (see BarModel), at rest at parameter 00's angle from
     // now on; "A" then answers where the bar is. A passage follows each "C1"/"C2"
     // after `passageAfter` unless the permission lapses first (parameter 11's
-    // seconds); with `walkEvery` the bar also makes passages by itself.
+    // seconds); with `walkEvery` the bar also makes passages by itself. With the
+    // pass test's values in parameters 03 and 04 (03 above 04) a permission
+    // drives it through a passage at once.
     struct BarMotion {
         std::optional<BarModel::Seconds> passageAfter;
         std::optional<BarModel::Seconds> walkEvery;
