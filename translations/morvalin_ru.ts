@@ -1577,6 +1577,11 @@ Apply values outside their ranges to the window? They reach the controller only 
         <extracomment>%1: the report file; %2: why it was not written</extracomment>
         <translation>%1: отчёт не записан: %2</translation>
     </message>
+    <message>
+        <source>%1: the site has no turnstiles</source>
+        <extracomment>%1: the site file</extracomment>
+        <translation>%1: в объекте нет турникетов</translation>
+    </message>
 </context>
 <context>
     <name>SiteEditDialog</name>

@@ -91,7 +91,7 @@ VisitReportData SiteVisitReport(const Site &site, const std::vector<SiteTurnstil
             t.detail = detail(r);
         if (r.values.count() > 0)
             t.before = r.values;
-        if (r.command == SiteCommand::Apply && !r.dryRun && r.readComplete) {
+        if (apply && r.readComplete) {
             // What it holds now: the rows written as they read back, the others
             // as they were read before (nothing touched them; a turnstile that
             // already matched holds what it was read with).

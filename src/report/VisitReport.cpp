@@ -2,6 +2,7 @@
 
 #include "controller/ParameterRows.h"
 #include "platform/AtomicFile.h"
+#include "report/Csv.h"
 #include "texts/FileTexts.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -393,17 +394,6 @@ QString VisitReport::pageFoot(int page, int pages)
     return tr("Page %1 of %2").arg(QString::number(page), QString::number(pages));
 }
 
-QString csvField(const QString &s)
-{
-    static const QString kSpecial = QStringLiteral(",\"\r\n");
-    if (!std::any_of(s.begin(), s.end(), [](QChar c) { return kSpecial.contains(c); }) &&
-        s.trimmed() == s)
-        return s;
-    QString quoted = s;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
 QString number(std::optional<int> value)
 {
     return value ? QString::number(*value) : QString();
@@ -511,7 +501,7 @@ QByteArray visitReportCsv(const VisitReportData &report)
             };
             QStringList quoted;
             for (const QString &f : fields)
-                quoted << csvField(f);
+                quoted << CsvCell(f);
             out += quoted.join(u',') + QStringLiteral("\r\n");
         }
     }
