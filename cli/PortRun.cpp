@@ -1,11 +1,14 @@
 #include "PortRun.h"
 
 #include "CliText.h"
+#include "CommissionJob.h"
 #include "RowTexts.h"
 #include "StopSignal.h"
 
 #include "controller/ParameterRows.h"
+#include "controller/Serialport.h"
 #include "controller/SiteRun.h"
+#include "controller/Trace.h"
 #include "controller/Verdict.h"
 #include "platform/ModeText.h"
 #include "platform/NetPort.h"
@@ -53,7 +56,12 @@ class PortTold
             report_.SetStreaming();
     }
 
+    // Its port opened: what a pass test left on it is told before anything else.
+    void Opened(const SiteTurnstileResult &r);
     void Row(SitePhase phase, const BatchStep &step, const TransactionResult &r);
+    // Its port's failure to open, told as for any job.
+    void NotOpened(const SitePortFailure &failure, const QString &port);
+    JobReport &Report() { return report_; }
     void Angle(qint64 ms, std::optional<std::uint8_t> angle);
     void Finished(const SiteTurnstileResult &r);
     JobResult Finish()
@@ -72,6 +80,24 @@ class PortTold
     JobReport report_;
     QString outFile_;
 };
+
+void PortTold::Opened(const SiteTurnstileResult &r)
+{
+    if (r.opened)
+        TellPendingRestore(options_, IdentityOf(options_, r.port, r.device), report_);
+}
+
+void PortTold::NotOpened(const SitePortFailure &failure, const QString &port)
+{
+    // A device server's reason is the one this attempt met: probing again would
+    // connect once more and could wait out another connect bound. The
+    // document's words are made in English, the message in the user's language.
+    report_.Fail(Exit::PortClosed, [port, failure] {
+        return failure.network ? CliText::PortNotOpen(port, PortFailureText(failure.reason))
+                               : CliText::OpenFailure(port, failure.probe);
+    });
+    report_.Errno(failure.network ? failure.reason.systemError : failure.probe.failure.systemError);
+}
 
 void PortTold::Row(SitePhase phase, const BatchStep &step, const TransactionResult &r)
 {
@@ -141,17 +167,7 @@ void PortTold::Finished(const SiteTurnstileResult &r)
     // The verdict's status; the words below say why.
     report_.Status(r.status);
     if (r.openFailure) {
-        // A device server's reason is the one this attempt met: probing again
-        // would connect once more and could wait out another connect bound. The
-        // document's words are made in English, the message in the user's
-        // language.
-        const SitePortFailure failure = *r.openFailure;
-        report_.Fail(Exit::PortClosed, [port = r.port, failure] {
-            return failure.network ? CliText::PortNotOpen(port, PortFailureText(failure.reason))
-                                   : CliText::OpenFailure(port, failure.probe);
-        });
-        report_.Errno(failure.network ? failure.reason.systemError
-                                      : failure.probe.failure.systemError);
+        NotOpened(*r.openFailure, r.port);
         return;
     }
     if (!r.opened || r.stoppedIn == SitePhase::Open) {
@@ -310,9 +326,51 @@ std::optional<std::pair<int, int>> PortRun::SamePortTwice() const
     return std::nullopt;
 }
 
+// Teach, the pass test and restore: one port's own exchanges in their own
+// order and time, on this thread (the options allow no more than one port).
+static JobResult commission(PortRun::Impl &d, TraceSink *trace)
+{
+    const QString &port = d.options.ports.first();
+    PortTold &told = *d.told.front();
+    TSerialPort serial;
+    serial.Dcb() = *d.runOptions.lineDcb;
+    if (!serial.OpenPortStored(port)) {
+        SitePortFailure failure;
+        failure.network = NetPortOf(port).has_value();
+        failure.reason = serial.LastFailure();
+        if (!failure.network)
+            failure.probe = ProbePort(port);
+        told.NotOpened(failure, port);
+        return told.Finish();
+    }
+    std::unique_ptr<TracingLine> tap;
+    if (trace)
+        tap = std::make_unique<TracingLine>(serial, *trace, port);
+    Line &line = tap ? static_cast<Line &>(*tap) : static_cast<Line &>(serial);
+    ControllerProtocol protocol(line);
+    const TurnstileIdentity who = IdentityOf(d.options, port, d.devices.front());
+    switch (d.options.command) {
+    case CliCommand::Teach:
+        TellPendingRestore(d.options, who, told.Report());
+        RunTeach(protocol, d.options, who, told.Report());
+        break;
+    case CliCommand::TestCycle:
+        RunTestCycle(protocol, d.options, who, told.Report());
+        break;
+    case CliCommand::Restore:
+        RunRestore(protocol, d.options, who, told.Report());
+        break;
+    default:
+        break;
+    }
+    return told.Finish();
+}
+
 std::vector<JobResult> PortRun::Run(TraceSink *trace)
 {
     Impl &d = *impl_;
+    if (OneTurnstileCommand(d.options.command))
+        return {commission(d, trace)};
     // Every callback comes on this thread, one at a time.
     SiteRunCallbacks callbacks;
     callbacks.row = [&d](int turnstile, SitePhase phase, const BatchStep &step,
@@ -321,6 +379,9 @@ std::vector<JobResult> PortRun::Run(TraceSink *trace)
     };
     callbacks.angle = [&d](int turnstile, qint64 ms, std::optional<std::uint8_t> angle) {
         d.told[std::size_t(turnstile)]->Angle(ms, angle);
+    };
+    callbacks.opened = [&d](const SiteTurnstileResult &r) {
+        d.told[std::size_t(r.turnstile)]->Opened(r);
     };
     callbacks.finished = [&d](const SiteTurnstileResult &r) {
         d.told[std::size_t(r.turnstile)]->Finished(r);

@@ -47,7 +47,8 @@ class PortRun
     // Every port's trace goes to `trace` (nullptr: none).
     std::vector<JobResult> Run(TraceSink *trace);
 
-  private:
     struct Impl;
+
+  private:
     std::unique_ptr<Impl> impl_;
 };
