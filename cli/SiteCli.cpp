@@ -613,7 +613,7 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
     SiteRunOptions runOptions;
     runOptions.trace = trace;
     runOptions.program = QStringLiteral("morvalin-cli " MORVALIN_VERSION);
-    runOptions.stopCheck = StopRequested;
+    runOptions.stopEvent = &StopEvent();
     const QDateTime started = QDateTime::currentDateTime();
     SiteRun siteRun(site, selection.turnstiles, job, callbacks, runOptions);
     const std::vector<SiteTurnstileResult> &results = siteRun.Run();
