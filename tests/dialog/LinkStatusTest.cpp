@@ -284,7 +284,7 @@ TEST_F(LinkStatus, InputWhileIdleIsDroppedAndTheLineStaysOpen)
     Form1->Button4Click(); // times out after 100 ms; the reply comes later
     EXPECT_EQ(recorder.messages, QStringList{kNoAnswer});
     // While the window's events are held, the late reply waits in the line.
-    const int handle = Form1->Port.DeviceHandle();
+    const int handle = FindOwnDescriptor(pts());
     ASSERT_GE(handle, 0);
     ASSERT_TRUE(WaitForUnread(handle, 1, std::chrono::seconds(5), WhileWaiting::HoldEvents));
     int pending = 0;

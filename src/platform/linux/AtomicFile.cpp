@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileSystem.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -157,17 +159,6 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-// Makes the rename itself durable, not only the file's bytes. The new file is
-// whole either way, so a failure here is not reported.
-void syncFolder(const QByteArray &dir)
-{
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 AtomicWriteResult CheckReplaceable(const QString &path)
@@ -227,6 +218,7 @@ AtomicWriteResult WriteFileAtomically(const QString &path, const QByteArray &byt
         ::unlink(temporary.constData());
         return failed(Stage::Replace, error);
     }
-    syncFolder(folderOf(native));
+    // The new file is whole either way, so a failure here is not reported.
+    SyncFolder(QFile::decodeName(folderOf(native)));
     return {};
 }
