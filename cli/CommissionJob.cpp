@@ -106,8 +106,13 @@ TurnstileIdentity IdentityOf(const CliOptions &options, const QString &port, con
 
 bool TellPendingRestore(const CliOptions &options, const TurnstileIdentity &who, JobReport &report)
 {
-    const History history;
-    const std::optional<PendingRestore> pending = FindPendingRestore(history.list(), who);
+    return TellPendingRestore(options, who, report, History().list());
+}
+
+bool TellPendingRestore(const CliOptions &options, const TurnstileIdentity &who, JobReport &report,
+                        const std::vector<HistoryEntry> &entries)
+{
+    const std::optional<PendingRestore> pending = FindPendingRestore(entries, who);
     if (!pending)
         return false;
     //: %1 what is pending, %2 the command that puts it back

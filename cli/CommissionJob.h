@@ -13,6 +13,9 @@ TurnstileIdentity IdentityOf(const CliOptions &options, const QString &port, con
 
 // Says so when a pass test left rows 03 and 04 at its values; true when one did.
 bool TellPendingRestore(const CliOptions &options, const TurnstileIdentity &who, JobReport &report);
+// The same from the history's entries as listed once for several ports.
+bool TellPendingRestore(const CliOptions &options, const TurnstileIdentity &who, JobReport &report,
+                        const std::vector<HistoryEntry> &entries);
 
 void RunTeach(ControllerProtocol &protocol, const CliOptions &options, const TurnstileIdentity &who,
               JobReport &report);

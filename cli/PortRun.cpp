@@ -57,7 +57,7 @@ class PortTold
     }
 
     // Its port opened: what a pass test left on it is told before anything else.
-    void Opened(const SiteTurnstileResult &r);
+    void Opened(const SiteTurnstileResult &r, const std::vector<HistoryEntry> &history);
     void Row(SitePhase phase, const BatchStep &step, const TransactionResult &r);
     // Its port's failure to open, told as for any job.
     void NotOpened(const SitePortFailure &failure, const QString &port);
@@ -81,10 +81,10 @@ class PortTold
     QString outFile_;
 };
 
-void PortTold::Opened(const SiteTurnstileResult &r)
+void PortTold::Opened(const SiteTurnstileResult &r, const std::vector<HistoryEntry> &history)
 {
     if (r.opened)
-        TellPendingRestore(options_, IdentityOf(options_, r.port, r.device), report_);
+        TellPendingRestore(options_, IdentityOf(options_, r.port, r.device), report_, history);
 }
 
 void PortTold::NotOpened(const SitePortFailure &failure, const QString &port)
@@ -279,13 +279,16 @@ struct PortRun::Impl {
     QStringList devices; // where each port leads, resolved once (by the run)
     LateTrace trace;
     LineSetup setup;
+    // What a pass test left is looked for in the history, listed once for every
+    // port before the run: listing it on the loop would hold up every line.
+    std::vector<HistoryEntry> history;
     std::vector<std::unique_ptr<PortTold>> told;
     std::unique_ptr<SiteRun> run;
 };
 
 PortRun::PortRun(const CliOptions &options, const QStringList &outFiles, const RowSet &set,
                  const LineSetup &setup, Console &console)
-    : impl_(std::make_unique<Impl>(Impl{options, {}, {}, setup, {}, {}}))
+    : impl_(std::make_unique<Impl>(Impl{options, {}, {}, setup, {}, {}, {}}))
 {
     Impl &d = *impl_;
     // The ports as a site of their own: each a turnstile named as its port, the
@@ -315,7 +318,7 @@ PortRun::PortRun(const CliOptions &options, const QStringList &outFiles, const R
         d.told[std::size_t(turnstile)]->Angle(ms, angle);
     };
     callbacks.opened = [&d](const SiteTurnstileResult &r) {
-        d.told[std::size_t(r.turnstile)]->Opened(r);
+        d.told[std::size_t(r.turnstile)]->Opened(r, d.history);
     };
     callbacks.finished = [&d](const SiteTurnstileResult &r) {
         d.told[std::size_t(r.turnstile)]->Finished(r);
@@ -406,6 +409,7 @@ std::vector<JobResult> PortRun::Run(TraceSink *trace)
     if (OneTurnstileCommand(d.options.command))
         return {commission(d, trace)};
     d.trace.to = trace;
+    d.history = History().list();
     d.run->Run();
     std::vector<JobResult> results;
     for (auto &port : d.told)
