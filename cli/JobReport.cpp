@@ -1,34 +1,9 @@
 #include "JobReport.h"
 
 #include "controller/ParameterRows.h"
+#include "platform/ErrnoName.h"
 #include "platform/NetPort.h"
 #include "texts/Language.h"
-
-namespace
-{
-
-int rank(int status)
-{
-    switch (status) {
-    case Exit::Done:
-        return 0;
-    case Exit::Differs:
-        return 1;
-    case Exit::Controller:
-        return 2;
-    case Exit::PortClosed:
-        return 3;
-    default:
-        return 4;
-    }
-}
-
-} // namespace
-
-int WorseStatus(int a, int b)
-{
-    return rank(a) >= rank(b) ? a : b;
-}
 
 JobReport::JobReport(const CliOptions &options, Console &console, const QString &port)
     : options_(options), console_(console), port_(port)
@@ -98,6 +73,12 @@ void JobReport::Document(const OrderedJson &doc)
 void JobReport::Extra(const QString &key, const QJsonValue &value)
 {
     extras_.emplace_back(key, value);
+}
+
+void JobReport::Errno(int error)
+{
+    if (error != 0)
+        Extra(QStringLiteral("errno"), ErrnoNameOrNumber(error));
 }
 
 JobResult JobReport::Finish(bool withRows)

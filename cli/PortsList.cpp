@@ -3,12 +3,14 @@
 #include "CliText.h"
 #include "OrderedJson.h"
 #include "platform/ConfigPaths.h"
+#include "platform/ErrnoName.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
 #include "platform/PortLinks.h"
 #include "platform/SerialDevices.h"
 #include "texts/Language.h"
 #include "texts/PortTexts.h"
+#include "texts/Printable.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,6 +83,8 @@ int ListPorts(bool json)
                      net ? QStringLiteral("device server, not checked") : stateName(info.state));
             if (const QString detail = PortDetailText(info); !detail.isEmpty())
                 doc.Set(QStringLiteral("detail"), detail);
+            if (!info.openHere && info.failure.systemError != 0)
+                doc.Set(QStringLiteral("errno"), ErrnoNameOrNumber(info.failure.systemError));
         }
         linkDocs.push_back(doc);
         const QString detail = PortDetailText(info);
@@ -114,6 +118,8 @@ int ListPorts(bool json)
                    .Set(QStringLiteral("devices"), deviceDocs)
                    .Text() +
                '\n';
+    if (!json)
+        text = PrintableLines(QString::fromUtf8(text)).toUtf8();
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     return 0;
 }

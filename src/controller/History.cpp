@@ -1,6 +1,7 @@
 #include "controller/History.h"
 
 #include "platform/ConfigPaths.h"
+#include "platform/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,6 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -45,16 +44,6 @@ std::optional<HistoryFailure> ensureFolder(const QString &dir)
     HistoryFailure failure = failureOf(HistoryFailure::Kind::CannotMakeFolder, dir);
     failure.systemError = errno;
     return failure;
-}
-
-// Makes the new name durable, not only the entry's bytes.
-void syncFolder(const QString &dir)
-{
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // Recording never throws to its caller (a window's handler, or a run's end):
@@ -125,7 +114,6 @@ std::optional<HistoryFailure> History::recordOrThrow(const ParameterSet &given, 
         failure.saveError = *error;
         return failure;
     }
-    const QByteArray from = QFile::encodeName(temporary);
     QString path;
     int linkError = 0;
     for (int n = 0; n < 100 && path.isEmpty() && linkError == 0; ++n) {
@@ -133,12 +121,13 @@ std::optional<HistoryFailure> History::recordOrThrow(const ParameterSet &given, 
                                                 .arg(stamp)
                                                 .arg(n, 2, 10, QLatin1Char('0'))
                                                 .arg(QLatin1String(kParameterSetSuffix));
-        if (::link(from.constData(), QFile::encodeName(candidate).constData()) == 0)
+        const int error = LinkNewName(temporary, candidate);
+        if (error == 0)
             path = candidate;
-        else if (errno != EEXIST)
-            linkError = errno;
+        else if (error != EEXIST)
+            linkError = error;
     }
-    ::unlink(from.constData());
+    RemoveName(temporary);
     if (linkError != 0) {
         HistoryFailure failure = failureOf(HistoryFailure::Kind::CannotLink, folder_);
         failure.systemError = linkError;
@@ -146,7 +135,7 @@ std::optional<HistoryFailure> History::recordOrThrow(const ParameterSet &given, 
     }
     if (path.isEmpty())
         return failureOf(HistoryFailure::Kind::NoFreeName);
-    syncFolder(folder_);
+    SyncFolder(folder_);
     return trimAfter ? trim() : std::nullopt;
 }
 
@@ -157,7 +146,7 @@ std::optional<HistoryFailure> History::trim()
     const QStringList names = entryNames();
     for (qsizetype i = 0; i + limit_ < names.size(); ++i) {
         const QString old = folder_ + u'/' + names[i];
-        if (::unlink(QFile::encodeName(old).constData()) != 0 && errno != ENOENT)
+        if (const int error = RemoveName(old); error != 0 && error != ENOENT)
             return failureOf(HistoryFailure::Kind::CannotRemoveOld, old);
     }
     return std::nullopt;

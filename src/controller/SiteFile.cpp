@@ -1,6 +1,7 @@
 #include "controller/SiteFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
 #include "platform/SmallFile.h"
@@ -13,10 +14,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace
 {
@@ -411,15 +408,13 @@ std::optional<PortIdentity> resolvedIdentity(const QString &port)
     const std::optional<QString> path = ResolvePortName(port);
     if (!path)
         return std::nullopt;
-    struct stat st {
-    };
-    if (::stat(QFile::encodeName(*path).constData(), &st) != 0)
+    const std::optional<FileNode> node = FileNodeAt(*path);
+    if (!node)
         return std::nullopt;
     const QString shown = PortTargetOf(port);
-    if (S_ISCHR(st.st_mode))
-        return PortIdentity{
-            QStringLiteral("chr:%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)), shown};
-    return PortIdentity{QStringLiteral("ino:%1:%2").arg(st.st_dev).arg(st.st_ino), shown};
+    if (node->type == FileNode::Type::CharacterDevice)
+        return PortIdentity{QStringLiteral("chr:%1:%2").arg(node->major).arg(node->minor), shown};
+    return PortIdentity{QStringLiteral("ino:%1:%2").arg(node->major).arg(node->minor), shown};
 }
 
 std::optional<SiteFileError> checkLines(const Site &site)
@@ -729,9 +724,11 @@ SiteFileResult loadSiteFile(const QString &path, const QString &displayName)
     switch (read.failure) {
     case SmallFileRead::Failure::None:
         break;
-    case SmallFileRead::Failure::System:
-        return failure(
-            makeError(Kind::CannotRead, QString::fromLocal8Bit(std::strerror(read.error))));
+    case SmallFileRead::Failure::System: {
+        SiteFileError e = makeError(Kind::CannotRead);
+        e.systemError = read.error;
+        return failure(std::move(e));
+    }
     case SmallFileRead::Failure::NotRegular:
         return failure(makeError(Kind::NotAFile, {}));
     }
@@ -820,8 +817,8 @@ std::optional<SiteFileError> saveSiteFile(const QString &path, const Site &site)
         return e;
     }
     if (const AtomicWriteResult written = WriteFileAtomically(path, bytes); !written) {
-        SiteFileError e =
-            makeError(Kind::CannotWrite, QString::fromLocal8Bit(std::strerror(written.error)));
+        SiteFileError e = makeError(Kind::CannotWrite);
+        e.systemError = written.error;
         e.file = name;
         return e;
     }

@@ -4,9 +4,11 @@
 #include "controller/ParameterRows.h"
 #include "controller/Serialport.h"
 #include "controller/Trace.h"
+#include "controller/Verdict.h"
 #include "platform/Deadline.h"
 #include "platform/ModeText.h"
 #include "platform/NetPort.h"
+#include "platform/WaitSet.h"
 
 #include <QDateTime>
 
@@ -15,11 +17,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <fcntl.h>
 #include <mutex>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -29,22 +28,6 @@ using Clock = std::chrono::steady_clock;
 // While a stop check is given, the loop looks at it this often even when no line
 // has anything to do (an angle watch between readings).
 constexpr std::chrono::milliseconds kStopLookEvery{100};
-
-int rank(int status)
-{
-    switch (status) {
-    case SiteStatus::Done:
-        return 0;
-    case SiteStatus::Differs:
-        return 1;
-    case SiteStatus::NoAnswer:
-        return 2;
-    case SiteStatus::PortNotOpen:
-        return 3;
-    default:
-        return 4;
-    }
-}
 
 using Values = std::array<std::optional<std::uint8_t>, kRowCount>;
 
@@ -66,11 +49,6 @@ bool anyGateRow(const Values &values)
 }
 
 } // namespace
-
-int WorseSiteStatus(int a, int b)
-{
-    return rank(a) >= rank(b) ? a : b;
-}
 
 SiteSelection SelectTurnstiles(const Site &site, const QStringList &only)
 {
@@ -191,7 +169,8 @@ struct SiteRun::Impl {
     bool ran = false;
     std::thread thread; // Start()
 
-    int wakeRead = -1, wakeWrite = -1;
+    // Opener threads and Stop wake the loop through it.
+    WakeEvent woken;
     std::mutex openedMutex;
     std::vector<Lane *> openedLanes; // network lanes whose open has returned
 
@@ -225,12 +204,10 @@ SiteRun::Impl::Impl(SiteRun &owner, const Site &site, const std::vector<int> &tu
         r.port = lane->turnstile.port;
         r.device = PortTargetOf(lane->turnstile.port);
         r.gate = lane->turnstile.gate;
+        r.command = this->job.command;
+        r.dryRun = this->job.dryRun;
+        r.templated = lane->turnstile.templateSet.has_value();
         lanes.push_back(std::move(lane));
-    }
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-        wakeRead = fds[0];
-        wakeWrite = fds[1];
     }
 }
 
@@ -240,24 +217,21 @@ SiteRun::Impl::~Impl()
         if (lane->opener.joinable())
             lane->opener.join();
     endHistory();
-    if (wakeRead >= 0)
-        ::close(wakeRead);
-    if (wakeWrite >= 0)
-        ::close(wakeWrite);
 }
 
 void SiteRun::Impl::wake()
 {
-    const char byte = 1;
-    // A full pipe wakes the loop as well.
-    if (wakeWrite >= 0) [[maybe_unused]]
-        const ssize_t n = ::write(wakeWrite, &byte, 1);
+    woken.Set();
 }
 
 bool SiteRun::Impl::stopping()
 {
     if (owner.stop_.load())
         return true;
+    if (options.stopEvent && options.stopEvent->IsSet()) {
+        owner.stop_.store(true);
+        return true;
+    }
     if (options.stopCheck && options.stopCheck()) {
         owner.stop_.store(true);
         return true;
@@ -315,7 +289,6 @@ void SiteRun::Impl::openFinished(Lane &lane)
             failure.probe.name = lane.turnstile.port;
         r.openFailure = failure;
         r.stoppedIn = SitePhase::Open;
-        r.status = SiteStatus::PortNotOpen;
         if (callbacks.opened)
             callbacks.opened(r);
         finish(lane);
@@ -475,7 +448,7 @@ void SiteRun::Impl::exchangeEnded(Lane &lane)
         return;
     }
     if (!r.ok()) {
-        lane.result.status = WorseSiteStatus(lane.result.status, SiteStatus::NoAnswer);
+        ++lane.result.readingsMissed;
         // A failed line (unplugged, hung up) will not answer again.
         if (r.outcome == TransactionOutcome::LineFailed) {
             stopped(lane, SitePhase::Angle, -1, r, false);
@@ -528,8 +501,6 @@ void SiteRun::Impl::batchEnded(Lane &lane)
         }
         r.readComplete = true;
         if (job.command == SiteCommand::Verify) {
-            if (!r.differing.empty())
-                r.status = SiteStatus::Differs;
             finish(lane);
             return;
         }
@@ -538,8 +509,6 @@ void SiteRun::Impl::batchEnded(Lane &lane)
         if (lane.turnstile.templateSet && compares)
             r.differences =
                 templateDifferences(lane.turnstile, *lane.turnstile.templateSet, r.values);
-        if (job.command == SiteCommand::Check && !r.differences.empty())
-            r.status = SiteStatus::Differs;
         if (job.command != SiteCommand::Apply || !lane.turnstile.templateSet) {
             finish(lane);
             return;
@@ -550,7 +519,6 @@ void SiteRun::Impl::batchEnded(Lane &lane)
             return;
         }
         if (job.dryRun) {
-            r.status = SiteStatus::Differs;
             finish(lane);
             return;
         }
@@ -595,7 +563,6 @@ void SiteRun::Impl::batchEnded(Lane &lane)
         // Not saved: what the controller holds is not what was meant.
         r.stoppedIn = SitePhase::Verify;
         r.stoppedAt = r.differing.front();
-        r.status = SiteStatus::Differs;
         finish(lane);
         return;
     }
@@ -615,7 +582,6 @@ void SiteRun::Impl::stopped(Lane &lane, SitePhase phase, int row, const Transact
     r.stoppedAt = row;
     r.failure = failure;
     r.interrupted = interrupted;
-    r.status = WorseSiteStatus(r.status, SiteStatus::NoAnswer);
     finish(lane);
 }
 
@@ -633,6 +599,7 @@ void SiteRun::Impl::finish(Lane &lane)
     // while the other turnstiles are still being served.
     lane.port.ClosePort();
     lane.phase = SitePhase::Done;
+    lane.result.status = Classify(lane.result).status;
     if (callbacks.phase)
         callbacks.phase(lane.result.turnstile, SitePhase::Done);
     if (callbacks.finished)
@@ -696,15 +663,15 @@ void SiteRun::Impl::run()
         if (stopping()) {
             lane->result.stoppedIn = SitePhase::Open;
             lane->result.interrupted = true;
-            lane->result.status = SiteStatus::NoAnswer;
             finish(*lane);
             continue;
         }
         startOpen(*lane);
     }
 
-    std::vector<pollfd> fds;
+    WaitSet waits;
     std::vector<Lane *> polled;
+    constexpr int kWoken = -1, kStopped = -2;
     for (;;) {
         bool opening = false, active = false;
         for (auto &lane : lanes) {
@@ -717,24 +684,23 @@ void SiteRun::Impl::run()
         if (!active)
             break;
 
-        // What to wait for: the wake pipe, every line awaiting a reply byte, and the
-        // earliest time something is due.
-        fds.clear();
+        // What to wait for: the wake event, a stop, every line awaiting a reply
+        // byte, and the earliest time something is due.
+        waits.Clear();
         polled.clear();
-        fds.push_back({wakeRead, POLLIN, 0});
+        waits.AddEvent(woken, kWoken);
+        if (options.stopEvent)
+            waits.AddEvent(*options.stopEvent, kStopped);
         Clock::time_point until = Clock::time_point::max();
         bool now = false;
         for (auto &lane : lanes) {
             if (lane->done || lane->phase == SitePhase::Open)
                 continue;
             if (lane->reply) {
-                const int fd = lane->port.LineHandle();
-                if (fd < 0)
+                if (!lane->port.AddLineTo(waits, int(polled.size())))
                     now = true; // a failed line: its read says so at once
-                else {
-                    fds.push_back({fd, POLLIN, 0});
+                else
                     polled.push_back(lane.get());
-                }
                 until = std::min(until, lane->due);
             } else if (lane->phase == SitePhase::Angle) {
                 until = std::min(until, lane->nextAngle);
@@ -745,18 +711,18 @@ void SiteRun::Impl::run()
         // With nothing due and no port being opened there would be nothing to wake
         // the loop; no line is ever left so, but should one be, it is looked at
         // again rather than waited for without end.
-        int timeout = now ? 0 : until == Clock::time_point::max() ? -1 : MsUntil(until);
-        if (!opening && timeout < 0)
-            timeout = int(kStopLookEvery.count());
-        const int ready = ::poll(fds.data(), nfds_t(fds.size()), timeout);
-        if (ready < 0 && errno != EINTR)
+        if (now)
+            waits.AddDeadline(Clock::now());
+        else if (until != Clock::time_point::max())
+            waits.AddDeadline(until);
+        else if (!opening)
+            waits.AddDeadline(Clock::now() + kStopLookEvery);
+        const WaitResult &ready = waits.Wait();
+        if (ready.kind == WaitResult::Kind::Failed)
             break;
 
-        if (fds[0].revents & POLLIN) {
-            char buffer[64];
-            while (::read(wakeRead, buffer, sizeof buffer) > 0) {
-            }
-        }
+        if (woken.IsSet())
+            woken.Reset();
         std::vector<Lane *> opened;
         {
             const std::lock_guard lock(openedMutex);
@@ -770,12 +736,12 @@ void SiteRun::Impl::run()
         const Clock::time_point at = Clock::now();
         for (std::size_t i = 0; i < polled.size(); ++i)
             if (!polled[i]->done && polled[i]->reply &&
-                (fds[i + 1].revents != 0 || at >= polled[i]->due))
+                (ready.IsReady(int(i)) || at >= polled[i]->due))
                 pump(*polled[i], at);
         for (auto &lane : lanes) {
             if (lane->done || lane->phase == SitePhase::Open)
                 continue;
-            if (lane->reply && lane->port.LineHandle() < 0)
+            if (lane->reply && !lane->port.HasLine())
                 pump(*lane, at);
             else if (!lane->reply)
                 next(*lane); // an angle watch whose reading is due
@@ -850,9 +816,9 @@ const std::vector<SiteTurnstileResult> &SiteRun::Results() const
 
 int SiteRun::Status() const
 {
-    int status = SiteStatus::Done;
+    int status = Exit::Done;
     for (const SiteTurnstileResult &r : impl_->results)
-        status = WorseSiteStatus(status, r.status);
+        status = WorseStatus(status, r.status);
     return status;
 }
 

@@ -121,9 +121,6 @@ class NetLine : public LineTransport
     // This is how an idle line finds that the server closed it. False when the line
     // is not open or has failed.
     bool Poll();
-    // The connection's socket, for an event loop to watch for input; -1 while
-    // closed. Only to be watched: reading it is Poll's job.
-    int Handle() const override { return fd_; }
 
     // RFC 2217 only (nothing on raw TCP): whether the server took the option.
     std::optional<ComPortControl> LineControl() const;
@@ -136,6 +133,7 @@ class NetLine : public LineTransport
     std::size_t Unread() const { return in_.size() - head_; }
 
   private:
+    std::intptr_t PrepareWait() override { return fd_; }
     enum class Pump { Progress, Timeout, Failed };
     enum class Flush { Done, Stalled, Failed };
     using Clock = std::chrono::steady_clock;

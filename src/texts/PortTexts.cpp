@@ -1,10 +1,10 @@
 #include "texts/PortTexts.h"
 
 #include "platform/NetLine.h"
+#include "texts/Printable.h"
+#include "texts/SystemTexts.h"
 
 #include <QCoreApplication>
-
-#include <cstring>
 
 namespace
 {
@@ -23,7 +23,7 @@ QString busyText(const PortFailure &f)
             .arg(f.holderPid);
     //: %1 is the holder's command name ("?" when unknown), %2 its process id
     return QCoreApplication::translate("PortTexts", "in use by %1 (pid %2)")
-        .arg(f.holderName.isEmpty() ? QStringLiteral("?") : f.holderName)
+        .arg(f.holderName.isEmpty() ? QStringLiteral("?") : PrintableField(f.holderName))
         .arg(f.holderPid);
 }
 
@@ -59,7 +59,7 @@ QString lockProblemText(const PortFailure &f)
     }
     //: %1 is the lock folder, %2 the system's reason
     return QCoreApplication::translate("PortTexts", "the lock folder %1: %2")
-        .arg(f.lockFolder, f.systemMessage);
+        .arg(f.lockFolder, SystemErrorText(f.systemError));
 }
 
 QString netOpenText(const PortFailure &f)
@@ -100,7 +100,7 @@ QString netOpenText(const PortFailure &f)
         break;
     }
     // The system's own reason after the address.
-    return QStringLiteral("%1: %2").arg(f.endpoint, f.systemMessage);
+    return QStringLiteral("%1: %2").arg(f.endpoint, SystemErrorText(f.systemError));
 }
 
 } // namespace
@@ -183,7 +183,7 @@ QString PortFailureText(const PortFailure &f)
     case K::NotSerial:
         return QCoreApplication::translate("PortTexts", "not a serial device");
     case K::System:
-        return QString::fromLocal8Bit(std::strerror(f.systemError));
+        return SystemErrorText(f.systemError);
     case K::Busy:
         return busyText(f);
     case K::NoPermission:
@@ -222,7 +222,7 @@ QString PortLinkFailureText(const PortLinkResult &r)
     case PortLinkResult::Kind::System:
         break;
     }
-    return QString::fromLocal8Bit(std::strerror(r.error));
+    return SystemErrorText(r.error);
 }
 
 QString CommandNotSentText(std::uint8_t command)
