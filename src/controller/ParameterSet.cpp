@@ -109,6 +109,14 @@ ParameterOperation operationOf(const QString &name)
         return ParameterOperation::Write;
     if (name == u"compare")
         return ParameterOperation::Compare;
+    if (name == u"teach")
+        return ParameterOperation::Teach;
+    if (name == u"teach-undo")
+        return ParameterOperation::TeachUndo;
+    if (name == u"pass-test-start")
+        return ParameterOperation::PassTestStart;
+    if (name == u"pass-test-end")
+        return ParameterOperation::PassTestEnd;
     return ParameterOperation::None;
 }
 
@@ -137,6 +145,8 @@ void takeField(ParameterSet &set, const QString &comment)
         set.operation = operationOf(value);
     } else if (key == u"Program") {
         set.program = value;
+    } else if (key == u"Detail") {
+        set.detail = value;
     }
 }
 
@@ -274,6 +284,7 @@ QByteArray formatParameterSet(const ParameterSet &set)
     field("Device", set.device);
     field("Operation", parameterOperationName(set.operation));
     field("Program", set.program);
+    field("Detail", set.detail);
     for (int row = 0; row < kRowCount; ++row) {
         if (!set.values[row])
             continue;
@@ -436,6 +447,14 @@ QString parameterOperationName(ParameterOperation operation)
         return QStringLiteral("write");
     case ParameterOperation::Compare:
         return QStringLiteral("compare");
+    case ParameterOperation::Teach:
+        return QStringLiteral("teach");
+    case ParameterOperation::TeachUndo:
+        return QStringLiteral("teach-undo");
+    case ParameterOperation::PassTestStart:
+        return QStringLiteral("pass-test-start");
+    case ParameterOperation::PassTestEnd:
+        return QStringLiteral("pass-test-end");
     case ParameterOperation::None:
         break;
     }
