@@ -7,10 +7,12 @@
 
 #include <windows.h>
 
-#include <devguid.h>
+// The GUIDs are defined here, not only declared: no import library has them.
 #include <initguid.h>
-#include <ntddser.h>
+
+#include <devguid.h>
 #include <setupapi.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <map>
