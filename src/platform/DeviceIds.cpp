@@ -35,9 +35,10 @@ DeviceIds ParseDeviceIds(const QStringList &hardwareIds, const QString &instance
     }
     const QString bus = instanceId.section(u'\\', 0, 0).toUpper();
     ids.usb = bus == QLatin1String("USB") || bus == QLatin1String("FTDIBUS") ||
-              hardwareIds.filter(QRegularExpression(QStringLiteral("^USB\\\\"),
-                                                    QRegularExpression::CaseInsensitiveOption))
-                  .size() > 0;
+              hardwareIds
+                      .filter(QRegularExpression(QStringLiteral("^USB\\\\"),
+                                                 QRegularExpression::CaseInsensitiveOption))
+                      .size() > 0;
     if (const QRegularExpressionMatch m = ftdiSerial.match(instanceId); m.hasMatch()) {
         QString serial = m.captured(1);
         // The FTDI driver appends the channel letter (A, B ...) to the serial.

@@ -27,8 +27,7 @@ void DropLock(std::intptr_t &lock);
 
 // Resolves `address` and connects within `deadline`: a connected non-blocking
 // socket, or kNone with the reason in `result`.
-std::intptr_t Connect(const NetAddress &address, Clock::time_point deadline,
-                      NetOpenResult &result);
+std::intptr_t Connect(const NetAddress &address, Clock::time_point deadline, NetOpenResult &result);
 
 // No delay for small writes, keep-alive, a small send buffer.
 void Tune(std::intptr_t socket);

@@ -2,8 +2,8 @@
 // BuildCommDCBA: both start from the same record, so every member the text
 // changes, and every member it must leave alone, is compared byte for byte.
 
-#include "platform/Dcb.h"
 #include "platform/ModeText.h"
+#include "platform/Dcb.h"
 
 #include <QString>
 
@@ -102,7 +102,8 @@ void PrintTo(const Row &row, std::ostream *out)
     *out << '"' << row.text << '"';
 }
 
-constexpr const char *kFlow = "fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl ";
+constexpr const char *kFlow =
+    "fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl ";
 
 class ModeTextAgainstSystem : public ::testing::TestWithParam<Row>
 {
@@ -149,25 +150,33 @@ TEST_P(ModeTextAgainstSystem, ChangesWhatTheSystemChanges)
     EXPECT_EQ(joined(differences(ours, system)), joined(expected)) << row.text;
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Texts, ModeTextAgainstSystem,
     ::testing::Values(
         Row{"baud=9600 parity=N data=8 stop=1", true, kFlow},
-        Row{"baud=19200 parity=e data=7 stop=2", true, "fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl fParity"},
-        Row{"BAUD=115200 PARITY=O DATA=8 STOP=1.5", true, "fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl fParity"},
-        Row{"baud=96 parity=n data=8 stop=1", true, "BaudRate fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl"},
-        Row{"baud=12", true, "BaudRate StopBits fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl"},
-        Row{"baud=110", true, kFlow},
-        Row{"baud=110 stop=1", true, kFlow},
-        Row{"COM3: baud=4800 data=5", true, "StopBits fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl"},
-        Row{"parity=m", true, "StopBits fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl fParity"},
+        Row{"baud=19200 parity=e data=7 stop=2", true,
+            "fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl fParity"},
+        Row{"BAUD=115200 PARITY=O DATA=8 STOP=1.5", true,
+            "fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl fParity"},
+        Row{"baud=96 parity=n data=8 stop=1", true,
+            "BaudRate fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl"},
+        Row{"baud=12", true,
+            "BaudRate StopBits fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow "
+            "fRtsControl"},
+        Row{"baud=110", true, kFlow}, Row{"baud=110 stop=1", true, kFlow},
+        Row{"COM3: baud=4800 data=5", true,
+            "StopBits fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl"},
+        Row{"parity=m", true,
+            "StopBits fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl "
+            "fParity"},
         Row{"xon=on", true, "StopBits fBinary fDtrControl fOutxCtsFlow fOutxDsrFlow fRtsControl"},
         Row{"octs=on odsr=on", true, "StopBits fBinary fDtrControl fInX fOutX fRtsControl"},
         Row{"dtr=hs rts=hs", true, "refused"}, Row{"dtr=off rts=tg", true, "refused"},
         Row{"dtr=off rts=on", true, "StopBits fBinary fInX fOutX fOutxCtsFlow fOutxDsrFlow"},
-        Row{"idsr=on", true, "StopBits fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl"},
-        Row{"to=on", true, "StopBits fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl"},
+        Row{"idsr=on", true,
+            "StopBits fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl"},
+        Row{"to=on", true,
+            "StopBits fBinary fDtrControl fInX fOutX fOutxCtsFlow fOutxDsrFlow fRtsControl"},
         // What neither takes.
         Row{"", false, ""}, Row{"baud=9600 parity=x", false, ""}, Row{"data=9", false, ""},
         Row{"stop=3", false, ""}, Row{"speed=9600", false, ""}));

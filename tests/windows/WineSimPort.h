@@ -38,8 +38,8 @@ class WineSimPort
         ready_ = files + QStringLiteral(".ready");
         QFile::remove(windowsPath(stop_));
         QFile::remove(windowsPath(ready_));
-        QStringList arguments{QStringLiteral("--link-file"), link_,
-                              QStringLiteral("--stop-file"), stop_,
+        QStringList arguments{QStringLiteral("--link-file"),  link_,
+                              QStringLiteral("--stop-file"),  stop_,
                               QStringLiteral("--ready-file"), ready_};
         arguments += simArguments;
         // Not on this program's own output: Wine hands a Linux program the

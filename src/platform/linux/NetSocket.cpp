@@ -271,8 +271,6 @@ bool peerEndpoint(int fd, std::string &host, unsigned &port)
     return true;
 }
 
-
-
 } // namespace
 
 namespace netsock
@@ -292,8 +290,7 @@ void DropLock(std::intptr_t &lock)
     lock = kNone;
 }
 
-std::intptr_t Connect(const NetAddress &address, Clock::time_point deadline,
-                      NetOpenResult &result)
+std::intptr_t Connect(const NetAddress &address, Clock::time_point deadline, NetOpenResult &result)
 {
     AddrInfoList addresses;
     bool timedOut = false;
@@ -348,8 +345,8 @@ Io Receive(std::intptr_t socket, std::uint8_t *bytes, std::size_t count, std::si
 {
     done = 0;
     for (;;) {
-        const ssize_t n = ::recv(static_cast<int>(socket), bytes, count,
-                                 MSG_DONTWAIT | (peek ? MSG_PEEK : 0));
+        const ssize_t n =
+            ::recv(static_cast<int>(socket), bytes, count, MSG_DONTWAIT | (peek ? MSG_PEEK : 0));
         if (n > 0) {
             done = static_cast<std::size_t>(n);
             return Io::Done;

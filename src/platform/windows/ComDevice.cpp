@@ -299,10 +299,10 @@ void *ComDevice::PrepareWait()
 bool IsGoneError(std::uint32_t error)
 {
     switch (error) {
-    case ERROR_BAD_COMMAND:          // the driver lost its device
-    case ERROR_NOT_READY:            // ClearCommError on a line whose far end closed
-    case ERROR_OPERATION_ABORTED:    // a read ended by the removal, not by us
-    case ERROR_ACCESS_DENIED:        // a handle of a removed adapter
+    case ERROR_BAD_COMMAND:       // the driver lost its device
+    case ERROR_NOT_READY:         // ClearCommError on a line whose far end closed
+    case ERROR_OPERATION_ABORTED: // a read ended by the removal, not by us
+    case ERROR_ACCESS_DENIED:     // a handle of a removed adapter
     case ERROR_DEVICE_REMOVED:
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_GEN_FAILURE:

@@ -24,7 +24,9 @@ class ComDevice
     // CreateFileA on `path` ("\\.\COM12") for reading and writing, shared with
     // nobody, overlapped, with the designed time-outs set. 0, or the Win32 error
     // (ERROR_FILE_NOT_FOUND: no such port; ERROR_ACCESS_DENIED: another program
-    // holds it). Opening an open device closes it first.
+    // holds it; ERROR_BAD_DEVICE: the name opened something without a line
+    // state, as Wine does for a COM link that leads nowhere). Opening an open
+    // device closes it first.
     std::uint32_t Open(const std::string &path);
     bool IsOpen() const;
     // CloseHandle, after cancelling what is still in flight.

@@ -3,7 +3,8 @@
 bool IsWindowsDeviceName(const QString &path)
 {
     const QString slashes = QString(path).replace(u'\\', u'/');
-    if (slashes.startsWith(QLatin1String("//./")) || slashes.startsWith(QLatin1String("//?/GLOBALROOT"), Qt::CaseInsensitive))
+    if (slashes.startsWith(QLatin1String("//./")) ||
+        slashes.startsWith(QLatin1String("//?/GLOBALROOT"), Qt::CaseInsensitive))
         return true;
     QString name = slashes.mid(slashes.lastIndexOf(u'/') + 1);
     // A drive-relative name ("C:nul") is the device as well.
@@ -20,7 +21,8 @@ bool IsWindowsDeviceName(const QString &path)
         stem == QLatin1String("AUX") || stem == QLatin1String("NUL") ||
         stem == QLatin1String("CONIN$") || stem == QLatin1String("CONOUT$"))
         return true;
-    if (stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))) {
+    if (stem.size() == 4 &&
+        (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))) {
         const QChar digit = stem[3];
         return (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
                digit == u'\u00B3';

@@ -179,8 +179,7 @@ void DropLock(std::intptr_t &lock)
     lock = kNone;
 }
 
-std::intptr_t Connect(const NetAddress &address, Clock::time_point deadline,
-                      NetOpenResult &result)
+std::intptr_t Connect(const NetAddress &address, Clock::time_point deadline, NetOpenResult &result)
 {
     if (!started()) {
         result = failure(NetOpenFailure::System, EIO);
@@ -309,8 +308,9 @@ Io Receive(std::intptr_t socket, std::uint8_t *bytes, std::size_t count, std::si
            bool peek)
 {
     done = 0;
-    const int n = recv(sock(socket), reinterpret_cast<char *>(bytes),
-                       static_cast<int>(std::min<std::size_t>(count, 1 << 30)), peek ? MSG_PEEK : 0);
+    const int n =
+        recv(sock(socket), reinterpret_cast<char *>(bytes),
+             static_cast<int>(std::min<std::size_t>(count, 1 << 30)), peek ? MSG_PEEK : 0);
     if (n > 0) {
         done = static_cast<std::size_t>(n);
         return Io::Done;

@@ -51,8 +51,9 @@ bool DeviceOpenHere(const QString &devicePath)
 
 std::optional<QString> ResolvePortName(const QString &name)
 {
-    static const QRegularExpression com(QStringLiteral("^(?:\\\\\\\\\\.\\\\)?com([1-9][0-9]{0,2})$"),
-                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression com(
+        QStringLiteral("^(?:\\\\\\\\\\.\\\\)?com([1-9][0-9]{0,2})$"),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = com.match(name);
     if (!m.hasMatch() || m.captured(1).toUInt() > 255)
         return std::nullopt;
@@ -92,8 +93,11 @@ PortDeviceInfo ProbePort(const QString &name)
         info.failure = PortFailure::OfBusy(0, {}, false);
         break;
     case kBadDevice:
-        info.state = PortState::NotATerminal;
-        info.failure = PortFailure::Of(PortFailure::Kind::NotSerial);
+        // A COM name that opens without a line behind it (a driver whose device
+        // is gone; Wine's link that leads nowhere): as a node without hardware
+        // on Linux.
+        info.state = PortState::Missing;
+        info.failure = PortFailure::OfSystem(ENXIO);
         break;
     case kFileNotFound:
     case kPathNotFound:

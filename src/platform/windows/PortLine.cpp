@@ -83,8 +83,8 @@ bool DeviceLine::WriteData(const void *buffer, int count)
         return false;
     if (count == 0)
         return true;
-    const std::uint32_t error = native_->com.Write(
-        buffer, static_cast<std::uint32_t>(count), std::uint32_t(kLineWriteBound.count()));
+    const std::uint32_t error = native_->com.Write(buffer, static_cast<std::uint32_t>(count),
+                                                   std::uint32_t(kLineWriteBound.count()));
     if (error != 0 && (win::IsGoneError(error) || native_->com.CheckDevice() != 0))
         hungUp_ = true;
     return error == 0;

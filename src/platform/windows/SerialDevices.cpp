@@ -119,9 +119,10 @@ std::vector<SerialDevice> OfferedSerialDevices(const std::vector<SerialDeviceFac
             d.usbId = f.vendorId.toLower() + u':' + f.productId.toLower();
         devices.push_back(d);
     }
-    std::stable_sort(devices.begin(), devices.end(), [](const SerialDevice &a, const SerialDevice &b) {
-        return ComNumberOf(a.kernelName) < ComNumberOf(b.kernelName);
-    });
+    std::stable_sort(devices.begin(), devices.end(),
+                     [](const SerialDevice &a, const SerialDevice &b) {
+                         return ComNumberOf(a.kernelName) < ComNumberOf(b.kernelName);
+                     });
     return devices;
 }
 

@@ -44,8 +44,8 @@ int ErrnoOfWin32(std::uint32_t error)
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_DEVICE_REMOVED:
     case ERROR_BAD_COMMAND:
-        return ENXIO;
     case ERROR_BAD_DEVICE:
+        return ENXIO;
     case ERROR_INVALID_FUNCTION:
         return ENOTTY;
     case ERROR_BROKEN_PIPE:
