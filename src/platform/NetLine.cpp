@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace
 {
@@ -31,10 +30,8 @@ NetOpenResult failure(NetOpenFailure kind, int error = 0)
 {
     NetOpenResult r;
     r.failure = kind;
-    if (kind == NetOpenFailure::System) {
+    if (kind == NetOpenFailure::System)
         r.error = error;
-        r.systemMessage = std::strerror(error);
-    }
     return r;
 }
 

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -37,11 +36,29 @@ NetOpenResult failure(NetOpenFailure kind, int error = 0)
 {
     NetOpenResult r;
     r.failure = kind;
-    if (kind == NetOpenFailure::System) {
+    if (kind == NetOpenFailure::System)
         r.error = error;
-        r.systemMessage = std::strerror(error);
-    }
     return r;
+}
+
+NetResolverFailure resolverFailureOf(int status)
+{
+    switch (status) {
+    case EAI_NONAME:
+#ifdef EAI_NODATA
+    case EAI_NODATA:
+#endif
+#ifdef EAI_ADDRFAMILY
+    case EAI_ADDRFAMILY:
+#endif
+        return NetResolverFailure::NoSuchName;
+    case EAI_AGAIN:
+        return NetResolverFailure::TryAgain;
+    case EAI_FAIL:
+        return NetResolverFailure::Failed;
+    default:
+        return NetResolverFailure::Other;
+    }
 }
 
 // ---- the lock files --------------------------------------------------------
@@ -302,7 +319,7 @@ std::intptr_t Connect(const NetAddress &address, Clock::time_point deadline, Net
             result = failure(NetOpenFailure::System, errno);
         else {
             result = failure(NetOpenFailure::UnknownHost);
-            result.systemMessage = gai_strerror(status);
+            result.resolver = resolverFailureOf(status);
         }
         return kNone;
     }

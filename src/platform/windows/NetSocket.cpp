@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -31,11 +30,24 @@ NetOpenResult failure(NetOpenFailure kind, int error = 0)
 {
     NetOpenResult r;
     r.failure = kind;
-    if (kind == NetOpenFailure::System) {
+    if (kind == NetOpenFailure::System)
         r.error = error;
-        r.systemMessage = std::strerror(error);
-    }
     return r;
+}
+
+NetResolverFailure resolverFailureOf(int status)
+{
+    switch (status) {
+    case WSAHOST_NOT_FOUND:
+    case WSANO_DATA:
+        return NetResolverFailure::NoSuchName;
+    case WSATRY_AGAIN:
+        return NetResolverFailure::TryAgain;
+    case WSANO_RECOVERY:
+        return NetResolverFailure::Failed;
+    default:
+        return NetResolverFailure::Other;
+    }
 }
 
 int errnoOfWsa(int error)
@@ -193,7 +205,7 @@ std::intptr_t Connect(const NetAddress &address, Clock::time_point deadline, Net
             result = failure(NetOpenFailure::Timeout);
         } else {
             result = failure(NetOpenFailure::UnknownHost);
-            result.systemMessage = gai_strerrorA(status);
+            result.resolver = resolverFailureOf(status);
         }
         return kNone;
     }
