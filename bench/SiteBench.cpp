@@ -386,8 +386,9 @@ int main(int argc, char **argv)
     // the disk a technician's would, so that their cost is in the figures;
     // MORVALIN_BENCH_HISTORY names another folder (/dev/shm: memory).
     const QByteArray historyBase = qgetenv("MORVALIN_BENCH_HISTORY");
-    QTemporaryDir data((historyBase.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(historyBase)) +
-                       QStringLiteral("/bench-site-XXXXXX"));
+    QTemporaryDir data(
+        (historyBase.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(historyBase)) +
+        QStringLiteral("/bench-site-XXXXXX"));
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
     QTemporaryDir runtime; // the network ports' locks, in a folder of their own (0700)
