@@ -122,12 +122,7 @@ std::vector<int> rowsOf(const ParameterSet &set)
 // is read.
 QString unplaceable(const QString &file)
 {
-    const QFileInfo out(file);
-    if (out.isDir())
-        return CliText::CannotWriteFile(file, true);
-    if (!QFileInfo(out.absolutePath()).isDir())
-        return CliText::CannotWriteFile(file, false);
-    return {};
+    return CliText::CannotWriteFile(file, CheckReplaceable(file));
 }
 
 // What one turnstile's part of the run says, in text and as its document.
@@ -457,6 +452,34 @@ bool SiteCommandWritesPdf(const CliOptions &options)
            visitReportFormatOf(reportFile) == VisitReportFormat::Pdf;
 }
 
+std::optional<int> ChooseSiteTurnstile(CliOptions &options)
+{
+    const SiteFileResult loaded = loadSiteFile(options.site);
+    if (!loaded.ok()) {
+        error(SiteFileErrorText(loaded.error));
+        return Exit::Usage;
+    }
+    const Site &site = *loaded.site;
+    const SiteSelection selection = SelectTurnstiles(site, options.only);
+    if (selection.problem || selection.turnstiles.size() != 1) {
+        QStringList known;
+        for (const SiteTurnstile &t : site.turnstiles)
+            known << QStringLiteral("  ") + t.name;
+        error(SiteCli::tr("no turnstile named %1 in %2; its turnstiles are:")
+                  .arg(QStringLiteral("\"") + options.only.join(QStringLiteral("\", \"")) + u'"',
+                       options.site) +
+              u'\n' + known.join(u'\n'));
+        return Exit::Usage;
+    }
+    const SiteTurnstile &t = site.turnstiles[std::size_t(selection.turnstiles.front())];
+    options.ports = QStringList{t.port};
+    options.baud = t.baud;
+    options.gate = t.gate;
+    options.siteName = site.name;
+    options.turnstileName = t.name;
+    return std::nullopt;
+}
+
 int RunSiteCommand(const CliOptions &options, TraceSink *trace)
 {
     // Everything is checked before the first byte goes out: the site, the names,
@@ -568,6 +591,18 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
             //: %1: the path given with -o
             error(SiteCli::tr("%1: the folder cannot be made").arg(folder));
             return Exit::Usage;
+        }
+        // The names the turnstiles' files get when every one is read; a device or
+        // a link planted under one of them is found now.
+        QStringList names;
+        for (int index : selection.turnstiles) {
+            names << SiteFileNameFor(site.turnstiles[std::size_t(index)].name,
+                                     QLatin1String(kParameterSetSuffix), names);
+            if (const QString why = unplaceable(QDir(folder).filePath(names.back()));
+                !why.isEmpty()) {
+                error(why);
+                return Exit::Usage;
+            }
         }
     }
     QString reportFile;

@@ -185,6 +185,7 @@ std::vector<HistoryEntry> History::list() const
             entry.operation = set.operation;
             entry.rowCount = set.count();
             entry.values = set.values;
+            entry.detail = set.detail;
         }
         entries.push_back(std::move(entry));
     }

@@ -29,6 +29,7 @@ struct HistoryEntry {
     ParameterOperation operation = ParameterOperation::None;
     int rowCount = 0;
     std::array<std::optional<std::uint8_t>, kRowCount> values{};
+    QString detail; // the set's Detail (a teach-in's or a pass test's)
     // Why the entry's file cannot be read as a set (edited by hand, say); the
     // fields above then hold what its name tells: the time only.
     std::optional<ParameterSetError> problem;

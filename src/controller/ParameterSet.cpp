@@ -109,6 +109,14 @@ ParameterOperation operationOf(const QString &name)
         return ParameterOperation::Write;
     if (name == u"compare")
         return ParameterOperation::Compare;
+    if (name == u"teach")
+        return ParameterOperation::Teach;
+    if (name == u"teach-undo")
+        return ParameterOperation::TeachUndo;
+    if (name == u"pass-test-start")
+        return ParameterOperation::PassTestStart;
+    if (name == u"pass-test-end")
+        return ParameterOperation::PassTestEnd;
     return ParameterOperation::None;
 }
 
@@ -137,6 +145,8 @@ void takeField(ParameterSet &set, const QString &comment)
         set.operation = operationOf(value);
     } else if (key == u"Program") {
         set.program = value;
+    } else if (key == u"Detail") {
+        set.detail = value;
     }
 }
 
@@ -274,6 +284,7 @@ QByteArray formatParameterSet(const ParameterSet &set)
     field("Device", set.device);
     field("Operation", parameterOperationName(set.operation));
     field("Program", set.program);
+    field("Detail", set.detail);
     for (int row = 0; row < kRowCount; ++row) {
         if (!set.values[row])
             continue;
@@ -317,6 +328,8 @@ ParameterSetResult loadParameterSetFile(const QString &path, const QString &disp
 std::optional<ParameterSetError> saveParameterSetFile(const QString &path, const ParameterSet &set)
 {
     const AtomicWriteResult written = WriteFileAtomically(path, formatParameterSet(set));
+    if (written.refusal == AtomicWriteResult::Refusal::NotAFile)
+        return fileError(ParameterSetError::Kind::NotAFile, QDir::toNativeSeparators(path), 0);
     if (!written)
         return systemError(ParameterSetError::Kind::CannotWrite, QDir::toNativeSeparators(path),
                            written.error);
@@ -382,15 +395,6 @@ std::optional<RowRange> rowRange(int row)
     return parseRangeLabel(kParameterRows[row].rangeLabel);
 }
 
-QString ParameterComparison::summary() const
-{
-    return QStringLiteral("%1 of %2 %3 %4")
-        .arg(differing)
-        .arg(compared)
-        .arg(compared == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
-        .arg(differing == 1 ? QStringLiteral("differs") : QStringLiteral("differ"));
-}
-
 ParameterComparison compareParameterTexts(const std::array<QString, kRowCount> &current,
                                           const ParameterSet &other)
 {
@@ -436,6 +440,14 @@ QString parameterOperationName(ParameterOperation operation)
         return QStringLiteral("write");
     case ParameterOperation::Compare:
         return QStringLiteral("compare");
+    case ParameterOperation::Teach:
+        return QStringLiteral("teach");
+    case ParameterOperation::TeachUndo:
+        return QStringLiteral("teach-undo");
+    case ParameterOperation::PassTestStart:
+        return QStringLiteral("pass-test-start");
+    case ParameterOperation::PassTestEnd:
+        return QStringLiteral("pass-test-end");
     case ParameterOperation::None:
         break;
     }

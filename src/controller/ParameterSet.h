@@ -43,8 +43,21 @@ inline constexpr char kParameterSetHeader[] = "MORVALIN-PARAMETERS 1";
 inline constexpr qint64 kParameterSetMaxBytes = 64 * 1024;
 
 // What produced a set: a read of all rows, a write of all rows, or a read of
-// all rows to compare them with the window ("Compare With Controller").
-enum class ParameterOperation { None, Read, Write, Compare };
+// all rows to compare them with the window ("Compare With Controller"). The
+// commissioning of a lane records its steps too: a row taught from the bar's
+// angle (and the undo that put the old value back), the values of rows 03 and
+// 04 a pass test found and must put back (recorded before it changes them), and
+// how the test ended (rows 03 and 04 as it wrote them back, when it did).
+enum class ParameterOperation {
+    None,
+    Read,
+    Write,
+    Compare,
+    Teach,
+    TeachUndo,
+    PassTestStart,
+    PassTestEnd
+};
 
 struct ParameterSet {
     // By row number 00..18; std::nullopt: the row is not part of the set.
@@ -58,6 +71,9 @@ struct ParameterSet {
     QString device;    // the device the port name resolved to
     ParameterOperation operation = ParameterOperation::None;
     QString program; // program name and version that wrote the set
+    // What the operation found beyond the values, in its own words for machines
+    // (a teach-in's old value, a pass test's measurements); one line.
+    QString detail;
 
     int count() const;
     bool operator==(const ParameterSet &other) const = default;
@@ -170,9 +186,6 @@ struct ParameterComparison {
     int compared = 0;  // rows for which the other set has a value
     int differing = 0; // of those, how many differ
     int warnings = 0;  // rows whose other value is outside its range label
-
-    // "3 of 16 rows differ" (the review dialog's summary line).
-    QString summary() const;
 };
 
 // Compares the rows' texts with another set's values.
