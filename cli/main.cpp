@@ -17,7 +17,6 @@
 #include "platform/OutputStream.h"
 #include "platform/PortDevice.h"
 #include "platform/Registry.h"
-#include "platform/RegistryFile.h"
 #include "platform/StopSignals.h"
 #include "texts/CliTexts.h"
 #include "texts/StoreTexts.h"
@@ -62,10 +61,8 @@ struct StoredConnection {
 StoredConnection loadStore()
 {
     StoredConnection stored;
-    const QString file = RegistryFilePath();
     try {
-        if (!loadRegistryFile(file).keyExists(QStringLiteral("HKEY_CURRENT_USER\\") +
-                                              kStoreKeyPath))
+        if (!RegistryKeyExists(kStoreKeyPath))
             return stored;
         TSerialPort reader;
         reader.LoadDcb(kStoreKeyPath);
