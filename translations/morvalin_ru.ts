@@ -1081,6 +1081,21 @@ The verdict of a whole pass test</extracomment>
         <source>Export CSV</source>
         <translation>Экспорт в CSV</translation>
     </message>
+    <message>
+        <source>Teach-in</source>
+        <extracomment>Above the Take buttons</extracomment>
+        <translation>Обучение</translation>
+    </message>
+    <message>
+        <source>Take %1</source>
+        <extracomment>Takes the bar&apos;s angle as the value of row %1</extracomment>
+        <translation>Взять %1</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <extracomment>Puts back the value the last teach-in replaced</extracomment>
+        <translation>&amp;Отменить</translation>
+    </message>
 </context>
 <context>
     <name>ParameterFiles</name>
@@ -1147,6 +1162,146 @@ The verdict of a whole pass test</extracomment>
             <numerusform>%n параметра перенесены только в окно: в турникете ничего не изменится до нажатия %1</numerusform>
             <numerusform>%n параметров перенесены только в окно: в турникете ничего не изменится до нажатия %1</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>PassTestWindow</name>
+    <message>
+        <source>%1.
+Put them back now?</source>
+        <extracomment>%1 says what a pass test left and what to put back</extracomment>
+        <translation>%1.
+Вернуть их сейчас?</translation>
+    </message>
+    <message>
+        <source>The line is busy; try again when the command is done.</source>
+        <extracomment>The line was busy with another command</extracomment>
+        <translation>Линия занята; повторите, когда команда закончится.</translation>
+    </message>
+    <message>
+        <source>Pass Test</source>
+        <translation>Тест проходов</translation>
+    </message>
+    <message>
+        <source>During the test the bar turns by itself, in both directions, again and again. Nobody may stand in the lane or pass through it until the test has ended.</source>
+        <translation>Во время теста брус сам поворачивается в обе стороны, снова и снова. Никто не должен стоять в проходе или проходить через него, пока тест не закончится.</translation>
+    </message>
+    <message>
+        <source>The lane is &amp;clear, and stays clear during the test</source>
+        <translation>Проход &amp;свободен и останется свободным во время теста</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <extracomment>Seconds, after a number</extracomment>
+        <translation> с</translation>
+    </message>
+    <message>
+        <source> ms</source>
+        <extracomment>Milliseconds, after a number</extracomment>
+        <translation> мс</translation>
+    </message>
+    <message>
+        <source>Cycle</source>
+        <translation>Цикл</translation>
+    </message>
+    <message>
+        <source>&amp;Period:</source>
+        <extracomment>The time between two permissions</extracomment>
+        <translation>&amp;Период:</translation>
+    </message>
+    <message>
+        <source>P&amp;asses:</source>
+        <extracomment>How many permissions the test gives, entry and exit by turns</extracomment>
+        <translation>П&amp;роходов:</translation>
+    </message>
+    <message>
+        <source>Verdict</source>
+        <translation>Вердикт</translation>
+    </message>
+    <message>
+        <source>Left rest beyond:</source>
+        <translation>Покинул исходное дальше:</translation>
+    </message>
+    <message>
+        <source>Swing at least:</source>
+        <translation>Отклонение не меньше:</translation>
+    </message>
+    <message>
+        <source>Rest again within:</source>
+        <translation>Угол покоя в пределах:</translation>
+    </message>
+    <message>
+        <source>Back within:</source>
+        <translation>Вернулся за:</translation>
+    </message>
+    <message>
+        <source>&amp;Start</source>
+        <extracomment>Starts the pass test</extracomment>
+        <translation>&amp;Начать</translation>
+    </message>
+    <message>
+        <source>S&amp;top</source>
+        <translation>&amp;Остановить</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <extracomment>The columns of the pass table: the pass&apos;s number</extracomment>
+        <translation>№</translation>
+    </message>
+    <message>
+        <source>Direction</source>
+        <translation>Направление</translation>
+    </message>
+    <message>
+        <source>Sent, s</source>
+        <extracomment>When its permission went, in seconds since the first</extracomment>
+        <translation>Разрешение, с</translation>
+    </message>
+    <message>
+        <source>Left, ms</source>
+        <extracomment>When the bar left its rest position, ms after the permission</extracomment>
+        <translation>Покинул, мс</translation>
+    </message>
+    <message>
+        <source>Back, ms</source>
+        <extracomment>When it was back at rest, ms after the permission</extracomment>
+        <translation>Вернулся, мс</translation>
+    </message>
+    <message>
+        <source>Farthest</source>
+        <extracomment>The angle farthest from rest</extracomment>
+        <translation>Крайний угол</translation>
+    </message>
+    <message>
+        <source>Rest after</source>
+        <extracomment>The rest angle after the pass</extracomment>
+        <translation>Угол покоя после</translation>
+    </message>
+    <message>
+        <source>Not started</source>
+        <translation>Не начат</translation>
+    </message>
+    <message>
+        <source>No pass test begins before rows 03 and 04 are put back.</source>
+        <translation>Тест проходов не начинается, пока параметры 03 и 04 не возвращены.</translation>
+    </message>
+    <message>
+        <source>Permission %1 of %2: %3</source>
+        <extracomment>%1 of %2 permissions sent; %3 the direction</extracomment>
+        <translation>Разрешение %1 из %2: %3</translation>
+    </message>
+    <message>
+        <source>Stopped: waiting for the controller to be ready, then rows 03 and 04 are put back</source>
+        <translation>Остановлен: ожидание готовности турникета, затем параметры 03 и 04 будут возвращены</translation>
+    </message>
+    <message>
+        <source>Ended: rows 03 and 04 put back (03=%1, 04=%2)</source>
+        <extracomment>%1 and %2 the values written back</extracomment>
+        <translation>Закончен: параметры 03 и 04 возвращены (03=%1, 04=%2)</translation>
+    </message>
+    <message>
+        <source>Putting back rows 03 and 04; the window closes when they are</source>
+        <translation>Параметры 03 и 04 возвращаются; окно закроется, когда они будут возвращены</translation>
     </message>
 </context>
 <context>
@@ -2629,6 +2784,45 @@ Apply values outside their ranges to the window? They reach the controller only 
     <message>
         <source>Open Site</source>
         <translation>Открыть объект</translation>
+    </message>
+    <message>
+        <source>&amp;Pass Test...</source>
+        <extracomment>Opens the pass test of the lane</extracomment>
+        <translation>&amp;Тест проходов...</translation>
+    </message>
+</context>
+<context>
+    <name>TeachDialog</name>
+    <message>
+        <source>Teach-in</source>
+        <extracomment>The teach-in dialog&apos;s title</extracomment>
+        <translation>Обучение</translation>
+    </message>
+    <message>
+        <source>&amp;Accept</source>
+        <extracomment>Writes the taught value</extracomment>
+        <translation>&amp;Принять</translation>
+    </message>
+    <message>
+        <source>&amp;Write it all the same</source>
+        <translation>&amp;Всё равно записать</translation>
+    </message>
+</context>
+<context>
+    <name>TeachIn</name>
+    <message>
+        <source>The line is busy; try again when the command is done.</source>
+        <translation>Линия занята; повторите, когда команда закончится.</translation>
+    </message>
+    <message>
+        <source>Taught: %1</source>
+        <extracomment>%1 the row, its old and its new value</extracomment>
+        <translation>Обучено: %1</translation>
+    </message>
+    <message>
+        <source>Undone: %1</source>
+        <extracomment>%1 the row, the taught value and the old one put back</extracomment>
+        <translation>Отменено: %1</translation>
     </message>
 </context>
 <context>
