@@ -53,25 +53,6 @@ QJsonValue optional(const std::optional<qint64> &v)
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
 
-const char *verdictCode(PassVerdict v)
-{
-    switch (v) {
-    case PassVerdict::Passed:
-        return "passed";
-    case PassVerdict::NotMeasured:
-        return "not-measured";
-    case PassVerdict::NotMoved:
-        return "not-moved";
-    case PassVerdict::NotBack:
-        return "not-back";
-    case PassVerdict::ShortSwing:
-        return "short-swing";
-    case PassVerdict::RestMoved:
-        return "rest-moved";
-    }
-    return "";
-}
-
 // Asks before a change, unless told not to; false when it must not go ahead
 // (the report then says why, status 2: nothing written).
 bool confirmed(const CliOptions &options, const QString &question, JobReport &report)
@@ -266,7 +247,7 @@ void RunTestCycle(ControllerProtocol &protocol, const CliOptions &options,
             {QStringLiteral("farthest"), optional(p.farthest)},
             {QStringLiteral("rest_after"), optional(p.restAfter)},
             {QStringLiteral("readings"), p.readings},
-            {QStringLiteral("verdict"), QLatin1String(verdictCode(p.verdict))},
+            {QStringLiteral("verdict"), PassVerdictCode(p.verdict)},
         });
     }
     report.Extra(QStringLiteral("restored"), r.restored());

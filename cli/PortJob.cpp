@@ -13,12 +13,17 @@
 #include "platform/ModeText.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
+#include "report/VisitReport.h"
 #include "texts/CliTexts.h"
 #include "texts/PortTexts.h"
 #include "texts/Texts.h"
 
 #include <QJsonArray>
 #include <memory>
+
+#ifndef MORVALIN_VERSION
+#define MORVALIN_VERSION "unknown"
+#endif
 
 namespace
 {
@@ -139,6 +144,48 @@ void verifyRows(ControllerProtocol &protocol, const RowSet &set, JobReport &repo
         report.Fail(Exit::Differs, [&] { return CliText::RowsDiffer(RowList(result.differing)); });
 }
 
+// The visit report of this one turnstile: its rows as read now, and what was
+// taught and tested on it today.
+void visitReport(ControllerProtocol &protocol, const CliOptions &options, JobReport &report,
+                 const QString &port)
+{
+    const std::optional<VisitReportFormat> format = visitReportFormatOf(options.outFile);
+    if (!format) {
+        report.Fail(Exit::Usage, [&] {
+            //: %1: the report file given
+            return Cli::tr("%1: a report is a .pdf, .html or .csv file").arg(options.outFile);
+        });
+        return;
+    }
+    ParameterBatch batch(protocol, ReadSteps(BatchRows(options.gate)), listRows(report),
+                         StopRequested);
+    const BatchResult &result = batch.Run();
+    VisitReportData data;
+    data.time = QDateTime::currentDateTimeUtc();
+    data.site = options.siteName.isEmpty() ? port : options.siteName;
+    data.technician = currentTechnician();
+    data.program = QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION);
+    VisitTurnstile t;
+    t.name = options.turnstileName.isEmpty() ? port : options.turnstileName;
+    t.port = port;
+    t.gate = options.gate;
+    if (wentThrough(result, report, ReadFailureText)) {
+        ParameterSet read;
+        read.values = result.values;
+        t.before = read;
+        t.outcome = VisitOutcome::NoTemplate;
+    } else {
+        t.outcome = VisitOutcome::NoAnswer;
+    }
+    data.turnstiles.push_back(t);
+    AddCommissioning(data, History().list(), VisitDayStart(data.time));
+    if (const QString why = writeVisitReport(options.outFile, *format, data); !why.isEmpty())
+        report.Fail(Exit::Usage, [&] {
+            //: %1: the report file; %2: why it was not written
+            return Cli::tr("%1: the report was not written: %2").arg(options.outFile, why);
+        });
+}
+
 void angle(ControllerProtocol &protocol, const CliOptions &options, JobReport &report)
 {
     if (!options.watch) {
@@ -242,6 +289,9 @@ JobResult RunPortJob(const CliOptions &options, const RowSet &set, const LineSet
         break;
     case CliCommand::Restore:
         RunRestore(protocol, options, who, report);
+        break;
+    case CliCommand::Report:
+        visitReport(protocol, options, report, port);
         break;
     case CliCommand::Read:
         readRows(protocol, options, report, port);

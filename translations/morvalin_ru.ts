@@ -127,141 +127,6 @@
         <translation>для report нужен -o ФАЙЛ.pdf, ФАЙЛ.html или ФАЙЛ.csv</translation>
     </message>
     <message>
-        <source>usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
-       morvalin-cli --site FILE [--only NAME]... [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
-
-commands:
-  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;
-                                   -o saves them as a parameter set file (with --site:
-                                   -o FOLDER, one file per turnstile, named after it)
-  write [--verify] [--save] [--force] FILE | NN=VALUE...
-                                   check every value first, then write the rows in order;
-                                   --verify reads them back, --save then sends &quot;M&quot;;
-                                   a file&apos;s values outside their rows&apos; ranges only with
-                                   --force
-  verify FILE | NN=VALUE...        read the rows named and list the differences
-  save-eeprom                      &quot;M&quot;: RAM to EEPROM
-  load-eeprom                      &quot;L&quot;: EEPROM to RAM
-  angle [--watch] [--interval MS]  &quot;A&quot; once, or every MS ms (default 1000) until interrupted
-  ports                            each COMn link and where it leads, and the serial devices
-
-commissioning (one turnstile: one --port, or --site with one --only):
-  teach ROW [--yes] [--force]      &quot;A&quot; and write the bar&apos;s angle to the angle row ROW
-                                   (00-08, 12, 14, 15), then read it back; asks first
-                                   unless --yes; an angle outside the row&apos;s range only
-                                   with --force
-  test-cycle --passes N [--period S]
-                                   the pass test: rows 03 and 04 set to 123 and 117, N
-                                   permissions &quot;C1&quot;, &quot;C2&quot;... one every S seconds
-                                   (default 10), each pass measured, then &quot;B&quot; until ready
-                                   and rows 03 and 04 put back; interrupted, it still
-                                   puts them back
-  restore [--yes]                  put back rows 03 and 04 that a pass test left
-
-site commands (with --site; read, write, verify, save-eeprom, load-eeprom and angle run
-on every turnstile of the site at once):
-  check                            read each turnstile and compare it with its template;
-                                   list the differences
-  apply [--save] [--dry-run] [--force] [--report FILE]
-                                   write to each turnstile the rows that differ from its
-                                   template and read them back; --save then sends &quot;M&quot; to
-                                   each turnstile whose rows all read back as written;
-                                   --dry-run only reads and lists what would be written;
-                                   a template&apos;s values outside their rows&apos; ranges only
-                                   with --force;
-                                   --report also writes the visit report of the apply
-  report -o FILE.pdf|FILE.html|FILE.csv
-                                   read each turnstile and write the visit report
-
-options:
-  --port NAME    COM1, any COMn, or a device path; repeat to run on several lines at once
-                 (default: the port stored by the window)
-  --baud N       line rate instead of the stored one (default 9600)
-  --gate         include the gate rows 16-18
-  --site FILE    every turnstile of a site file (.mvsite): its ports, rates and gates;
-                 not with --port, --baud or --gate
-  --only NAME    only the turnstile of that name; repeat for several
-  --json         one JSON document per port (with --site: per turnstile) on standard output
-  --trace FILE   write every byte sent and received to FILE (&quot;-&quot;: standard error)
-  --lang ru|en   the language of the messages (default: the locale&apos;s)
-  --help, --version
-
-exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
-2 usage, file or value error (nothing sent); 3 the port could not be opened;
-4 differences (verify, check, apply --dry-run, a row read back other than written).
-With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
-</source>
-        <extracomment>The whole of --help. Keep the command and option names, the layout in two columns and lines of at most 100 characters.</extracomment>
-        <translation>вызов: morvalin-cli [--port ИМЯ]... [--baud N] [--gate] [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
-       morvalin-cli --site ФАЙЛ [--only ИМЯ]... [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
-
-команды:
-  read [-o ФАЙЛ]                   прочитать параметры 00-15 (и 16-18 с --gate) и вывести их;
-                                   -o сохраняет их в файл набора параметров (с --site:
-                                   -o ПАПКА, по файлу на турникет, с его именем)
-  write [--verify] [--save] [--force] ФАЙЛ | NN=ЗНАЧЕНИЕ...
-                                   сначала проверить все значения, затем записать
-                                   параметры по порядку; --verify читает их обратно,
-                                   --save затем посылает &quot;M&quot;; значения из файла вне
-                                   диапазонов параметров записываются только с --force
-  verify ФАЙЛ | NN=ЗНАЧЕНИЕ...     прочитать указанные параметры и показать различия
-  save-eeprom                      &quot;M&quot;: из RAM в EEPROM
-  load-eeprom                      &quot;L&quot;: из EEPROM в RAM
-  angle [--watch] [--interval MS]  &quot;A&quot; один раз или каждые MS мс (по умолчанию 1000),
-                                   пока не прервут
-  ports                            ссылки COMn и куда они ведут, и последовательные
-                                   устройства
-
-ввод в эксплуатацию (один турникет: один --port или --site с одним --only):
-  teach ROW [--yes] [--force]      &quot;A&quot; и записать угол бруса в угловой параметр ROW
-                                   (00-08, 12, 14, 15), затем прочитать его обратно;
-                                   без --yes сначала спрашивает; угол вне диапазона
-                                   параметра записывается только с --force
-  test-cycle --passes N [--period S]
-                                   тест проходов: параметры 03 и 04 получают 123 и 117,
-                                   N разрешений &quot;C1&quot;, &quot;C2&quot;... каждые S секунд
-                                   (по умолчанию 10), каждый проход измеряется, затем &quot;B&quot;,
-                                   пока турникет не готов, и параметры 03 и 04
-                                   возвращаются; прерванный, он всё равно их возвращает
-  restore [--yes]                  вернуть параметры 03 и 04, оставленные тестом проходов
-
-команды объекта (с --site; read, write, verify, save-eeprom, load-eeprom и angle
-выполняются на всех турникетах объекта сразу):
-  check                            прочитать каждый турникет и сравнить с его шаблоном;
-                                   показать различия
-  apply [--save] [--dry-run] [--force] [--report ФАЙЛ]
-                                   записать в каждый турникет параметры, которые
-                                   отличаются от его шаблона, и прочитать их обратно;
-                                   --save затем посылает &quot;M&quot; каждому турникету, у которого
-                                   все параметры прочитались такими, как записаны;
-                                   --dry-run только читает и показывает, что было бы
-                                   записано; значения шаблона вне диапазонов параметров
-                                   записываются только с --force;
-                                   --report также сохраняет отчёт о выезде
-  report -o ФАЙЛ.pdf|ФАЙЛ.html|ФАЙЛ.csv
-                                   прочитать каждый турникет и сохранить отчёт о выезде
-
-ключи:
-  --port ИМЯ     COM1, любой COMn или путь к устройству; повторите, чтобы работать
-                 на нескольких линиях сразу (по умолчанию: порт, сохранённый окном)
-  --baud N       скорость линии вместо сохранённой (по умолчанию 9600)
-  --gate         включить параметры калитки 16-18
-  --site ФАЙЛ    все турникеты файла объекта (.mvsite): их порты, скорости и калитки;
-                 не вместе с --port, --baud или --gate
-  --only ИМЯ     только турникет с этим именем; повторите для нескольких
-  --json         по документу JSON на порт (с --site: на турникет) в стандартный вывод
-  --trace ФАЙЛ   записывать каждый переданный и принятый байт в ФАЙЛ
-                 (&quot;-&quot;: в стандартный поток ошибок)
-  --lang ru|en   язык сообщений (по умолчанию: по локали)
-  --help, --version
-
-код завершения: 0 готово; 1 турникет не ответил или отказал, либо команда прервана;
-2 ошибка вызова, файла или значения (ничего не передано); 3 порт не удалось открыть;
-4 различия (verify, check, apply --dry-run, параметр прочитан не таким, как записан).
-При нескольких портах или турникетах итог — худший из кодов: 2, затем 3, 1, 4.
-</translation>
-    </message>
-    <message>
         <source>teach: %1 is not a row number 00 to 18</source>
         <extracomment>%1 is what was given as the row</extracomment>
         <translation>teach: %1 — не номер параметра от 00 до 18</translation>
@@ -353,6 +218,161 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <source>yes</source>
         <extracomment>The word that answers a question &quot;yes&quot;, besides &quot;y&quot; and &quot;yes&quot;</extracomment>
         <translation>да</translation>
+    </message>
+    <message>
+        <source>usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
+       morvalin-cli --site FILE [--only NAME]... [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
+
+commands:
+  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;
+                                   -o saves them as a parameter set file (with --site:
+                                   -o FOLDER, one file per turnstile, named after it)
+  write [--verify] [--save] [--force] FILE | NN=VALUE...
+                                   check every value first, then write the rows in order;
+                                   --verify reads them back, --save then sends &quot;M&quot;;
+                                   a file&apos;s values outside their rows&apos; ranges only with
+                                   --force
+  verify FILE | NN=VALUE...        read the rows named and list the differences
+  save-eeprom                      &quot;M&quot;: RAM to EEPROM
+  load-eeprom                      &quot;L&quot;: EEPROM to RAM
+  angle [--watch] [--interval MS]  &quot;A&quot; once, or every MS ms (default 1000) until interrupted
+  ports                            each COMn link and where it leads, and the serial devices
+
+commissioning (one turnstile: one --port, or --site with one --only):
+  teach ROW [--yes] [--force]      &quot;A&quot; and write the bar&apos;s angle to the angle row ROW
+                                   (00-08, 12, 14, 15), then read it back; asks first
+                                   unless --yes; an angle outside the row&apos;s range only
+                                   with --force
+  test-cycle --passes N [--period S]
+                                   the pass test: rows 03 and 04 set to 123 and 117, N
+                                   permissions &quot;C1&quot;, &quot;C2&quot;... one every S seconds
+                                   (default 10), each pass measured, then &quot;B&quot; until ready
+                                   and rows 03 and 04 put back; interrupted, it still
+                                   puts them back
+  restore [--yes]                  put back rows 03 and 04 that a pass test left
+  report -o FILE.pdf|FILE.html|FILE.csv
+                                   the visit report of this turnstile: its rows, and
+                                   today&apos;s teach-ins and pass tests
+
+site commands (with --site; read, write, verify, save-eeprom, load-eeprom and angle run
+on every turnstile of the site at once):
+  check                            read each turnstile and compare it with its template;
+                                   list the differences
+  apply [--save] [--dry-run] [--force] [--report FILE]
+                                   write to each turnstile the rows that differ from its
+                                   template and read them back; --save then sends &quot;M&quot; to
+                                   each turnstile whose rows all read back as written;
+                                   --dry-run only reads and lists what would be written;
+                                   a template&apos;s values outside their rows&apos; ranges only
+                                   with --force;
+                                   --report also writes the visit report of the apply
+  report -o FILE.pdf|FILE.html|FILE.csv
+                                   read each turnstile and write the visit report
+
+options:
+  --port NAME    COM1, any COMn, or a device path; repeat to run on several lines at once
+                 (default: the port stored by the window)
+  --baud N       line rate instead of the stored one (default 9600)
+  --gate         include the gate rows 16-18
+  --site FILE    every turnstile of a site file (.mvsite): its ports, rates and gates;
+                 not with --port, --baud or --gate
+  --only NAME    only the turnstile of that name; repeat for several
+  --json         one JSON document per port (with --site: per turnstile) on standard output
+  --trace FILE   write every byte sent and received to FILE (&quot;-&quot;: standard error)
+  --lang ru|en   the language of the messages (default: the locale&apos;s)
+  --help, --version
+
+exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
+2 usage, file or value error (nothing sent); 3 the port could not be opened;
+4 differences (verify, check, apply --dry-run, a row read back other than written).
+With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
+</source>
+        <extracomment>The whole of --help. Keep the command and option names, the layout in two columns and lines of at most 100 characters.</extracomment>
+        <translation>вызов: morvalin-cli [--port ИМЯ]... [--baud N] [--gate] [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
+       morvalin-cli --site ФАЙЛ [--only ИМЯ]... [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
+
+команды:
+  read [-o ФАЙЛ]                   прочитать параметры 00-15 (и 16-18 с --gate) и вывести их;
+                                   -o сохраняет их в файл набора параметров (с --site:
+                                   -o ПАПКА, по файлу на турникет, с его именем)
+  write [--verify] [--save] [--force] ФАЙЛ | NN=ЗНАЧЕНИЕ...
+                                   сначала проверить все значения, затем записать
+                                   параметры по порядку; --verify читает их обратно,
+                                   --save затем посылает &quot;M&quot;; значения из файла вне
+                                   диапазонов параметров записываются только с --force
+  verify ФАЙЛ | NN=ЗНАЧЕНИЕ...     прочитать указанные параметры и показать различия
+  save-eeprom                      &quot;M&quot;: из RAM в EEPROM
+  load-eeprom                      &quot;L&quot;: из EEPROM в RAM
+  angle [--watch] [--interval MS]  &quot;A&quot; один раз или каждые MS мс (по умолчанию 1000),
+                                   пока не прервут
+  ports                            ссылки COMn и куда они ведут, и последовательные
+                                   устройства
+
+ввод в эксплуатацию (один турникет: один --port или --site с одним --only):
+  teach ROW [--yes] [--force]      &quot;A&quot; и записать угол бруса в угловой параметр ROW
+                                   (00-08, 12, 14, 15), затем прочитать его обратно;
+                                   без --yes сначала спрашивает; угол вне диапазона
+                                   параметра записывается только с --force
+  test-cycle --passes N [--period S]
+                                   тест проходов: параметры 03 и 04 получают 123 и 117,
+                                   N разрешений &quot;C1&quot;, &quot;C2&quot;... каждые S секунд
+                                   (по умолчанию 10), каждый проход измеряется, затем &quot;B&quot;,
+                                   пока турникет не готов, и параметры 03 и 04
+                                   возвращаются; прерванный, он всё равно их возвращает
+  restore [--yes]                  вернуть параметры 03 и 04, оставленные тестом проходов
+  report -o ФАЙЛ.pdf|ФАЙЛ.html|ФАЙЛ.csv
+                                   отчёт о выезде по этому турникету: его параметры
+                                   и сегодняшние обучения и тесты проходов
+
+команды объекта (с --site; read, write, verify, save-eeprom, load-eeprom и angle
+выполняются на всех турникетах объекта сразу):
+  check                            прочитать каждый турникет и сравнить с его шаблоном;
+                                   показать различия
+  apply [--save] [--dry-run] [--force] [--report ФАЙЛ]
+                                   записать в каждый турникет параметры, которые
+                                   отличаются от его шаблона, и прочитать их обратно;
+                                   --save затем посылает &quot;M&quot; каждому турникету, у которого
+                                   все параметры прочитались такими, как записаны;
+                                   --dry-run только читает и показывает, что было бы
+                                   записано; значения шаблона вне диапазонов параметров
+                                   записываются только с --force;
+                                   --report также сохраняет отчёт о выезде
+  report -o ФАЙЛ.pdf|ФАЙЛ.html|ФАЙЛ.csv
+                                   прочитать каждый турникет и сохранить отчёт о выезде
+
+ключи:
+  --port ИМЯ     COM1, любой COMn или путь к устройству; повторите, чтобы работать
+                 на нескольких линиях сразу (по умолчанию: порт, сохранённый окном)
+  --baud N       скорость линии вместо сохранённой (по умолчанию 9600)
+  --gate         включить параметры калитки 16-18
+  --site ФАЙЛ    все турникеты файла объекта (.mvsite): их порты, скорости и калитки;
+                 не вместе с --port, --baud или --gate
+  --only ИМЯ     только турникет с этим именем; повторите для нескольких
+  --json         по документу JSON на порт (с --site: на турникет) в стандартный вывод
+  --trace ФАЙЛ   записывать каждый переданный и принятый байт в ФАЙЛ
+                 (&quot;-&quot;: в стандартный поток ошибок)
+  --lang ru|en   язык сообщений (по умолчанию: по локали)
+  --help, --version
+
+код завершения: 0 готово; 1 турникет не ответил или отказал, либо команда прервана;
+2 ошибка вызова, файла или значения (ничего не передано); 3 порт не удалось открыть;
+4 различия (verify, check, apply --dry-run, параметр прочитан не таким, как записан).
+При нескольких портах или турникетах итог — худший из кодов: 2, затем 3, 1, 4.
+</translation>
+    </message>
+    <message>
+        <source>report without --site is of one turnstile: one --port</source>
+        <translation>report без --site — отчёт по одному турникету: один --port</translation>
+    </message>
+    <message>
+        <source>%1: a report is a .pdf, .html or .csv file</source>
+        <extracomment>%1: the report file given</extracomment>
+        <translation>%1: отчёт — это файл .pdf, .html или .csv</translation>
+    </message>
+    <message>
+        <source>%1: the report was not written: %2</source>
+        <extracomment>%1: the report file; %2: why it was not written</extracomment>
+        <translation>%1: отчёт не сохранён: %2</translation>
     </message>
 </context>
 <context>
@@ -3197,6 +3217,72 @@ Apply values outside their ranges to the window? They reach the controller only 
     <message>
         <source>Port not opened</source>
         <translation>Порт не открыт</translation>
+    </message>
+    <message>
+        <source>Commissioning</source>
+        <extracomment>The heading of a turnstile&apos;s teach-ins and pass tests</extracomment>
+        <translation>Ввод в эксплуатацию</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Old</source>
+        <extracomment>A taught row&apos;s value before the teach-in</extracomment>
+        <translation>Было</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <extracomment>A taught row&apos;s value after it</extracomment>
+        <translation>Стало</translation>
+    </message>
+    <message>
+        <source>%1 (undone)</source>
+        <extracomment>%1 a row&apos;s caption whose teach-in was undone</extracomment>
+        <translation>%1 (отменено)</translation>
+    </message>
+    <message>
+        <source>Pass test at %1, a permission every %2 s</source>
+        <extracomment>%1 when the pass test ran, %2 its period in seconds</extracomment>
+        <translation>Тест проходов в %1, разрешение каждые %2 с</translation>
+    </message>
+    <message>
+        <source>Rows 03 and 04 were put back.</source>
+        <translation>Параметры 03 и 04 возвращены.</translation>
+    </message>
+    <message>
+        <source>Stopped before its end.</source>
+        <extracomment>The pass test was stopped before all its permissions went out</extracomment>
+        <translation>Остановлен до конца.</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>№</translation>
+    </message>
+    <message>
+        <source>Direction</source>
+        <translation>Направление</translation>
+    </message>
+    <message>
+        <source>Left, ms</source>
+        <translation>Покинул, мс</translation>
+    </message>
+    <message>
+        <source>Back, ms</source>
+        <translation>Вернулся, мс</translation>
+    </message>
+    <message>
+        <source>Farthest</source>
+        <translation>Крайний угол</translation>
+    </message>
+    <message>
+        <source>Rest after</source>
+        <translation>Угол покоя после</translation>
+    </message>
+    <message>
+        <source>Verdict</source>
+        <translation>Вердикт</translation>
     </message>
 </context>
 <context>
