@@ -1275,7 +1275,7 @@ Put them back now?</source>
     <message>
         <source>Sent, s</source>
         <extracomment>When its permission went, in seconds since the first</extracomment>
-        <translation>Разрешение, с</translation>
+        <translation>Время, с</translation>
     </message>
     <message>
         <source>Left, ms</source>
@@ -1290,12 +1290,12 @@ Put them back now?</source>
     <message>
         <source>Farthest</source>
         <extracomment>The angle farthest from rest</extracomment>
-        <translation>Крайний угол</translation>
+        <translation>Крайний</translation>
     </message>
     <message>
         <source>Rest after</source>
         <extracomment>The rest angle after the pass</extracomment>
-        <translation>Угол покоя после</translation>
+        <translation>Покой после</translation>
     </message>
     <message>
         <source>Not started</source>
@@ -3274,11 +3274,11 @@ Apply values outside their ranges to the window? They reach the controller only 
     </message>
     <message>
         <source>Farthest</source>
-        <translation>Крайний угол</translation>
+        <translation>Крайний</translation>
     </message>
     <message>
         <source>Rest after</source>
-        <translation>Угол покоя после</translation>
+        <translation>Покой после</translation>
     </message>
     <message>
         <source>Verdict</source>

@@ -584,11 +584,6 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
         const char *hint = kParameterRows[row].hint;
         take->setToolTip(
             PlainTipText(QString::fromUtf8(hint ? hint : kParameterRows[row].caption)));
-        if (row < kMarkedRowCount) {
-            QPalette palette = take->palette();
-            palette.setColor(QPalette::ButtonText, MarkColour(row));
-            take->setPalette(palette);
-        }
         connect(take, &QPushButton::clicked, this, Guarded([this, row] {
                     if (OnTake)
                         OnTake(row);

@@ -137,11 +137,10 @@ PassTestWindow::PassTestWindow(TForm1 &form, QWidget *parent) : QMainWindow(pare
     judgeForm->addRow(tr("Swing at least:"), swingBox_);
     judgeForm->addRow(tr("Rest again within:"), driftBox_);
     judgeForm->addRow(tr("Back within:"), maxBox_);
-    auto *defaults = new QLabel(CommissionText::ToleranceDefaults(), judge);
+    auto *defaults = new QLabel(CommissionText::ToleranceDefaults(), this);
     defaults->setObjectName(QStringLiteral("Defaults"));
     defaults->setWordWrap(true);
     defaults->setTextFormat(Qt::PlainText);
-    judgeForm->addRow(defaults);
 
     //: Starts the pass test
     startButton_ = new QPushButton(tr("&Start"), this);
@@ -193,6 +192,7 @@ PassTestWindow::PassTestWindow(TForm1 &form, QWidget *parent) : QMainWindow(pare
     auto *left = new QVBoxLayout;
     left->addWidget(cycle);
     left->addWidget(judge);
+    left->addWidget(defaults);
     left->addLayout(buttons);
     left->addWidget(dial_, 1);
     auto *right = new QVBoxLayout;
@@ -209,7 +209,7 @@ PassTestWindow::PassTestWindow(TForm1 &form, QWidget *parent) : QMainWindow(pare
     layout->addWidget(warning_);
     layout->addWidget(clearBox_);
     layout->addLayout(columns, 1);
-    resize(900, 560);
+    resize(960, 600);
 
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
