@@ -119,7 +119,7 @@
     </message>
     <message>
         <source>%1 works on a site: it needs --site</source>
-        <extracomment>%1 is the command, check, apply or report</extracomment>
+        <extracomment>%1 is the command, check, apply or turnstiles</extracomment>
         <translation>%1 работает с объектом: нужен --site</translation>
     </message>
     <message>
@@ -268,6 +268,8 @@ on every turnstile of the site at once):
                                    --report also writes the visit report of the apply
   report -o FILE.pdf|FILE.html|FILE.csv
                                    read each turnstile and write the visit report
+  turnstiles                       list the turnstiles as this program reads the site:
+                                   name, port, rate, gate, template, note; sends nothing
 
 options:
   --port NAME    COM1, any COMn, or a device path; repeat to run on several lines at once
@@ -339,6 +341,9 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
                                    --report также сохраняет отчёт о выезде
   report -o ФАЙЛ.pdf|ФАЙЛ.html|ФАЙЛ.csv
                                    прочитать каждый турникет и сохранить отчёт о выезде
+  turnstiles                       перечислить турникеты так, как программа читает объект:
+                                   имя, порт, скорость, калитка, шаблон, примечание; ничего
+                                   не передаёт
 
 ключи:
   --port ИМЯ     COM1, любой COMn или путь к устройству; повторите, чтобы работать
@@ -477,6 +482,16 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <source>%1 and %2: the same port is given twice.</source>
         <extracomment>%1 and %2: two names of one port, e.g. COM1 and /dev/ttyUSB0</extracomment>
         <translation>%1 и %2: один и тот же порт указан дважды.</translation>
+    </message>
+    <message>
+        <source>%1: cannot write the file: %2</source>
+        <extracomment>%1: the file asked for; %2: why it cannot be written</extracomment>
+        <translation>%1: не удаётся записать файл: %2</translation>
+    </message>
+    <message>
+        <source>%1: a FIFO that no program reads; nothing was sent</source>
+        <extracomment>%1: the trace file, a FIFO (named pipe) no program has open for reading</extracomment>
+        <translation>%1: именованный канал, который не читает ни одна программа; ничего не отправлено</translation>
     </message>
 </context>
 <context>
@@ -709,6 +724,20 @@ The verdict of a whole pass test</extracomment>
         <source>Could not save the file %1: %2</source>
         <extracomment>%1 is the file, %2 the system&apos;s reason</extracomment>
         <translation>Не удалось сохранить файл %1: %2</translation>
+    </message>
+    <message>
+        <source>not a regular file (a device, a FIFO or a socket); it is not replaced</source>
+        <extracomment>why a file is not saved over a device, a FIFO or a socket of that name</extracomment>
+        <translation>не обычный файл (устройство, именованный канал или сокет); он не заменяется</translation>
+    </message>
+    <message>
+        <source>a symbolic link of another user in a folder open to everyone; it is not followed</source>
+        <extracomment>why a file is not saved through a link another user made in /tmp or the like</extracomment>
+        <translation>символическая ссылка другого пользователя в общей папке; по ней не переходят</translation>
+    </message>
+    <message>
+        <source>a symbolic link to another user&apos;s file; it is not written through</source>
+        <translation>символическая ссылка на файл другого пользователя; через неё не пишут</translation>
     </message>
 </context>
 <context>
@@ -1561,6 +1590,22 @@ Put them back now?</source>
         <extracomment>%1 is the device&apos;s owner, %2 its group, %3 its permission bits in octal</extracomment>
         <translation>обратитесь к владельцу устройства (%1) или добавьте правило udev, которое даст вам доступ; никакая группа не поможет (%1:%2, права %3)</translation>
     </message>
+    <message>
+        <source>Name or service not known</source>
+        <translation>Имя или служба неизвестны</translation>
+    </message>
+    <message>
+        <source>Temporary failure in name resolution</source>
+        <translation>Временный сбой при разрешении имени</translation>
+    </message>
+    <message>
+        <source>Non-recoverable failure in name resolution</source>
+        <translation>Неустранимый сбой при разрешении имени</translation>
+    </message>
+    <message>
+        <source>the name could not be resolved</source>
+        <translation>имя не удалось разрешить</translation>
+    </message>
 </context>
 <context>
     <name>ReviewDialog</name>
@@ -1756,6 +1801,23 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>%1: the site has no turnstiles</source>
         <extracomment>%1: the site file</extracomment>
         <translation>%1: в объекте нет турникетов</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3 baud</source>
+        <extracomment>a turnstile of the listing: name, port, rate; then &quot; gate&quot; for one with a gate</extracomment>
+        <translation>%1: %2, %3 бод</translation>
+    </message>
+    <message>
+        <source>, gate</source>
+        <translation>, калитка</translation>
+    </message>
+    <message>
+        <source>, no template</source>
+        <translation>, без шаблона</translation>
+    </message>
+    <message>
+        <source>, template %1</source>
+        <translation>, шаблон %1</translation>
     </message>
 </context>
 <context>

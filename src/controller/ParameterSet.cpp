@@ -328,6 +328,8 @@ ParameterSetResult loadParameterSetFile(const QString &path, const QString &disp
 std::optional<ParameterSetError> saveParameterSetFile(const QString &path, const ParameterSet &set)
 {
     const AtomicWriteResult written = WriteFileAtomically(path, formatParameterSet(set));
+    if (written.refusal == AtomicWriteResult::Refusal::NotAFile)
+        return fileError(ParameterSetError::Kind::NotAFile, QDir::toNativeSeparators(path), 0);
     if (!written)
         return systemError(ParameterSetError::Kind::CannotWrite, QDir::toNativeSeparators(path),
                            written.error);
@@ -391,15 +393,6 @@ std::optional<RowRange> rowRange(int row)
     if (row < 0 || row >= kRowCount)
         return std::nullopt;
     return parseRangeLabel(kParameterRows[row].rangeLabel);
-}
-
-QString ParameterComparison::summary() const
-{
-    return QStringLiteral("%1 of %2 %3 %4")
-        .arg(differing)
-        .arg(compared)
-        .arg(compared == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
-        .arg(differing == 1 ? QStringLiteral("differs") : QStringLiteral("differ"));
 }
 
 ParameterComparison compareParameterTexts(const std::array<QString, kRowCount> &current,

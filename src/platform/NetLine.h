@@ -14,6 +14,7 @@
 #include "platform/Dcb.h"
 #include "platform/LineTransport.h"
 #include "platform/NetAddress.h"
+#include "platform/NetOpen.h"
 #include "platform/Telnet.h"
 
 #include <chrono>
@@ -21,42 +22,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-enum class NetOpenFailure {
-    None,
-    UnknownHost, // the name does not resolve (resolver's message in systemMessage)
-    Refused,     // nothing listens there (connection refused)
-    Timeout,     // no connection within the bound (also a resolver that took too long)
-    Closed,      // the server closed the connection while it was being set up
-    Busy,        // this program or another one here holds that network port
-    NotReading,  // the server does not take what it is sent (its answers pile up)
-    System,      // any other failure; errno and strerror in the result
-};
-
-// Why the lock files could not be had (a System failure).
-enum class NetLockFault {
-    None,
-    RuntimeFolderMissing, // XDG_RUNTIME_DIR names a folder that is not there
-    SymbolicLink,         // the lock folder is a symbolic link
-    NotAFolder,           // something else has the lock folder's name
-    NotOurs,              // the lock folder belongs to another user
-    OpenToOthers,         // others may enter or write the lock folder
-    System,               // creating or opening failed; errno in the result
-};
-
-struct NetLockProblem {
-    NetLockFault fault = NetLockFault::None;
-    std::string folder; // the lock folder (XDG_RUNTIME_DIR for RuntimeFolderMissing)
-    unsigned mode = 0;  // the folder's permission bits, for OpenToOthers
-};
-
-struct NetOpenResult {
-    NetOpenFailure failure = NetOpenFailure::None;
-    int error = 0;             // errno of System (0 otherwise)
-    std::string systemMessage; // strerror, or the resolver's text for UnknownHost
-    NetLockProblem lock;       // a System failure of the lock files: where and what
-    explicit operator bool() const { return failure == NetOpenFailure::None; }
-};
 
 // The whole of Open: resolving, connecting and, for RFC 2217, the option's answer.
 inline constexpr std::chrono::milliseconds kNetOpenBound{3000};
@@ -133,7 +98,7 @@ class NetLine : public LineTransport
     std::size_t Unread() const { return in_.size() - head_; }
 
   private:
-    std::intptr_t PrepareWait() override { return fd_; }
+    std::intptr_t PrepareWait() override;
     enum class Pump { Progress, Timeout, Failed };
     enum class Flush { Done, Stalled, Failed };
     using Clock = std::chrono::steady_clock;
@@ -144,9 +109,12 @@ class NetLine : public LineTransport
     void fail();
 
     NetAddress address_;
-    int fd_ = -1;
-    int nameLock_ = -1;
-    int peerLock_ = -1;
+    // The system's socket (a descriptor, a Winsock SOCKET) and the event its
+    // waits use on Windows; the locks of the port's name and of its peer.
+    std::intptr_t fd_ = -1;
+    std::intptr_t event_ = 0;
+    std::intptr_t nameLock_ = -1;
+    std::intptr_t peerLock_ = -1;
     bool failed_ = false;
     bool notReading_ = false;             // failed because the server left its answers unread
     std::unique_ptr<TelnetCodec> telnet_; // RFC 2217 only

@@ -8,7 +8,7 @@
 
 #include <QFile>
 #include <QString>
-#include <sys/types.h>
+#include <QtGlobal>
 
 // Which advice helps a user refused a device, with the names it needs.
 struct PermissionAdvice {
@@ -34,14 +34,14 @@ struct PortFailure {
         Busy,         // another opener holds it: holder*
         NoPermission, // the user may not open it: advice
         BadAddress,   // a network address that does not parse: addressError
-        NetOpen,      // a connection did not open: netFailure, host, endpoint, systemMessage
-        NetLost,      // an open connection was lost: endpoint
+        NetOpen, // a connection did not open: netFailure, host, endpoint, systemError or resolver
+        NetLost, // an open connection was lost: endpoint
     };
     Kind kind = Kind::None;
     int systemError = 0;
     // Busy: the holder's pid, 0 when no holder could be seen; its command name,
     // empty when /proc does not tell; whether it runs this very program.
-    pid_t holderPid = 0;
+    qint64 holderPid = 0;
     QString holderName;
     bool holderIsThisProgram = false;
     // Busy without a holder: the device opened at once when asked again, so
@@ -50,9 +50,9 @@ struct PortFailure {
     PermissionAdvice advice;
     NetAddressError addressError = NetAddressError::NotNetwork;
     NetOpenFailure netFailure = NetOpenFailure::None;
-    QString host;          // as written in the address
-    QString endpoint;      // host:port as the address shows it
-    QString systemMessage; // the system's or the resolver's own text (NetOpen)
+    QString host;                                           // as written in the address
+    QString endpoint;                                       // host:port as the address shows it
+    NetResolverFailure resolver = NetResolverFailure::None; // NetOpen of kind UnknownHost
     // NetOpen of kind System: what is wrong with the lock folder, which one, and
     // its permission bits (OpenToOthers).
     NetLockFault lockFault = NetLockFault::None;
@@ -74,7 +74,7 @@ struct PortFailure {
         f.systemError = error;
         return f;
     }
-    static PortFailure OfBusy(pid_t holder, const QString &name, bool thisProgram)
+    static PortFailure OfBusy(qint64 holder, const QString &name, bool thisProgram)
     {
         PortFailure f = Of(Kind::Busy);
         f.holderPid = holder;
@@ -101,7 +101,7 @@ struct PortFailure {
         f.systemError = result.error;
         f.host = QString::fromStdString(address.host);
         f.endpoint = QString::fromStdString(address.Endpoint());
-        f.systemMessage = QString::fromStdString(result.systemMessage);
+        f.resolver = result.resolver;
         f.lockFault = result.lock.fault;
         f.lockFolder = QFile::decodeName(QByteArray::fromStdString(result.lock.folder));
         f.lockMode = result.lock.mode;
