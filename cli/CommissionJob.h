@@ -21,5 +21,9 @@ void RunTeach(ControllerProtocol &protocol, const CliOptions &options, const Tur
               JobReport &report);
 void RunTestCycle(ControllerProtocol &protocol, const CliOptions &options,
                   const TurnstileIdentity &who, JobReport &report);
+// The visit report of this one turnstile (report -o FILE on one --port): its rows
+// as read now, and what was taught and tested on it the same day.
+void RunVisitReport(ControllerProtocol &protocol, const CliOptions &options, const QString &port,
+                    JobReport &report);
 void RunRestore(ControllerProtocol &protocol, const CliOptions &options,
                 const TurnstileIdentity &who, JobReport &report);

@@ -397,6 +397,10 @@ static JobResult commission(PortRun::Impl &d, TraceSink *trace)
     case CliCommand::Restore:
         RunRestore(protocol, d.options, who, told.Report());
         break;
+    case CliCommand::Report:
+        TellPendingRestore(d.options, who, told.Report());
+        RunVisitReport(protocol, d.options, port, told.Report());
+        break;
     default:
         break;
     }
@@ -406,7 +410,7 @@ static JobResult commission(PortRun::Impl &d, TraceSink *trace)
 std::vector<JobResult> PortRun::Run(TraceSink *trace)
 {
     Impl &d = *impl_;
-    if (OneTurnstileCommand(d.options.command))
+    if (OneTurnstileCommand(d.options.command) || d.options.command == CliCommand::Report)
         return {commission(d, trace)};
     d.trace.to = trace;
     d.history = History().list();
