@@ -42,9 +42,20 @@ inline constexpr char kParameterSetHeader[] = "MORVALIN-PARAMETERS 1";
 // is under 3 KiB, so anything this large is not one of ours.
 inline constexpr qint64 kParameterSetMaxBytes = 64 * 1024;
 
-// What produced a set: a read of all rows, a write of all rows, or a read of
-// all rows to compare them with the window ("Compare With Controller").
-enum class ParameterOperation { None, Read, Write, Compare };
+// What produced a set: a read of all rows, a write of all rows, a read of
+// all rows to compare them with the window ("Compare With Controller"), or "M"
+// (a history entry of a save, without rows).
+enum class ParameterOperation { None, Read, Write, Compare, Save };
+
+// What became of the save after a write, or of a save alone, as the history
+// keeps it: "M" has no reply of its own, so only what came after it proves it.
+enum class SaveProof {
+    None,           // no save was asked for
+    NotConfirmed,   // "M" went out (or may have), and the line did not answer after it
+    Saved,          // the line answered after "M"
+    EepromVerified, // "L" then a read of every row gave back what was written
+    EepromRefused,  // read back from the EEPROM otherwise: the RAM was written again
+};
 
 struct ParameterSet {
     // By row number 00..18; std::nullopt: the row is not part of the set.
@@ -58,6 +69,10 @@ struct ParameterSet {
     QString device;    // the device the port name resolved to
     ParameterOperation operation = ParameterOperation::None;
     QString program; // program name and version that wrote the set
+    // A history entry of a write: kept before the first row went out, while the
+    // run may still be killed, and kept again once it has ended.
+    bool unfinished = false;
+    SaveProof save = SaveProof::None;
 
     int count() const;
     bool operator==(const ParameterSet &other) const = default;
