@@ -6,26 +6,14 @@
 #include "Console.h"
 #include "OrderedJson.h"
 
+#include "controller/ExitStatus.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
 #include <functional>
 #include <utility>
 #include <vector>
-
-// Exit statuses of the tool.
-namespace Exit
-{
-constexpr int Done = 0;
-constexpr int Controller = 1; // no answer, refused, wrong echo, interrupted
-constexpr int Usage = 2;      // usage, file or value error: nothing sent
-constexpr int PortClosed = 3; // the port could not be opened
-constexpr int Differs = 4;    // verify found differences
-} // namespace Exit
-
-// The worse of two statuses: an unopened port over a controller failure over a
-// difference; a usage error is worst, as it stops everything before it starts.
-int WorseStatus(int a, int b);
 
 struct JobResult {
     int status = Exit::Done;

@@ -11,6 +11,7 @@
 #include "controller/ParameterRows.h"
 #include "controller/SiteFile.h"
 #include "controller/SiteRun.h"
+#include "controller/Verdict.h"
 #include "platform/NetPort.h"
 #include "report/SiteReport.h"
 #include "report/VisitReport.h"
@@ -132,7 +133,7 @@ struct Told {
     QStringList lines; // its block of standard output
     QString error;     // the document's "error": the first fault
     QString file;      // read -o FOLDER: the file written
-    int status = SiteStatus::Done;
+    int status = Exit::Done;
 };
 
 class SiteCommandRun
@@ -280,12 +281,20 @@ Told SiteCommandRun::Tell(const SiteTurnstileResult &r) const
             //: %1: the rows, e.g. "04, 09"
             told.lines << SiteCli::tr("would write %n row(s): %1", nullptr, int(rows.size()))
                               .arg(RowList(rows));
-        else if (r.verified)
-            told.lines << (r.saved
-                               ? SiteCli::tr("written, read back as written, and saved to EEPROM")
-                           : options_.save
-                               ? SiteCli::tr("written and read back as written; not saved")
-                               : SiteCli::tr("written and read back as written"));
+        else
+            switch (Classify(r).outcome) {
+            case Outcome::AppliedSaved:
+                told.lines << SiteCli::tr("written, read back as written, and saved to EEPROM");
+                break;
+            case Outcome::SaveFailed:
+                told.lines << SiteCli::tr("written and read back as written; not saved");
+                break;
+            case Outcome::Applied:
+                told.lines << SiteCli::tr("written and read back as written");
+                break;
+            default:
+                break;
+            }
         break;
     }
     case CliCommand::Write:
@@ -332,7 +341,7 @@ OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &t
     doc.Set(QStringLiteral("port"), r.port);
     doc.Set(QStringLiteral("device"),
             r.device.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(r.device));
-    doc.Set(QStringLiteral("ok"), told.status == SiteStatus::Done);
+    doc.Set(QStringLiteral("ok"), told.status == Exit::Done);
 
     const auto row = [](int row, int value) {
         OrderedJson item;
@@ -592,7 +601,7 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
     SiteRun siteRun(site, selection.turnstiles, job, callbacks, runOptions);
     const std::vector<SiteTurnstileResult> &results = siteRun.Run();
 
-    int status = SiteStatus::Done;
+    int status = Exit::Done;
     QStringList taken;
     QByteArray text;
     for (const SiteTurnstileResult &r : results) {
@@ -603,7 +612,7 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
             const QString path = QDir(folder).filePath(name);
             if (const auto failed = saveParameterSetFile(path, r.values)) {
                 run.Error(r, ParameterSetErrorText(*failed));
-                told.status = WorseSiteStatus(told.status, SiteStatus::Usage);
+                told.status = WorseStatus(told.status, Exit::Usage);
                 if (told.error.isEmpty()) {
                     const UntranslatedScope english;
                     told.error = ParameterSetErrorText(*failed);
@@ -614,7 +623,7 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
                 told.lines << SiteCli::tr("saved as %1").arg(path);
             }
         }
-        status = WorseSiteStatus(status, told.status);
+        status = WorseStatus(status, told.status);
         if (job.watchMs > 0)
             continue;
         if (options.json) {
@@ -638,7 +647,7 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
         if (const QString why = writeVisitReport(reportFile, *reportFormat, data); !why.isEmpty()) {
             //: %1: the report file; %2: why it was not written
             error(SiteCli::tr("%1: the report was not written: %2").arg(reportFile, why));
-            status = WorseSiteStatus(status, SiteStatus::Usage);
+            status = WorseStatus(status, Exit::Usage);
         }
     }
     return status;

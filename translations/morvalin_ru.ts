@@ -2033,6 +2033,10 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>Save Report</source>
         <translation>Сохранить отчёт</translation>
     </message>
+    <message>
+        <source>written and read back; not saved</source>
+        <translation>записано и прочитано обратно; не сохранено</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>

@@ -4,6 +4,7 @@
 #include "controller/ParameterRows.h"
 #include "controller/Serialport.h"
 #include "controller/Trace.h"
+#include "controller/Verdict.h"
 #include "platform/Deadline.h"
 #include "platform/ModeText.h"
 #include "platform/NetPort.h"
@@ -30,22 +31,6 @@ using Clock = std::chrono::steady_clock;
 // has anything to do (an angle watch between readings).
 constexpr std::chrono::milliseconds kStopLookEvery{100};
 
-int rank(int status)
-{
-    switch (status) {
-    case SiteStatus::Done:
-        return 0;
-    case SiteStatus::Differs:
-        return 1;
-    case SiteStatus::NoAnswer:
-        return 2;
-    case SiteStatus::PortNotOpen:
-        return 3;
-    default:
-        return 4;
-    }
-}
-
 using Values = std::array<std::optional<std::uint8_t>, kRowCount>;
 
 // `values` without the rows the turnstile does not take part in.
@@ -66,11 +51,6 @@ bool anyGateRow(const Values &values)
 }
 
 } // namespace
-
-int WorseSiteStatus(int a, int b)
-{
-    return rank(a) >= rank(b) ? a : b;
-}
 
 SiteSelection SelectTurnstiles(const Site &site, const QStringList &only)
 {
@@ -225,6 +205,9 @@ SiteRun::Impl::Impl(SiteRun &owner, const Site &site, const std::vector<int> &tu
         r.port = lane->turnstile.port;
         r.device = PortTargetOf(lane->turnstile.port);
         r.gate = lane->turnstile.gate;
+        r.command = this->job.command;
+        r.dryRun = this->job.dryRun;
+        r.templated = lane->turnstile.templateSet.has_value();
         lanes.push_back(std::move(lane));
     }
     int fds[2];
@@ -315,7 +298,6 @@ void SiteRun::Impl::openFinished(Lane &lane)
             failure.probe.name = lane.turnstile.port;
         r.openFailure = failure;
         r.stoppedIn = SitePhase::Open;
-        r.status = SiteStatus::PortNotOpen;
         if (callbacks.opened)
             callbacks.opened(r);
         finish(lane);
@@ -475,7 +457,7 @@ void SiteRun::Impl::exchangeEnded(Lane &lane)
         return;
     }
     if (!r.ok()) {
-        lane.result.status = WorseSiteStatus(lane.result.status, SiteStatus::NoAnswer);
+        ++lane.result.readingsMissed;
         // A failed line (unplugged, hung up) will not answer again.
         if (r.outcome == TransactionOutcome::LineFailed) {
             stopped(lane, SitePhase::Angle, -1, r, false);
@@ -528,8 +510,6 @@ void SiteRun::Impl::batchEnded(Lane &lane)
         }
         r.readComplete = true;
         if (job.command == SiteCommand::Verify) {
-            if (!r.differing.empty())
-                r.status = SiteStatus::Differs;
             finish(lane);
             return;
         }
@@ -538,8 +518,6 @@ void SiteRun::Impl::batchEnded(Lane &lane)
         if (lane.turnstile.templateSet && compares)
             r.differences =
                 templateDifferences(lane.turnstile, *lane.turnstile.templateSet, r.values);
-        if (job.command == SiteCommand::Check && !r.differences.empty())
-            r.status = SiteStatus::Differs;
         if (job.command != SiteCommand::Apply || !lane.turnstile.templateSet) {
             finish(lane);
             return;
@@ -550,7 +528,6 @@ void SiteRun::Impl::batchEnded(Lane &lane)
             return;
         }
         if (job.dryRun) {
-            r.status = SiteStatus::Differs;
             finish(lane);
             return;
         }
@@ -595,7 +572,6 @@ void SiteRun::Impl::batchEnded(Lane &lane)
         // Not saved: what the controller holds is not what was meant.
         r.stoppedIn = SitePhase::Verify;
         r.stoppedAt = r.differing.front();
-        r.status = SiteStatus::Differs;
         finish(lane);
         return;
     }
@@ -615,7 +591,6 @@ void SiteRun::Impl::stopped(Lane &lane, SitePhase phase, int row, const Transact
     r.stoppedAt = row;
     r.failure = failure;
     r.interrupted = interrupted;
-    r.status = WorseSiteStatus(r.status, SiteStatus::NoAnswer);
     finish(lane);
 }
 
@@ -633,6 +608,7 @@ void SiteRun::Impl::finish(Lane &lane)
     // while the other turnstiles are still being served.
     lane.port.ClosePort();
     lane.phase = SitePhase::Done;
+    lane.result.status = Classify(lane.result).status;
     if (callbacks.phase)
         callbacks.phase(lane.result.turnstile, SitePhase::Done);
     if (callbacks.finished)
@@ -696,7 +672,6 @@ void SiteRun::Impl::run()
         if (stopping()) {
             lane->result.stoppedIn = SitePhase::Open;
             lane->result.interrupted = true;
-            lane->result.status = SiteStatus::NoAnswer;
             finish(*lane);
             continue;
         }
@@ -850,9 +825,9 @@ const std::vector<SiteTurnstileResult> &SiteRun::Results() const
 
 int SiteRun::Status() const
 {
-    int status = SiteStatus::Done;
+    int status = Exit::Done;
     for (const SiteTurnstileResult &r : impl_->results)
-        status = WorseSiteStatus(status, r.status);
+        status = WorseStatus(status, r.status);
     return status;
 }
 

@@ -26,6 +26,7 @@
 // A turnstile's failure never stops the others. Stop() ends each line after the
 // transaction it is in (none is cut short), and sends nothing more.
 
+#include "controller/ExitStatus.h"
 #include "controller/History.h"
 #include "controller/ParameterBatch.h"
 #include "controller/ParameterSet.h"
@@ -45,20 +46,6 @@
 #include <vector>
 
 class TraceSink;
-
-// A turnstile's exit status, as morvalin-cli gives it: over several, the worst
-// wins (WorseSiteStatus).
-namespace SiteStatus
-{
-constexpr int Done = 0;
-constexpr int NoAnswer = 1; // the controller did not answer or refused, or the run was stopped
-constexpr int Usage = 2;    // the job cannot run (nothing sent): never a turnstile's own
-constexpr int PortNotOpen = 3;
-constexpr int Differs = 4; // differences: check, verify, a dry run, a read-back
-} // namespace SiteStatus
-
-// The worse of two statuses, in the order 2 > 3 > 1 > 4 > 0.
-int WorseSiteStatus(int a, int b);
 
 enum class SiteCommand {
     // Read every row the turnstile takes part in. Where it has a template, the
@@ -148,6 +135,11 @@ struct SiteTurnstileResult {
     QString port;
     QString device; // where the port name leads (PortTargetOf), without opening it
     bool gate = false;
+    // The job it took part in, so that its result can be judged on its own (Classify).
+    SiteCommand command = SiteCommand::Read;
+    bool dryRun = false;
+    // It has a template to compare with.
+    bool templated = false;
 
     bool opened = false;
     std::optional<SitePortFailure> openFailure;
@@ -178,6 +170,8 @@ struct SiteTurnstileResult {
     bool loaded = false;
     // Angle read once: the reading.
     std::optional<std::uint8_t> angle;
+    // Angle watch: the readings that got no answer.
+    int readingsMissed = 0;
 
     // Where it stopped: Done when it ran to the end; else the phase, the row (-1
     // where there is none) and how the transaction ended, or `interrupted` when
@@ -187,8 +181,8 @@ struct SiteTurnstileResult {
     TransactionResult failure{};
     bool interrupted = false;
 
-    // SiteStatus: PortNotOpen, NoAnswer (failed or stopped), Differs, or Done.
-    int status = SiteStatus::Done;
+    // Its exit status (Exit::...), as Classify judges it once it is done.
+    int status = Exit::Done;
 
     // Why the history did not take this turnstile's entries; empty when it took
     // them, or when there was nothing to keep. Filled in after the turnstile

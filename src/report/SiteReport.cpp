@@ -5,31 +5,39 @@
 
 #include <algorithm>
 
-VisitOutcome SiteVisitOutcome(const SiteTurnstileResult &r, bool apply)
+VisitOutcome VisitOutcomeOf(const Verdict &verdict)
 {
-    if (!r.opened)
-        return r.openFailure ? VisitOutcome::PortNotOpen : VisitOutcome::NotRead;
-    if (!r.readComplete) {
-        // Stopped before its first transaction: nothing of it is known.
-        if (r.interrupted && r.values.count() == 0)
-            return VisitOutcome::NotRead;
+    switch (verdict.outcome) {
+    case Outcome::NotRead:
+        return VisitOutcome::NotRead;
+    case Outcome::PortNotOpen:
+        return VisitOutcome::PortNotOpen;
+    case Outcome::NoAnswer:
         return VisitOutcome::NoAnswer;
+    case Outcome::Matches:
+        return VisitOutcome::Matches;
+    case Outcome::Differs:
+        return VisitOutcome::Differs;
+    case Outcome::NoTemplate:
+        return VisitOutcome::NoTemplate;
+    case Outcome::Applied:
+    case Outcome::Written:
+        return VisitOutcome::Applied;
+    case Outcome::AppliedSaved:
+        return VisitOutcome::AppliedSaved;
+    case Outcome::WriteFailed:
+        return VisitOutcome::WriteFailed;
+    case Outcome::VerifyFailed:
+        return VisitOutcome::VerifyFailed;
+    case Outcome::SaveFailed:
+        return VisitOutcome::SaveFailed;
+    case Outcome::Saved:
+    case Outcome::Loaded:
+    case Outcome::AngleRead:
+        // Jobs that read no parameters: nothing of them goes in a report.
+        break;
     }
-    const bool wroteOrTried = r.written.count() > 0 || r.stoppedIn == SitePhase::Write;
-    if (apply && wroteOrTried) {
-        switch (r.stoppedIn) {
-        case SitePhase::Write:
-            return VisitOutcome::WriteFailed;
-        case SitePhase::Verify:
-            return VisitOutcome::VerifyFailed;
-        case SitePhase::Save:
-            return VisitOutcome::SaveFailed;
-        default:
-            break;
-        }
-        return r.saved ? VisitOutcome::AppliedSaved : VisitOutcome::Applied;
-    }
-    return r.differences.empty() ? VisitOutcome::Matches : VisitOutcome::Differs;
+    return VisitOutcome::NotRead;
 }
 
 VisitReportData SiteVisitReport(const Site &site, const std::vector<SiteTurnstileResult> &results,
@@ -78,14 +86,12 @@ VisitReportData SiteVisitReport(const Site &site, const std::vector<SiteTurnstil
             continue;
         }
         const SiteTurnstileResult &r = *found;
-        t.outcome = SiteVisitOutcome(r, apply);
-        if (!given.templateSet && (t.outcome == VisitOutcome::Matches))
-            t.outcome = VisitOutcome::NoTemplate;
+        t.outcome = VisitOutcomeOf(Classify(r));
         if (detail)
             t.detail = detail(r);
         if (r.values.count() > 0)
             t.before = r.values;
-        if (apply && r.readComplete) {
+        if (r.command == SiteCommand::Apply && !r.dryRun && r.readComplete) {
             // What it holds now: the rows written as they read back, the others
             // as they were read before (nothing touched them; a turnstile that
             // already matched holds what it was read with).

@@ -4,6 +4,7 @@
 
 #include "controller/SiteFile.h"
 #include "controller/SiteRun.h"
+#include "controller/Verdict.h"
 #include "report/VisitReport.h"
 
 #include <QDateTime>
@@ -12,12 +13,13 @@
 #include <functional>
 #include <vector>
 
-// How a turnstile's part of the run ended, for the report. `apply`: the run was
-// an apply that wrote (not a dry run); otherwise a read, check or dry run.
-VisitOutcome SiteVisitOutcome(const SiteTurnstileResult &result, bool apply);
+// The report's word for a verdict (Classify): the same outcome in the report's
+// fewer kinds.
+VisitOutcome VisitOutcomeOf(const Verdict &verdict);
 
 // The report of a run over `site`: every turnstile of the site in its order,
-// those the run did not take part as "not read". `results` in any order.
+// those the run did not take part as "not read". `results` in any order, each
+// judged by Classify; `apply`: the report shows what was written and saved.
 // `detail` gives the words for why a turnstile failed (the caller's: the window's
 // or the tool's), shown under its result; empty for none. The template shown
 // is the site's (else the first turnstile's own).

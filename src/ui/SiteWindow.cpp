@@ -1,5 +1,6 @@
 #include "ui/SiteWindow.h"
 
+#include "controller/Verdict.h"
 #include "platform/NetPort.h"
 #include "texts/FileTexts.h"
 #include "texts/PortTexts.h"
@@ -53,12 +54,6 @@ QString rowCaption(int row)
     return row >= 0 && row < kRowCount ? QString::fromUtf8(kParameterRows[row].caption) : QString();
 }
 
-// The row a result names (the batch's row), or -1.
-int resultRow(const SiteTurnstileResult &r)
-{
-    return r.stoppedAt >= 0 && r.stoppedAt < kRowCount ? r.stoppedAt : -1;
-}
-
 // The values read, with what was read back after the writes over them.
 ParameterSet valuesAfter(const ParameterSet &before, const ParameterSet &readBack)
 {
@@ -98,6 +93,8 @@ VisitOutcome outcomeOf(Result result)
         return VisitOutcome::WriteFailed;
     case Result::VerifyFailed:
         return VisitOutcome::VerifyFailed;
+    case Result::SaveFailed:
+        return VisitOutcome::SaveFailed;
     }
     return VisitOutcome::NotRead;
 }
@@ -357,6 +354,8 @@ QString SiteWindow::rowText(int index, Column column) const
         case Result::VerifyFailed:
             //: %1: the row number, e.g. 05
             return tr("read back wrong at row %1; not saved").arg(RowNumberText(s.failedRow));
+        case Result::SaveFailed:
+            return tr("written and read back; not saved");
         }
         return QString();
     case ColumnNote:
@@ -427,6 +426,7 @@ void SiteWindow::showRow(int index, bool whole)
     case Result::Refused:
     case Result::WriteFailed:
     case Result::VerifyFailed:
+    case Result::SaveFailed:
         colour = kBad;
         break;
     default:
@@ -678,41 +678,41 @@ void SiteWindow::takeResult(const SiteTurnstileResult &r)
                                       : std::vector<TemplateDifference>();
     }
 
-    if (!r.readComplete) {
-        s.failedRow = resultRow(r);
-        if (r.interrupted)
-            s.result = Result::Stopped;
-        else if (r.failure.outcome == TransactionOutcome::Refused)
-            s.result = Result::Refused;
-        else
-            s.result = Result::NoAnswer;
-        return;
-    }
-    if (apply && r.written.count() > 0) {
-        if (r.stoppedIn == SitePhase::Write) {
-            s.failedRow = resultRow(r);
-            s.result = r.interrupted ? Result::Stopped : Result::WriteFailed;
-        } else if (!r.differing.empty()) {
-            s.failedRow = r.differing.front();
-            s.result = Result::VerifyFailed;
-        } else if (r.stoppedIn == SitePhase::Verify) {
-            s.failedRow = resultRow(r);
-            s.result = r.interrupted ? Result::Stopped : Result::VerifyFailed;
-        } else {
-            s.result = r.saved ? Result::AppliedSaved : Result::Applied;
-        }
-        return;
-    }
-    if (apply && r.stoppedIn == SitePhase::Write) {
-        // The first write failed: nothing was written.
-        s.failedRow = resultRow(r);
-        s.result = r.interrupted ? Result::Stopped : Result::WriteFailed;
-        return;
-    }
-    if (!t.templateSet)
+    const Verdict v = Classify(r);
+    s.failedRow = v.row;
+    switch (v.outcome) {
+    case Outcome::Matches:
+        s.result = Result::Matches;
+        break;
+    case Outcome::Differs:
+        s.result = Result::Differs;
+        break;
+    case Outcome::NoTemplate:
         s.result = Result::NoTemplate;
-    else
-        s.result = s.differences.empty() ? Result::Matches : Result::Differs;
+        break;
+    case Outcome::Applied:
+    case Outcome::Written:
+        s.result = Result::Applied;
+        break;
+    case Outcome::AppliedSaved:
+        s.result = Result::AppliedSaved;
+        break;
+    case Outcome::SaveFailed:
+        s.result = Result::SaveFailed;
+        break;
+    case Outcome::WriteFailed:
+        s.result = v.interrupted ? Result::Stopped : Result::WriteFailed;
+        break;
+    case Outcome::VerifyFailed:
+        s.result = v.interrupted ? Result::Stopped : Result::VerifyFailed;
+        break;
+    case Outcome::PortNotOpen:
+        s.result = Result::PortNotOpen;
+        break;
+    default:
+        s.result = v.interrupted ? Result::Stopped : v.refused ? Result::Refused : Result::NoAnswer;
+        break;
+    }
 }
 
 void SiteWindow::endRun()
@@ -967,6 +967,7 @@ VisitReportData SiteWindow::reportData() const
         case Result::Refused:
         case Result::WriteFailed:
         case Result::VerifyFailed:
+        case Result::SaveFailed:
             v.detail = rowText(static_cast<int>(i), ColumnAgainst);
             if (s.failedRow >= 0)
                 v.detail += QStringLiteral(" (") + rowCaption(s.failedRow) + QLatin1Char(')');

@@ -55,6 +55,7 @@ class SiteWindow : public QMainWindow
             AppliedSaved, // ... and "M" went out
             WriteFailed,  // a write failed at `failedRow`
             VerifyFailed, // a written row read back otherwise (`failedRow`); not saved
+            SaveFailed,   // written and read back, but "M" did not go out
         };
         Result result = Result::NotRead;
         PortStatusFacts link;  // the line's state: state and reason

@@ -116,17 +116,17 @@ TEST_F(SiteRunTest, CheckTellsMatchingDriftedAndSilentApart)
     const auto results = run({.command = SiteCommand::Check});
 
     ASSERT_EQ(results.size(), 3u);
-    EXPECT_EQ(results[0].status, SiteStatus::Done);
+    EXPECT_EQ(results[0].status, Exit::Done);
     EXPECT_TRUE(results[0].readComplete);
     EXPECT_TRUE(results[0].differences.empty());
 
-    EXPECT_EQ(results[1].status, SiteStatus::Differs);
+    EXPECT_EQ(results[1].status, Exit::Differs);
     EXPECT_THAT(results[1].differences,
                 ElementsAre(TemplateDifference{4, 4, 12, 14}, TemplateDifference{9, 9, 30, 19}));
     EXPECT_EQ(results[1].values.site, QStringLiteral("Stadium North"));
     EXPECT_EQ(results[1].values.turnstile, QStringLiteral("Lane 2 exit"));
 
-    EXPECT_EQ(results[2].status, SiteStatus::NoAnswer);
+    EXPECT_EQ(results[2].status, Exit::Controller);
     EXPECT_FALSE(results[2].readComplete);
     EXPECT_TRUE(results[2].differences.empty());
     EXPECT_EQ(results[2].stoppedIn, SitePhase::Read);
@@ -158,12 +158,12 @@ TEST_F(SiteRunTest, ApplyWritesOnlyTheDifferencesAndASecondApplyOnlyReads)
     EXPECT_EQ(drifted.ram(4), 14);
     EXPECT_EQ(drifted.ram(9), 19);
 
-    EXPECT_EQ(results[0].status, SiteStatus::Done);
+    EXPECT_EQ(results[0].status, Exit::Done);
     EXPECT_TRUE(results[0].verified);
     EXPECT_FALSE(results[0].saved);
     EXPECT_EQ(results[0].written.count(), 0);
 
-    EXPECT_EQ(results[1].status, SiteStatus::Done);
+    EXPECT_EQ(results[1].status, Exit::Done);
     EXPECT_EQ(results[1].differences.size(), 2u); // as they were before
     EXPECT_EQ(results[1].written.values[4], 14);
     EXPECT_EQ(results[1].written.values[9], 19);
@@ -171,7 +171,7 @@ TEST_F(SiteRunTest, ApplyWritesOnlyTheDifferencesAndASecondApplyOnlyReads)
     EXPECT_TRUE(results[1].verified);
     EXPECT_TRUE(results[1].saved);
 
-    EXPECT_EQ(results[2].status, SiteStatus::NoAnswer);
+    EXPECT_EQ(results[2].status, Exit::Controller);
     EXPECT_FALSE(results[2].verified);
     EXPECT_FALSE(results[2].saved);
 
@@ -181,7 +181,7 @@ TEST_F(SiteRunTest, ApplyWritesOnlyTheDifferencesAndASecondApplyOnlyReads)
     for (const auto &sim : sims_)
         EXPECT_EQ(sim->commands(), mainReads());
     for (const auto &r : again) {
-        EXPECT_EQ(r.status, SiteStatus::Done) << r.name.toStdString();
+        EXPECT_EQ(r.status, Exit::Done) << r.name.toStdString();
         EXPECT_TRUE(r.verified);
         EXPECT_FALSE(r.saved);
     }
@@ -195,8 +195,8 @@ TEST_F(SiteRunTest, DryRunOnlyReadsAndSaysWhatWouldBeWritten)
 
     const auto results = run({.command = SiteCommand::Apply, .save = true, .dryRun = true});
 
-    EXPECT_EQ(results[0].status, SiteStatus::Done);
-    EXPECT_EQ(results[1].status, SiteStatus::Differs);
+    EXPECT_EQ(results[0].status, Exit::Done);
+    EXPECT_EQ(results[1].status, Exit::Differs);
     EXPECT_THAT(results[1].differences, ElementsAre(TemplateDifference{0, 0, 100, 10}));
     EXPECT_EQ(results[1].written.count(), 0);
     EXPECT_FALSE(results[1].verified);
@@ -224,9 +224,9 @@ TEST_F(SiteRunTest, ARowReadBackOtherThanWrittenIsNotSaved)
     };
     const auto results = run({.command = SiteCommand::Apply, .save = true}, callbacks);
 
-    EXPECT_EQ(results[0].status, SiteStatus::Done);
+    EXPECT_EQ(results[0].status, Exit::Done);
     EXPECT_TRUE(results[0].saved);
-    EXPECT_EQ(results[1].status, SiteStatus::Differs);
+    EXPECT_EQ(results[1].status, Exit::Differs);
     EXPECT_FALSE(results[1].verified);
     EXPECT_FALSE(results[1].saved);
     EXPECT_THAT(results[1].differing, ElementsAre(6));
@@ -248,9 +248,9 @@ TEST_F(SiteRunTest, ARefusedWriteStopsThatTurnstileOnly)
 
     const auto results = run({.command = SiteCommand::Apply, .save = true});
 
-    EXPECT_EQ(results[0].status, SiteStatus::Done);
+    EXPECT_EQ(results[0].status, Exit::Done);
     EXPECT_TRUE(results[0].saved);
-    EXPECT_EQ(results[1].status, SiteStatus::NoAnswer);
+    EXPECT_EQ(results[1].status, Exit::Controller);
     EXPECT_EQ(results[1].stoppedIn, SitePhase::Write);
     EXPECT_EQ(results[1].stoppedAt, 2);
     EXPECT_EQ(results[1].failure.outcome, TransactionOutcome::Refused);
@@ -281,13 +281,13 @@ TEST_F(SiteRunTest, APortThatDoesNotOpenStopsOnlyItsTurnstile)
     };
     const auto results = run({.command = SiteCommand::Read}, callbacks);
 
-    EXPECT_EQ(results[0].status, SiteStatus::Done);
+    EXPECT_EQ(results[0].status, Exit::Done);
     EXPECT_TRUE(results[0].readComplete);
-    EXPECT_EQ(results[1].status, SiteStatus::PortNotOpen);
+    EXPECT_EQ(results[1].status, Exit::PortClosed);
     ASSERT_TRUE(results[1].openFailure);
     EXPECT_FALSE(results[1].openFailure->network);
     EXPECT_EQ(results[1].openFailure->probe.state, PortState::Missing);
-    EXPECT_EQ(results[2].status, SiteStatus::PortNotOpen);
+    EXPECT_EQ(results[2].status, Exit::PortClosed);
     ASSERT_TRUE(results[2].openFailure);
     EXPECT_TRUE(results[2].openFailure->network);
     EXPECT_EQ(results[2].openFailure->reason.kind, PortFailure::Kind::NetOpen);
@@ -303,8 +303,8 @@ TEST_F(SiteRunTest, AHangUpInTheMiddleEndsOnlyThatTurnstile)
 
     const auto results = run({.command = SiteCommand::Read});
 
-    EXPECT_EQ(results[0].status, SiteStatus::Done);
-    EXPECT_EQ(results[1].status, SiteStatus::NoAnswer);
+    EXPECT_EQ(results[0].status, Exit::Done);
+    EXPECT_EQ(results[1].status, Exit::Controller);
     EXPECT_EQ(results[1].stoppedAt, 4);
     EXPECT_EQ(results[1].failure.outcome, TransactionOutcome::LineFailed);
     EXPECT_EQ(results[1].values.count(), 4);
@@ -334,7 +334,7 @@ TEST_F(SiteRunTest, StopEndsEveryLineAfterItsCurrentTransaction)
     for (std::size_t i = 0; i < sims_.size(); ++i) {
         const SiteTurnstileResult &r = run->Results()[i];
         EXPECT_TRUE(r.interrupted) << i;
-        EXPECT_EQ(r.status, SiteStatus::NoAnswer);
+        EXPECT_EQ(r.status, Exit::Controller);
         // Every read sent was answered and told: none was cut short.
         EXPECT_EQ(int(sims_[i]->commands().size()), r.values.count()) << i;
         EXPECT_LT(r.values.count(), kMainRowCount);
@@ -421,8 +421,8 @@ TEST_F(SiteRunTest, AGateTurnstileTakesPartWithItsGateRows)
 
     const auto results = run({.command = SiteCommand::Check});
 
-    EXPECT_EQ(results[0].status, SiteStatus::Done);
-    EXPECT_EQ(results[1].status, SiteStatus::Differs);
+    EXPECT_EQ(results[0].status, Exit::Done);
+    EXPECT_EQ(results[1].status, Exit::Differs);
     EXPECT_THAT(results[1].differences,
                 ElementsAre(TemplateDifference{17, kParameterRows[17].deviceIndex, 1, 27}));
     EXPECT_EQ(gated.commands(), mainReads() + readsOf({16, 17, 18}));
@@ -454,7 +454,7 @@ TEST_F(SiteRunTest, WriteWithVerifyAndSaveAndVerifyAlone)
 
     auto results = run(write);
     for (const auto &r : results) {
-        EXPECT_EQ(r.status, SiteStatus::Done);
+        EXPECT_EQ(r.status, Exit::Done);
         EXPECT_TRUE(r.verified);
         EXPECT_TRUE(r.saved);
     }
@@ -465,8 +465,8 @@ TEST_F(SiteRunTest, WriteWithVerifyAndSaveAndVerifyAlone)
     SiteJob verify{.command = SiteCommand::Verify};
     verify.values = write.values;
     results = run(verify);
-    EXPECT_EQ(results[0].status, SiteStatus::Done);
-    EXPECT_EQ(results[1].status, SiteStatus::Differs);
+    EXPECT_EQ(results[0].status, Exit::Done);
+    EXPECT_EQ(results[1].status, Exit::Differs);
     EXPECT_THAT(results[1].differing, ElementsAre(7));
 }
 
