@@ -488,6 +488,11 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <extracomment>%1 is the file, %2 the system&apos;s reason</extracomment>
         <translation>Не удалось сохранить файл %1: %2</translation>
     </message>
+    <message>
+        <source>the entries in %1 may not last a power cut: %2</source>
+        <extracomment>%1 is the history folder, %2 the system&apos;s reason</extracomment>
+        <translation>записи в %1 могут не пережить отключения питания: %2</translation>
+    </message>
 </context>
 <context>
     <name>HistoryDialog</name>
@@ -610,6 +615,11 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <source>Time: %1</source>
         <extracomment>%1 is the entry&apos;s local time with its zone.</extracomment>
         <translation>Время: %1</translation>
+    </message>
+    <message>
+        <source>Save to EEPROM</source>
+        <extracomment>What an entry of the history did: &quot;M&quot;, the controller&apos;s RAM into its EEPROM</extracomment>
+        <translation>Сохранение в EEPROM</translation>
     </message>
 </context>
 <context>
