@@ -6,6 +6,7 @@
 #include "controller/Trace.h"
 #include "controller/Verdict.h"
 #include "platform/Deadline.h"
+#include "platform/EntryFiles.h"
 #include "platform/ModeText.h"
 #include "platform/NetPort.h"
 
@@ -17,6 +18,8 @@
 #include <condition_variable>
 #include <deque>
 #include <fcntl.h>
+#include <limits>
+#include <map>
 #include <mutex>
 #include <poll.h>
 #include <thread>
@@ -128,6 +131,30 @@ struct SiteRun::Impl {
         std::thread opener; // a network port's open
         bool done = false;
         SiteTurnstileResult result;
+        // The writes about to begin, held until their intent is in the history and
+        // durable (intentDurable, set by the history's writer).
+        std::vector<BatchStep> pendingWrites;
+        bool awaitingIntent = false;
+        bool intentKept = false; // an intent went to the history's writer
+        Values intended{};       // its rows and values
+        std::atomic<bool> intentDurable{false};
+        // A write exchange failed at `cutRow` (`cutFailure`) and the row is being
+        // read back to learn what the controller holds.
+        int cutRow = -1;
+        std::uint8_t cutValue = 0;
+        TransactionResult cutFailure{};
+    };
+
+    // What the history's writer is given, in order.
+    struct HistoryItem {
+        enum class Kind {
+            Add,    // an entry
+            Intent, // a write's entry before its first row, durable before the lane goes on
+            Finish, // the lane's write entry as it ended, over its intent
+        };
+        Kind kind = Kind::Add;
+        std::size_t lane = 0;
+        ParameterSet set;
     };
 
     Impl(SiteRun &owner, const Site &site, const std::vector<int> &turnstiles, SiteJob job,
@@ -141,7 +168,13 @@ struct SiteRun::Impl {
     void startOpen(Lane &lane);
     void openFinished(Lane &lane);
     void beginJob(Lane &lane);
-    void beginBatch(Lane &lane, SitePhase phase, std::vector<BatchStep> steps);
+    // `stoppable`: a stop ends it before its next step; the exchange that proves
+    // a save is not, so that a stop right after "M" does not leave it unproved.
+    void beginBatch(Lane &lane, SitePhase phase, std::vector<BatchStep> steps,
+                    bool stoppable = true);
+    // The writes of an apply or a write: their intent into the history first.
+    void beginWrites(Lane &lane, std::vector<BatchStep> writes);
+    void saved(Lane &lane);
     // Starts the lane's next transaction, or moves it on when there is none.
     void next(Lane &lane);
     void batchEnded(Lane &lane);
@@ -152,7 +185,7 @@ struct SiteRun::Impl {
     void stopped(Lane &lane, SitePhase phase, int row, const TransactionResult &failure,
                  bool interrupted);
     void finish(Lane &lane);
-    void remember(Lane &lane, ParameterSet set);
+    void remember(Lane &lane, ParameterSet set, HistoryItem::Kind kind = HistoryItem::Kind::Add);
     ParameterSet described(const Lane &lane, ParameterOperation operation) const;
 
     // The history's writer: entries are saved (synced) on a thread of their own,
@@ -177,10 +210,11 @@ struct SiteRun::Impl {
 
     std::mutex historyMutex;
     std::condition_variable historyWake;
-    std::deque<std::pair<std::size_t, ParameterSet>> historyQueue;
+    std::deque<HistoryItem> historyQueue;
     std::vector<std::pair<std::size_t, HistoryFailure>> historyFailures;
     bool historyClosed = false;
     std::thread historyThread;
+    int syncs = 0; // the history's, once the run has ended
 };
 
 SiteRun::Impl::Impl(SiteRun &owner, const Site &site, const std::vector<int> &turnstiles,
@@ -334,7 +368,7 @@ void SiteRun::Impl::beginJob(Lane &lane)
         beginBatch(lane, SitePhase::Read, VerifySteps(onlyRows(job.values.values, rows)));
         break;
     case SiteCommand::Write:
-        beginBatch(lane, SitePhase::Write, WriteSteps(onlyRows(job.values.values, rows)));
+        beginWrites(lane, WriteSteps(onlyRows(job.values.values, rows)));
         break;
     case SiteCommand::SaveEeprom:
         sendOne(lane, SitePhase::Save);
@@ -352,7 +386,8 @@ void SiteRun::Impl::beginJob(Lane &lane)
     }
 }
 
-void SiteRun::Impl::beginBatch(Lane &lane, SitePhase phase, std::vector<BatchStep> steps)
+void SiteRun::Impl::beginBatch(Lane &lane, SitePhase phase, std::vector<BatchStep> steps,
+                               bool stoppable)
 {
     lane.phase = phase;
     if (callbacks.phase)
@@ -364,14 +399,48 @@ void SiteRun::Impl::beginBatch(Lane &lane, SitePhase phase, std::vector<BatchSte
             if (callbacks.row)
                 callbacks.row(own->result.turnstile, own->phase, step, result);
         },
-        [this] { return stopping(); });
+        [this, stoppable] { return stoppable && stopping(); });
     next(lane);
+}
+
+void SiteRun::Impl::beginWrites(Lane &lane, std::vector<BatchStep> writes)
+{
+    if (!options.recordHistory) {
+        beginBatch(lane, SitePhase::Write, std::move(writes));
+        return;
+    }
+    // A run killed in the middle of its writes leaves this entry, marked
+    // unfinished, naming every row it was about to write.
+    ParameterSet intent = described(lane, ParameterOperation::Write);
+    intent.unfinished = true;
+    for (const BatchStep &step : writes)
+        intent.values[std::size_t(step.row)] = step.value;
+    lane.intended = intent.values;
+    lane.phase = SitePhase::Write;
+    if (callbacks.phase)
+        callbacks.phase(lane.result.turnstile, SitePhase::Write);
+    lane.pendingWrites = std::move(writes);
+    lane.awaitingIntent = true;
+    lane.intentKept = true;
+    remember(lane, std::move(intent), HistoryItem::Kind::Intent);
 }
 
 void SiteRun::Impl::next(Lane &lane)
 {
     if (lane.done || lane.reply)
         return;
+    if (lane.awaitingIntent) {
+        if (stopping()) {
+            lane.awaitingIntent = false;
+            stopped(lane, SitePhase::Write, lane.pendingWrites.front().row, {}, true);
+            return;
+        }
+        if (!lane.intentDurable.load())
+            return;
+        lane.awaitingIntent = false;
+        beginBatch(lane, SitePhase::Write, std::move(lane.pendingWrites));
+        return;
+    }
     if (lane.phase == SitePhase::Angle) {
         if (stopping()) {
             // A watch ends by being stopped; that is how it is meant to end.
@@ -488,7 +557,21 @@ void SiteRun::Impl::sendOne(Lane &lane, SitePhase phase)
         stopped(lane, phase, -1, {TransactionOutcome::LineFailed, 0}, false);
         return;
     }
-    (phase == SitePhase::Save ? lane.result.saved : lane.result.loaded) = true;
+    if (phase == SitePhase::Load) {
+        lane.result.loaded = true;
+        finish(lane);
+        return;
+    }
+    // "M" has no reply: a line that hung up on it took it as well as one that
+    // saved. Only an answer after it proves the line carried it.
+    lane.result.saved = true;
+    lane.result.saveProof = SaveProof::NotConfirmed;
+    beginBatch(lane, SitePhase::Save, ReadSteps({0}), false);
+}
+
+void SiteRun::Impl::saved(Lane &lane)
+{
+    lane.result.saveProof = SaveProof::Saved;
     finish(lane);
 }
 
@@ -524,6 +607,11 @@ void SiteRun::Impl::batchEnded(Lane &lane)
         }
         if (r.differences.empty()) {
             r.verified = true;
+            // Values written here earlier and never saved are in its RAM only.
+            if (job.save && !job.dryRun && (r.before.unsaved || r.before.unfinished)) {
+                sendOne(lane, SitePhase::Save);
+                return;
+            }
             finish(lane);
             return;
         }
@@ -534,7 +622,28 @@ void SiteRun::Impl::batchEnded(Lane &lane)
         std::vector<BatchStep> writes;
         for (const TemplateDifference &d : r.differences)
             writes.push_back({BatchStep::Kind::Write, d.row, d.templateValue});
-        beginBatch(lane, SitePhase::Write, std::move(writes));
+        beginWrites(lane, std::move(writes));
+        return;
+    }
+
+    if (phase == SitePhase::Save) {
+        if (result.ok())
+            saved(lane);
+        else
+            stopped(lane, phase, -1, result.failure, result.interrupted);
+        return;
+    }
+
+    if (lane.cutRow >= 0) {
+        // What the controller holds of the row whose write exchange failed: a
+        // reply cut short may follow a value taken.
+        const int row = lane.cutRow;
+        lane.cutRow = -1;
+        if (!result.ok())
+            r.unknown.push_back(row);
+        else if (result.values[std::size_t(row)] == lane.cutValue)
+            r.written.values[std::size_t(row)] = lane.cutValue;
+        stopped(lane, SitePhase::Write, row, lane.cutFailure, false);
         return;
     }
 
@@ -542,9 +651,21 @@ void SiteRun::Impl::batchEnded(Lane &lane)
         r.written = described(lane, ParameterOperation::Write);
         for (std::size_t n = 0; n < result.completed; ++n)
             r.written.values[std::size_t(steps[n].row)] = steps[n].value;
-        if (r.written.count() > 0)
-            remember(lane, r.written);
         if (!result.ok()) {
+            const TransactionOutcome how = result.failure.outcome;
+            if (!result.interrupted && result.completed < steps.size()) {
+                const BatchStep &cut = steps[result.completed];
+                if (how == TransactionOutcome::NoAnswer || how == TransactionOutcome::Refused) {
+                    lane.cutRow = cut.row;
+                    lane.cutValue = cut.value;
+                    lane.cutFailure = result.failure;
+                    beginBatch(lane, SitePhase::Write, ReadSteps({cut.row}), false);
+                    return;
+                }
+                // The line went away: whether the command reached it is not known.
+                if (how == TransactionOutcome::LineFailed)
+                    r.unknown.push_back(cut.row);
+            }
             stopped(lane, phase, result.stoppedAt, result.failure, result.interrupted);
             return;
         }
@@ -608,19 +729,43 @@ void SiteRun::Impl::finish(Lane &lane)
     // while the other turnstiles are still being served.
     lane.port.ClosePort();
     lane.phase = SitePhase::Done;
-    lane.result.status = Classify(lane.result).status;
+    SiteTurnstileResult &r = lane.result;
+    const bool confirmed =
+        r.saveProof == SaveProof::Saved || r.saveProof == SaveProof::EepromVerified;
+    if (lane.intentKept) {
+        // Its write entry as it ended, over the intent: finished, with what was
+        // written and what became of the save.
+        ParameterSet entry =
+            r.written.count() > 0 ? r.written : described(lane, ParameterOperation::Write);
+        // A row that may have been taken is kept as written: its RAM may hold it.
+        for (int row : r.unknown)
+            entry.values[std::size_t(row)] = lane.intended[std::size_t(row)];
+        entry.save = r.saved ? r.saveProof : SaveProof::None;
+        remember(lane, entry, HistoryItem::Kind::Finish);
+        if (entry.count() > 0 || !r.unknown.empty()) {
+            r.after.unfinished.reset();
+            r.after.unsaved = !confirmed;
+        }
+    } else if (r.saved) {
+        ParameterSet entry = described(lane, ParameterOperation::Save);
+        entry.save = r.saveProof;
+        remember(lane, entry);
+        if (confirmed)
+            r.after = {};
+    }
+    r.status = Classify(r).status;
     if (callbacks.phase)
         callbacks.phase(lane.result.turnstile, SitePhase::Done);
     if (callbacks.finished)
         callbacks.finished(lane.result);
 }
 
-void SiteRun::Impl::remember(Lane &lane, ParameterSet set)
+void SiteRun::Impl::remember(Lane &lane, ParameterSet set, HistoryItem::Kind kind)
 {
     if (!options.recordHistory)
         return;
     const std::lock_guard lock(historyMutex);
-    historyQueue.emplace_back(lane.slot, std::move(set));
+    historyQueue.push_back({kind, lane.slot, std::move(set)});
     if (!historyThread.joinable())
         historyThread = std::thread([this] { historyLoop(); });
     historyWake.notify_one();
@@ -630,27 +775,81 @@ void SiteRun::Impl::historyLoop()
 {
     History history(options.historyFolder.isEmpty() ? DefaultHistoryFolder()
                                                     : options.historyFolder);
+    std::map<std::size_t, QString> intents; // each lane's intent entry
+    const auto failed = [&](std::size_t lane, const std::optional<HistoryFailure> &failure) {
+        if (failure) {
+            const std::lock_guard lock(historyMutex);
+            historyFailures.emplace_back(lane, *failure);
+        }
+    };
     std::unique_lock lock(historyMutex);
     for (;;) {
         historyWake.wait(lock, [this] { return historyClosed || !historyQueue.empty(); });
         if (historyQueue.empty())
-            return;
-        // Whatever has come meanwhile goes in together, and the history is trimmed
-        // once for it: trimming lists every entry.
-        std::vector<std::size_t> lanesOf;
-        std::vector<ParameterSet> sets;
-        for (auto &[index, set] : historyQueue) {
-            lanesOf.push_back(index);
-            sets.push_back(std::move(set));
-        }
-        historyQueue.clear();
+            break;
+        // Whatever has come meanwhile goes in together: entries are written
+        // unsynced, and intents that came together share one sync, so that the
+        // lanes that reached their writes at about the same time wait for one.
+        std::deque<HistoryItem> items;
+        items.swap(historyQueue);
         lock.unlock();
-        const std::vector<std::optional<HistoryFailure>> failures = history.record(sets);
+        std::vector<std::size_t> waiting;
+        for (HistoryItem &item : items) {
+            switch (item.kind) {
+            case HistoryItem::Kind::Add:
+                failed(item.lane, history.Add(item.set));
+                break;
+            case HistoryItem::Kind::Intent: {
+                QString path;
+                failed(item.lane, history.Add(item.set, &path));
+                if (!path.isEmpty())
+                    intents[item.lane] = path;
+                waiting.push_back(item.lane);
+                break;
+            }
+            case HistoryItem::Kind::Finish: {
+                const auto it = intents.find(item.lane);
+                if (it == intents.end()) {
+                    if (item.set.count() > 0)
+                        failed(item.lane, history.Add(item.set));
+                } else if (item.set.count() > 0) {
+                    failed(item.lane, history.Replace(it->second, item.set));
+                } else if (const int error = RemoveName(it->second); error != 0) {
+                    // Nothing was written after all: the intent goes.
+                    HistoryFailure failure;
+                    failure.kind = HistoryFailure::Kind::CannotRemoveOld;
+                    failure.path = it->second;
+                    failure.systemError = error;
+                    failed(item.lane, failure);
+                }
+                if (it != intents.end())
+                    intents.erase(it);
+                break;
+            }
+            }
+        }
+        if (!waiting.empty()) {
+            // A lane goes on with its writes also when its intent could not be
+            // kept: the technician asked for them, and the failure is told.
+            const std::optional<HistoryFailure> failure = history.Sync();
+            for (std::size_t lane : waiting) {
+                failed(lane, failure);
+                lanes[lane]->intentDurable.store(true);
+            }
+            wake();
+        }
         lock.lock();
-        for (std::size_t i = 0; i < failures.size(); ++i)
-            if (failures[i])
-                historyFailures.emplace_back(lanesOf[i], *failures[i]);
     }
+    lock.unlock();
+    // The whole run's entries, durable at its end with one sync, and the history
+    // trimmed once.
+    const std::optional<HistoryFailure> synced = history.Sync();
+    const std::optional<HistoryFailure> trimmed = synced ? synced : history.Trim();
+    if (trimmed) {
+        const std::lock_guard guard(historyMutex);
+        historyFailures.emplace_back(std::numeric_limits<std::size_t>::max(), *trimmed);
+    }
+    syncs = history.Syncs();
 }
 
 void SiteRun::Impl::endHistory()
@@ -667,6 +866,18 @@ void SiteRun::Impl::endHistory()
 void SiteRun::Impl::run()
 {
     started = Clock::now();
+    if (options.recordHistory) {
+        // What this computer wrote to each before and did not see saved.
+        std::vector<ParameterSet> who;
+        for (const auto &lane : lanes)
+            who.push_back(described(*lane, ParameterOperation::None));
+        const std::vector<HistoryTurnstileState> states =
+            History(options.historyFolder.isEmpty() ? DefaultHistoryFolder()
+                                                    : options.historyFolder)
+                .StatesOf(who);
+        for (std::size_t i = 0; i < lanes.size(); ++i)
+            lanes[i]->result.before = lanes[i]->result.after = states[i];
+    }
     for (auto &lane : lanes) {
         // A stop before the run began: nothing is opened.
         if (stopping()) {
@@ -766,8 +977,17 @@ void SiteRun::Impl::run()
             stopped(*lane, lane->phase, -1, {TransactionOutcome::LineFailed, 0}, false);
     }
     endHistory();
-    for (const auto &[index, failure] : historyFailures)
-        lanes[index]->result.historyFailures.push_back(failure);
+    // A failure of the run's last sync or trim concerns every turnstile that
+    // left entries; it is told with each.
+    for (const auto &[index, failure] : historyFailures) {
+        if (index < lanes.size()) {
+            lanes[index]->result.historyFailures.push_back(failure);
+            continue;
+        }
+        for (auto &lane : lanes)
+            if (lane->result.readComplete || lane->intentKept || lane->result.saved)
+                lane->result.historyFailures.push_back(failure);
+    }
     results.clear();
     for (auto &lane : lanes)
         results.push_back(lane->result);
@@ -821,6 +1041,11 @@ void SiteRun::Stop()
 const std::vector<SiteTurnstileResult> &SiteRun::Results() const
 {
     return impl_->results;
+}
+
+int SiteRun::HistorySyncs() const
+{
+    return impl_->syncs;
 }
 
 int SiteRun::Status() const

@@ -218,7 +218,8 @@ TEST_F(SiteCliTest, CheckListsDriftAndNamesTheSilentOne)
     EXPECT_THAT(r.out.toStdString(), HasSubstr(R"({"turnstile":"Lane 2 exit","port":"COM2",)"));
     EXPECT_THAT(r.out.toStdString(),
                 HasSubstr(R"("differences":[{"row":4,"index":4,"value":12,"template":123},)"
-                          R"({"row":9,"index":9,"value":30,"template":175}],"status":4})"));
+                          R"({"row":9,"index":9,"value":30,"template":175}],)"
+                          R"("unsaved":false,"unfinished":null,"status":4})"));
     EXPECT_EQ(drifted.value("ok"), false);
     EXPECT_EQ(drifted.value("status"), 4);
     EXPECT_EQ(r.docs["Lane 1 entry"].value("status"), 0);
@@ -267,7 +268,7 @@ TEST_F(SiteCliTest, DryRunThenApplyThenApplyAgain)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(controller(1).commands(), reads(0, 15));
     EXPECT_EQ(controller(2).commands(),
-              (reads(0, 15) + Commands{"S 4 123", "S 9 175", "R 4", "R 9", "M"}));
+              (reads(0, 15) + Commands{"S 4 123", "S 9 175", "R 4", "R 9", "M", "R 0"}));
     // Confirmed, but read back as it was: not saved.
     EXPECT_EQ(controller(3).commands(), (reads(0, 15) + Commands{"S 0 116", "R 0"}));
     // A turnstile whose read failed is never written.
@@ -610,7 +611,7 @@ TEST_F(SiteCliTest, TheOtherCommandsRunOnEveryTurnstile)
 
     SiteRun r = run({"--site", site, "--only", "Gated", "write", "--verify", "--save", "16=5"});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(controller(2).commands(), (Commands{"S 18 5", "R 18", "M"}));
+    EXPECT_EQ(controller(2).commands(), (Commands{"S 18 5", "R 18", "M", "R 0"}));
     r = run({"--json", "--site", site, "verify", "00=116", "01=1"});
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.docs["Plain"].value("differences").toArray(), (QJsonArray{1}));
@@ -622,7 +623,7 @@ TEST_F(SiteCliTest, TheOtherCommandsRunOnEveryTurnstile)
     r = run({"--json", "--site", site, "angle"});
     EXPECT_EQ(r.docs["Plain"].value("angle"), 40);
     EXPECT_EQ(r.docs["Gated"].value("angle"), 50);
-    EXPECT_EQ(controller(1).commands(), (Commands{"R 0", "R 1", "M", "L", "A"}));
+    EXPECT_EQ(controller(1).commands(), (Commands{"R 0", "R 1", "M", "R 0", "L", "A"}));
 
     // The gate's rows are read where there is a gate.
     clearReceived();
