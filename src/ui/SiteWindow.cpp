@@ -55,17 +55,6 @@ QString rowCaption(int row)
 }
 
 // The values read, with what was read back after the writes over them.
-ParameterSet valuesAfter(const ParameterSet &before, const ParameterSet &readBack)
-{
-    ParameterSet after = before;
-    for (int row = 0; row < kRowCount; ++row) {
-        if (readBack.values[row])
-            after.values[row] = readBack.values[row];
-    }
-    after.time = QDateTime::currentDateTimeUtc();
-    return after;
-}
-
 VisitOutcome outcomeOf(Result result)
 {
     switch (result) {
@@ -663,7 +652,7 @@ void SiteWindow::takeResult(const SiteTurnstileResult &r)
             s.before = r.values;
             s.written = r.written;
             s.saved = r.saved;
-            s.after = valuesAfter(r.values, r.readBack);
+            s.after = ValuesAfter(r);
             // What the turnstile holds now, as far as the reads show.
             s.values = s.after;
         } else {

@@ -604,6 +604,15 @@ TEST_F(SiteRunTest, ACutReplyIsReadBackAndARowNotReadIsUnknown)
     EXPECT_FALSE(results[0].written.values[9].has_value());
     EXPECT_TRUE(results[0].unknown.empty());
     EXPECT_EQ(Classify(results[0]).outcome, Outcome::WriteFailed);
+    // What the reports give as After: the rows written, the row not reached as
+    // read before, the row not known without a value.
+    const ParameterSet after = ValuesAfter(results[0]);
+    EXPECT_EQ(after.values[3], 13);
+    EXPECT_EQ(after.values[7], 17);
+    EXPECT_EQ(after.values[9], 0);
+    EXPECT_EQ(after.values[0], 10);
+    EXPECT_EQ(ValuesAfter(results[1]).values[3], 13);
+    EXPECT_FALSE(ValuesAfter(results[1]).values[7].has_value());
 
     EXPECT_EQ(results[1].written.count(), 1);
     EXPECT_THAT(results[1].unknown, ElementsAre(7));
