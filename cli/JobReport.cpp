@@ -1,6 +1,7 @@
 #include "JobReport.h"
 
 #include "controller/ParameterRows.h"
+#include "platform/ErrnoName.h"
 #include "platform/NetPort.h"
 #include "texts/Language.h"
 
@@ -72,6 +73,12 @@ void JobReport::Document(const OrderedJson &doc)
 void JobReport::Extra(const QString &key, const QJsonValue &value)
 {
     extras_.emplace_back(key, value);
+}
+
+void JobReport::Errno(int error)
+{
+    if (error != 0)
+        Extra(QStringLiteral("errno"), ErrnoNameOrNumber(error));
 }
 
 JobResult JobReport::Finish(bool withRows)

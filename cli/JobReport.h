@@ -48,6 +48,9 @@ class JobReport
     void Document(const OrderedJson &doc);
     // Members after the documented ones.
     void Extra(const QString &key, const QJsonValue &value);
+    // The system's error behind the failure, by its name ("errno": "ENOENT"),
+    // which reads the same in every language and on every system; none for 0.
+    void Errno(int error);
 
     JobResult Finish(bool withRows);
 

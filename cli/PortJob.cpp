@@ -218,6 +218,7 @@ JobResult RunPortJob(const CliOptions &options, const RowSet &set, const LineSet
             return probed ? CliText::OpenFailure(port, *probed)
                           : CliText::PortNotOpen(port, PortFailureText(serial.LastFailure()));
         });
+        report.Errno(probed ? probed->failure.systemError : serial.LastFailure().systemError);
         return report.Finish(withRows);
     }
 

@@ -3,6 +3,7 @@
 #include "CliText.h"
 #include "OrderedJson.h"
 #include "platform/ConfigPaths.h"
+#include "platform/ErrnoName.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
 #include "platform/PortLinks.h"
@@ -81,6 +82,8 @@ int ListPorts(bool json)
                      net ? QStringLiteral("device server, not checked") : stateName(info.state));
             if (const QString detail = PortDetailText(info); !detail.isEmpty())
                 doc.Set(QStringLiteral("detail"), detail);
+            if (!info.openHere && info.failure.systemError != 0)
+                doc.Set(QStringLiteral("errno"), ErrnoNameOrNumber(info.failure.systemError));
         }
         linkDocs.push_back(doc);
         const QString detail = PortDetailText(info);

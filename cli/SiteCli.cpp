@@ -12,6 +12,7 @@
 #include "controller/SiteFile.h"
 #include "controller/SiteRun.h"
 #include "controller/Verdict.h"
+#include "platform/ErrnoName.h"
 #include "platform/NetPort.h"
 #include "report/SiteReport.h"
 #include "report/VisitReport.h"
@@ -433,6 +434,14 @@ OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &t
     }
     if (!told.error.isEmpty())
         doc.Set(QStringLiteral("error"), told.error);
+    if (r.openFailure) {
+        const SitePortFailure &f = *r.openFailure;
+        const int error = f.network                     ? f.reason.systemError
+                          : f.probe.failure.systemError ? f.probe.failure.systemError
+                                                        : f.error;
+        if (error != 0)
+            doc.Set(QStringLiteral("errno"), ErrnoNameOrNumber(error));
+    }
 
     switch (options_.command) {
     case CliCommand::Check:

@@ -18,11 +18,13 @@
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
 #include "texts/CliTexts.h"
+#include "texts/StoreTexts.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -73,7 +75,7 @@ StoredConnection loadStore()
             stored.port = port;
     } catch (const std::exception &e) {
         stored = StoredConnection{};
-        stored.error = QString::fromUtf8(e.what());
+        stored.error = ExceptionText(e);
     }
     return stored;
 }
@@ -104,7 +106,8 @@ struct TraceOutput {
         } else {
             stream = std::fopen(QFileInfo(name).filePath().toLocal8Bit().constData(), "we");
             if (!stream) {
-                error(CliText::TraceNotOpened(name, QString::fromLocal8Bit(std::strerror(errno))));
+                const int why = errno;
+                error(CliText::TraceNotOpened(name, why));
                 return false;
             }
         }

@@ -2,6 +2,7 @@
 // in their fixed order, shows the main window and runs until it is closed.
 
 #include "texts/Language.h"
+#include "texts/StoreTexts.h"
 #include "ui/Application.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
@@ -220,7 +221,7 @@ int main(int argc, char **argv)
         TApplication::exec();
         // The open port, if any, is released with the process.
     } catch (const std::exception &e) {
-        ShowException(QString::fromUtf8(e.what()));
+        ShowException(ExceptionText(e));
     }
     return 0;
 }

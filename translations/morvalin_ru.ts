@@ -2049,6 +2049,349 @@ Apply values outside their ranges to the window? They reach the controller only 
     </message>
 </context>
 <context>
+    <name>StoreTexts</name>
+    <message>
+        <source>cannot be read: %1</source>
+        <extracomment>%1 is the system&apos;s reason</extracomment>
+        <translation>не удаётся прочитать: %1</translation>
+    </message>
+    <message>
+        <source>cannot be read: not a regular file</source>
+        <translation>не удаётся прочитать: это не обычный файл</translation>
+    </message>
+    <message>
+        <source>is too large to be a settings file</source>
+        <translation>слишком велик для файла настроек</translation>
+    </message>
+    <message>
+        <source>the UTF-16 text has an odd number of bytes</source>
+        <translation>в тексте UTF-16 нечётное число байтов</translation>
+    </message>
+    <message>
+        <source>the UTF-16 text has an unpaired surrogate</source>
+        <translation>в тексте UTF-16 есть непарный суррогат</translation>
+    </message>
+    <message>
+        <source>the text is not valid UTF-8</source>
+        <translation>текст не является допустимым UTF-8</translation>
+    </message>
+    <message>
+        <source>the file does not start with &quot;REGEDIT4&quot;</source>
+        <extracomment>REGEDIT4 is the header the file must begin with; it stays as it is</extracomment>
+        <translation>файл не начинается с &quot;REGEDIT4&quot;</translation>
+    </message>
+    <message>
+        <source>neither a key nor a value</source>
+        <translation>ни ключ, ни значение</translation>
+    </message>
+    <message>
+        <source>a key line has no closing &quot;]&quot;</source>
+        <translation>в строке ключа нет закрывающей &quot;]&quot;</translation>
+    </message>
+    <message>
+        <source>deleting a key is not supported here</source>
+        <translation>удаление ключа здесь не поддерживается</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a key path</source>
+        <extracomment>%1 is the key path as the file has it</extracomment>
+        <translation>&quot;%1&quot; не является путём ключа</translation>
+    </message>
+    <message>
+        <source>a value before any key</source>
+        <translation>значение раньше любого ключа</translation>
+    </message>
+    <message>
+        <source>&quot;=&quot; expected after the value name</source>
+        <translation>после имени значения ожидается &quot;=&quot;</translation>
+    </message>
+    <message>
+        <source>unknown escape in a quoted text</source>
+        <translation>неизвестная экранирующая последовательность в тексте в кавычках</translation>
+    </message>
+    <message>
+        <source>a quoted text has no closing quote</source>
+        <translation>у текста в кавычках нет закрывающей кавычки</translation>
+    </message>
+    <message>
+        <source>text after the closing quote</source>
+        <translation>текст после закрывающей кавычки</translation>
+    </message>
+    <message>
+        <source>a dword needs 1 to 8 hex digits</source>
+        <extracomment>dword is the file&apos;s word for a 32-bit number; it stays as it is</extracomment>
+        <translation>для dword нужно от 1 до 8 шестнадцатеричных цифр</translation>
+    </message>
+    <message>
+        <source>deleting a value is not supported here</source>
+        <translation>удаление значения здесь не поддерживается</translation>
+    </message>
+    <message>
+        <source>unknown kind of value data</source>
+        <translation>неизвестный вид данных значения</translation>
+    </message>
+    <message>
+        <source>hex(type) expected</source>
+        <extracomment>hex(type) is written as the file has it</extracomment>
+        <translation>ожидается hex(type)</translation>
+    </message>
+    <message>
+        <source>&quot;:&quot; expected after hex</source>
+        <translation>после hex ожидается &quot;:&quot;</translation>
+    </message>
+    <message>
+        <source>the hex list breaks off after &quot;\&quot;</source>
+        <translation>шестнадцатеричный список обрывается после &quot;\&quot;</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a hex byte</source>
+        <extracomment>%1 is the item of the list as the file has it</extracomment>
+        <translation>&quot;%1&quot; не является шестнадцатеричным байтом</translation>
+    </message>
+    <message>
+        <source>the text has an unpaired surrogate</source>
+        <translation>в тексте есть непарный суррогат</translation>
+    </message>
+    <message>
+        <source>Settings file &quot;%1&quot;, line %2: %3. The file was left untouched; renaming or removing it starts afresh with default settings.</source>
+        <extracomment>%1 is the settings file, %2 the line, %3 what is wrong there</extracomment>
+        <translation>Файл настроек &quot;%1&quot;, строка %2: %3. Файл оставлен без изменений; если переименовать или удалить его, программа начнёт заново с настройками по умолчанию.</translation>
+    </message>
+    <message>
+        <source>Settings file &quot;%1&quot;: %2. The file was left untouched; renaming or removing it starts afresh with default settings.</source>
+        <extracomment>%1 is the settings file, %2 what is wrong with it</extracomment>
+        <translation>Файл настроек &quot;%1&quot;: %2. Файл оставлен без изменений; если переименовать или удалить его, программа начнёт заново с настройками по умолчанию.</translation>
+    </message>
+</context>
+<context>
+    <name>SystemTexts</name>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>Операция не позволена</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Нет такого файла или каталога</translation>
+    </message>
+    <message>
+        <source>Interrupted system call</source>
+        <translation>Системный вызов прерван</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>Ошибка ввода-вывода</translation>
+    </message>
+    <message>
+        <source>No such device or address</source>
+        <translation>Нет такого устройства или адреса</translation>
+    </message>
+    <message>
+        <source>Bad file descriptor</source>
+        <translation>Неверный дескриптор файла</translation>
+    </message>
+    <message>
+        <source>Resource temporarily unavailable</source>
+        <translation>Ресурс временно недоступен</translation>
+    </message>
+    <message>
+        <source>Cannot allocate memory</source>
+        <translation>Не удаётся выделить память</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Доступ запрещён</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>Устройство или ресурс занято</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>Файл уже существует</translation>
+    </message>
+    <message>
+        <source>Invalid cross-device link</source>
+        <translation>Ссылка между разными устройствами</translation>
+    </message>
+    <message>
+        <source>No such device</source>
+        <translation>Нет такого устройства</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>Это не каталог</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Это каталог</translation>
+    </message>
+    <message>
+        <source>Invalid argument</source>
+        <translation>Недопустимый аргумент</translation>
+    </message>
+    <message>
+        <source>Too many open files in system</source>
+        <translation>Слишком много открытых файлов в системе</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Слишком много открытых файлов</translation>
+    </message>
+    <message>
+        <source>Inappropriate ioctl for device</source>
+        <translation>Неподходящая для устройства операция управления</translation>
+    </message>
+    <message>
+        <source>Text file busy</source>
+        <translation>Текстовый файл занят</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>Файл слишком велик</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>На устройстве не осталось места</translation>
+    </message>
+    <message>
+        <source>Illegal seek</source>
+        <translation>Недопустимое позиционирование</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>Файловая система доступна только для чтения</translation>
+    </message>
+    <message>
+        <source>Too many links</source>
+        <translation>Слишком много ссылок</translation>
+    </message>
+    <message>
+        <source>Broken pipe</source>
+        <translation>Обрыв канала</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>Слишком длинное имя файла</translation>
+    </message>
+    <message>
+        <source>No locks available</source>
+        <translation>Нет доступных блокировок</translation>
+    </message>
+    <message>
+        <source>Function not implemented</source>
+        <translation>Функция не реализована</translation>
+    </message>
+    <message>
+        <source>Directory not empty</source>
+        <translation>Каталог не пуст</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>Слишком много уровней символьных ссылок</translation>
+    </message>
+    <message>
+        <source>Value too large for defined data type</source>
+        <translation>Значение слишком велико для типа данных</translation>
+    </message>
+    <message>
+        <source>Protocol error</source>
+        <translation>Ошибка протокола</translation>
+    </message>
+    <message>
+        <source>Socket operation on non-socket</source>
+        <translation>Операция сокета над объектом, не являющимся сокетом</translation>
+    </message>
+    <message>
+        <source>Operation not supported</source>
+        <translation>Операция не поддерживается</translation>
+    </message>
+    <message>
+        <source>Address family not supported by protocol</source>
+        <translation>Семейство адресов не поддерживается протоколом</translation>
+    </message>
+    <message>
+        <source>Address already in use</source>
+        <translation>Адрес уже используется</translation>
+    </message>
+    <message>
+        <source>Cannot assign requested address</source>
+        <translation>Не удаётся назначить запрошенный адрес</translation>
+    </message>
+    <message>
+        <source>Network is down</source>
+        <translation>Сеть не работает</translation>
+    </message>
+    <message>
+        <source>Network is unreachable</source>
+        <translation>Сеть недоступна</translation>
+    </message>
+    <message>
+        <source>Network dropped connection on reset</source>
+        <translation>Сеть разорвала соединение при сбросе</translation>
+    </message>
+    <message>
+        <source>Software caused connection abort</source>
+        <translation>Программа вызвала прерывание соединения</translation>
+    </message>
+    <message>
+        <source>Connection reset by peer</source>
+        <translation>Соединение сброшено другой стороной</translation>
+    </message>
+    <message>
+        <source>No buffer space available</source>
+        <translation>Нет свободного места в буфере</translation>
+    </message>
+    <message>
+        <source>Transport endpoint is not connected</source>
+        <translation>Конечная точка передачи не подсоединена</translation>
+    </message>
+    <message>
+        <source>Connection timed out</source>
+        <translation>Время ожидания соединения истекло</translation>
+    </message>
+    <message>
+        <source>Connection refused</source>
+        <translation>В соединении отказано</translation>
+    </message>
+    <message>
+        <source>Host is down</source>
+        <translation>Узел не работает</translation>
+    </message>
+    <message>
+        <source>No route to host</source>
+        <translation>Нет маршрута до узла</translation>
+    </message>
+    <message>
+        <source>Operation already in progress</source>
+        <translation>Операция уже выполняется</translation>
+    </message>
+    <message>
+        <source>Operation now in progress</source>
+        <translation>Операция выполняется</translation>
+    </message>
+    <message>
+        <source>Stale file handle</source>
+        <translation>Устаревший дескриптор файла</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>Превышена дисковая квота</translation>
+    </message>
+    <message>
+        <source>No medium found</source>
+        <translation>Носитель не найден</translation>
+    </message>
+    <message>
+        <source>Operation canceled</source>
+        <translation>Операция отменена</translation>
+    </message>
+    <message>
+        <source>system error %1</source>
+        <extracomment>a system error the program has no words for; %1 is its name (EDOM) or number</extracomment>
+        <translation>системная ошибка %1</translation>
+    </message>
+</context>
+<context>
     <name>TForm1</name>
     <message>
         <source>&amp;View</source>

@@ -13,8 +13,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -729,9 +727,11 @@ SiteFileResult loadSiteFile(const QString &path, const QString &displayName)
     switch (read.failure) {
     case SmallFileRead::Failure::None:
         break;
-    case SmallFileRead::Failure::System:
-        return failure(
-            makeError(Kind::CannotRead, QString::fromLocal8Bit(std::strerror(read.error))));
+    case SmallFileRead::Failure::System: {
+        SiteFileError e = makeError(Kind::CannotRead);
+        e.systemError = read.error;
+        return failure(std::move(e));
+    }
     case SmallFileRead::Failure::NotRegular:
         return failure(makeError(Kind::NotAFile, {}));
     }
@@ -820,8 +820,8 @@ std::optional<SiteFileError> saveSiteFile(const QString &path, const Site &site)
         return e;
     }
     if (const AtomicWriteResult written = WriteFileAtomically(path, bytes); !written) {
-        SiteFileError e =
-            makeError(Kind::CannotWrite, QString::fromLocal8Bit(std::strerror(written.error)));
+        SiteFileError e = makeError(Kind::CannotWrite);
+        e.systemError = written.error;
         e.file = name;
         return e;
     }

@@ -104,9 +104,9 @@ struct Site {
 // from it above the controller (SiteFileErrorText).
 struct SiteFileError {
     enum class Kind {
-        CannotRead,          // the file could not be opened or read (detail: the system's reason)
+        CannotRead,          // the file could not be opened or read (systemError)
         NotAFile,            // a FIFO, a device or a socket: not read, nor waited on
-        CannotWrite,         // the file could not be written; nothing was replaced
+        CannotWrite,         // the file could not be written (systemError); nothing was replaced
         TooLarge,            // over kSiteFileMaxBytes
         NotText,             // not valid UTF-8, or holds a NUL
         MissingHeader,       // the first line is not a header of this format
@@ -138,6 +138,7 @@ struct SiteFileError {
     int line = 0;      // 1-based; 0: the whole file, or an edited site being saved
     int firstLine = 0; // DuplicateKey, DuplicateName, SameLine: where the first one is
     QString detail;
+    int systemError = 0;   // CannotRead, CannotWrite: the system's error number
     QString turnstile;     // the turnstile concerned; empty: the site itself
     QString other;         // SameLine: the turnstile that came first
     std::vector<int> rows; // TemplateMissingRows, in order

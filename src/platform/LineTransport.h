@@ -48,4 +48,13 @@ class LineTransport
 
     // The descriptor an event loop may watch for input; -1 while closed.
     virtual int Handle() const = 0;
+
+  private:
+    // Only the platform's own half waits on a line (WaitSet, LineWatch): it
+    // reaches this through its LineNative.
+    friend struct LineNative;
+    // Readies the line for a wait and gives what the system waits on: on Linux
+    // the descriptor, on Windows the handle of an event that a pending read or
+    // a comm event signals. -1 when there is nothing to wait on (closed).
+    virtual std::intptr_t PrepareWait() = 0;
 };

@@ -1,7 +1,8 @@
 #include "platform/NetAddress.h"
 
+#include "platform/IpLiteral.h"
+
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
 #include <charconv>
 
@@ -102,14 +103,11 @@ NetAddressParse ParseNetAddress(std::string_view text)
             return fail(NetAddressError::BadHost);
         host = rest.substr(1, close - 1);
         rest.remove_prefix(close + 1);
-        in6_addr v6{};
-        const std::string h(host);
-        if (inet_pton(AF_INET6, h.c_str(), &v6) != 1)
+        const std::optional<std::string> canonical = CanonicalIPv6(std::string(host));
+        if (!canonical)
             return fail(NetAddressError::BadHost);
-        char canonical[INET6_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET6, &v6, canonical, sizeof canonical);
         a.hostKind = NetHostKind::IPv6;
-        a.host = canonical;
+        a.host = *canonical;
     } else {
         const std::size_t colon = rest.rfind(':');
         host = rest.substr(0, colon == std::string_view::npos ? rest.size() : colon);
@@ -118,8 +116,7 @@ NetAddressParse ParseNetAddress(std::string_view text)
             return fail(NetAddressError::BadHost); // an IPv6 address needs its brackets
         const std::string h = lower(host);
         if (looksNumeric(h)) {
-            in_addr v4{};
-            if (inet_pton(AF_INET, h.c_str(), &v4) != 1)
+            if (!IsIPv4Literal(h))
                 return fail(NetAddressError::BadHost);
             a.hostKind = NetHostKind::IPv4;
         } else if (!isHostName(h)) {

@@ -136,6 +136,7 @@ class NetLine : public LineTransport
     std::size_t Unread() const { return in_.size() - head_; }
 
   private:
+    std::intptr_t PrepareWait() override { return fd_; }
     enum class Pump { Progress, Timeout, Failed };
     enum class Flush { Done, Stalled, Failed };
     using Clock = std::chrono::steady_clock;

@@ -1,11 +1,10 @@
 #include "platform/NetPort.h"
 
 #include "platform/PortDevice.h"
+#include "platform/PortLinks.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <unistd.h>
 
 std::optional<NetPortName> NetPortOf(const QString &name)
 {
@@ -25,15 +24,10 @@ std::optional<NetPortName> NetPortOf(const QString &name)
             return std::nullopt;
         // The target text itself: a link's target is resolved against its folder,
         // which would turn "tcp://h:1" into a path.
-        const QByteArray native = QFile::encodeName(*path);
-        QByteArray target(4096, '\0');
-        const ssize_t n = ::readlink(native.constData(), target.data(), target.size());
-        if (n <= 0 || n >= target.size())
+        const std::optional<QString> target = PortLinkTarget(name);
+        if (!target || !LooksLikeNetAddress(target->toStdString()))
             return std::nullopt;
-        target.truncate(static_cast<int>(n));
-        if (!LooksLikeNetAddress(target.toStdString()))
-            return std::nullopt;
-        text = QFile::decodeName(target);
+        text = *target;
     }
     NetPortName port;
     port.text = text;

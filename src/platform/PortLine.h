@@ -44,6 +44,7 @@ class DeviceLine : public LineTransport
     int Handle() const override { return fd_; }
 
   private:
+    std::intptr_t PrepareWait() override { return fd_; }
     int fd_ = -1;
     bool hungUp_ = false;
 };

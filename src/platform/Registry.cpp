@@ -30,11 +30,7 @@ const QString kRoot = QStringLiteral("HKEY_CURRENT_USER");
 
 RegistryTree loadTree(const QString &fileName)
 {
-    try {
-        return loadRegistryFile(fileName);
-    } catch (const RegistryFileError &error) {
-        raise(QString::fromStdString(error.what()));
-    }
+    return loadRegistryFile(fileName);
 }
 
 // The text of a string value: it ends at its first NUL.

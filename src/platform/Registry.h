@@ -4,23 +4,19 @@
 // registry file (platform/RegistryFile.h) and offers only what the settings store
 // uses, with that class's defaults, type rules and error messages.
 
+#include "platform/RegistryFile.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <stdexcept>
 
-// The registry's error. Messages: "Failed to create key <section>",
-// "Failed to set data for '<name>'", "Failed to get data for '<name>'",
-// "Invalid data type for '<name>'", and, when the registry file cannot be read or
-// parsed, a message naming the file and the line.
-class ERegistryException : public std::runtime_error
-{
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-class RegistryTree;
+// The store's operations raise ERegistryException (platform/RegistryFile.h) with
+// the class library's messages: "Failed to create key <section>", "Failed to set
+// data for '<name>'", "Failed to get data for '<name>'", "Invalid data type for
+// '<name>'"; and RegistryFileError, one of them, when the registry file cannot be
+// read or parsed (worded by the texts layer: ExceptionText).
 
 // The typed reads of TRegistryIniFile on a tree already loaded, by the key's full
 // path: the same defaults, type rules and errors.

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -41,9 +40,10 @@ QString parentPath(const QString &path)
     return cut < 0 ? QString() : path.left(cut);
 }
 
-[[noreturn]] void fail(const QString &fileName, int line, const QString &problem)
+[[noreturn]] void fail(const QString &fileName, int line, RegistryProblem problem,
+                       const QString &detail = {})
 {
-    throw RegistryFileError(fileName, line, problem);
+    throw RegistryFileError(fileName, line, problem, detail);
 }
 
 // The file's text and whether it is the 5.00 form, whose binary texts are UTF-16LE.
@@ -121,17 +121,17 @@ QStringList decodeLines(const QByteArray &bytes, const QString &fileName)
     QString text;
     if (bytes.startsWith("\xFF\xFE")) {
         if (bytes.size() % 2 != 0)
-            fail(fileName, 0, QStringLiteral("the UTF-16 text has an odd number of bytes"));
+            fail(fileName, 0, RegistryProblem::OddUtf16Length);
         // The decoder lets an unpaired surrogate through; written back as UTF-8 it
         // would become "?", a name changed behind the user's back.
         text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
                                   (bytes.size() - 2) / 2);
         if (const int line = firstLoneSurrogateLine(text))
-            fail(fileName, line, QStringLiteral("the UTF-16 text has an unpaired surrogate"));
+            fail(fileName, line, RegistryProblem::UnpairedSurrogate);
     } else {
         const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
         if (const qsizetype bad = firstBadUtf8Byte(body); bad >= 0)
-            fail(fileName, lineOfOffset(body, bad), QStringLiteral("the text is not valid UTF-8"));
+            fail(fileName, lineOfOffset(body, bad), RegistryProblem::NotUtf8);
         text = QString::fromUtf8(body);
     }
     QStringList lines = text.split(u'\n');
@@ -162,13 +162,13 @@ QString parseQuoted(const QString &s, qsizetype &pos, const QString &fileName, i
             return out;
         if (c == u'\\') {
             if (pos >= s.size() || (s[pos] != u'\\' && s[pos] != u'"'))
-                fail(fileName, line, QStringLiteral("unknown escape in a quoted text"));
+                fail(fileName, line, RegistryProblem::UnknownEscape);
             out += s[pos++];
         } else {
             out += c;
         }
     }
-    fail(fileName, line, QStringLiteral("a quoted text has no closing quote"));
+    fail(fileName, line, RegistryProblem::UnclosedQuote);
 }
 
 void skipBlanks(const QString &s, qsizetype &pos)
@@ -203,8 +203,7 @@ QByteArray parseHexList(const QString &list, const QString &fileName, int line)
             break; // a trailing comma
         std::uint32_t byte = 0;
         if (!parseHexNumber(item, 2, byte))
-            fail(fileName, line,
-                 QStringLiteral("\"%1\" is not a hex byte").arg(ShownInMessage(item)));
+            fail(fileName, line, RegistryProblem::NotAHexByte, item);
         out.append(static_cast<char>(byte));
     }
     return out;
@@ -252,7 +251,7 @@ class Parser
             utf16Texts_ = true;
         else
             fail(fileName_, static_cast<int>(i < lines_.size() ? i + 1 : 1),
-                 QStringLiteral("the file does not start with \"%1\"").arg(kHeader4));
+                 RegistryProblem::NoHeader);
         for (++i; i < lines_.size(); ++i) {
             const QString line = lines_[i].trimmed();
             const int number = static_cast<int>(i + 1);
@@ -263,7 +262,7 @@ class Parser
             else if (line.startsWith(u'"') || line.startsWith(u'@'))
                 valueLine(line, i);
             else
-                fail(fileName_, number, QStringLiteral("neither a key nor a value"));
+                fail(fileName_, number, RegistryProblem::NeitherKeyNorValue);
         }
         return std::move(keys_);
     }
@@ -272,13 +271,12 @@ class Parser
     void keyLine(const QString &line, int number)
     {
         if (!line.endsWith(u']'))
-            fail(fileName_, number, QStringLiteral("a key line has no closing \"]\""));
+            fail(fileName_, number, RegistryProblem::KeyNotClosed);
         const QString path = line.mid(1, line.size() - 2);
         if (path.startsWith(u'-'))
-            fail(fileName_, number, QStringLiteral("deleting a key is not supported here"));
+            fail(fileName_, number, RegistryProblem::DeletesKey);
         if (path.isEmpty() || path.split(u'\\').contains(QString()))
-            fail(fileName_, number,
-                 QStringLiteral("\"%1\" is not a key path").arg(ShownInMessage(path)));
+            fail(fileName_, number, RegistryProblem::NotAKeyPath, path);
         // Indexed by the folded spelling, so a file reads in time linear in its
         // keys and values.
         const auto [at, added] =
@@ -295,7 +293,7 @@ class Parser
     {
         const int number = static_cast<int>(i + 1);
         if (current_ < 0)
-            fail(fileName_, number, QStringLiteral("a value before any key"));
+            fail(fileName_, number, RegistryProblem::ValueBeforeKey);
         RegValue value;
         qsizetype pos = 0;
         if (line[0] == u'@')
@@ -304,7 +302,7 @@ class Parser
             value.name = parseQuoted(line, pos, fileName_, number);
         skipBlanks(line, pos);
         if (pos >= line.size() || line[pos] != u'=')
-            fail(fileName_, number, QStringLiteral("\"=\" expected after the value name"));
+            fail(fileName_, number, RegistryProblem::NoEquals);
         ++pos;
         skipBlanks(line, pos);
         const QString data = line.mid(pos);
@@ -312,13 +310,13 @@ class Parser
             qsizetype p = 0;
             const QString text = parseQuoted(data, p, fileName_, number);
             if (!data.mid(p).trimmed().isEmpty())
-                fail(fileName_, number, QStringLiteral("text after the closing quote"));
+                fail(fileName_, number, RegistryProblem::TextAfterQuote);
             value.type = regtype::REG_SZ;
             value.data = regTextData(text);
         } else if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
             std::uint32_t number32 = 0;
             if (!parseHexNumber(QStringView(data).mid(6).trimmed(), 8, number32))
-                fail(fileName_, number, QStringLiteral("a dword needs 1 to 8 hex digits"));
+                fail(fileName_, number, RegistryProblem::BadDword);
             value.type = regtype::REG_DWORD;
             value.data.resize(4);
             for (int b = 0; b < 4; ++b)
@@ -326,9 +324,9 @@ class Parser
         } else if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
             hexValue(data, i, value);
         } else if (data == QLatin1String("-")) {
-            fail(fileName_, number, QStringLiteral("deleting a value is not supported here"));
+            fail(fileName_, number, RegistryProblem::DeletesValue);
         } else {
-            fail(fileName_, number, QStringLiteral("unknown kind of value data"));
+            fail(fileName_, number, RegistryProblem::UnknownData);
         }
         RegKey &key = keys_[static_cast<size_t>(current_)];
         auto &names = valueIndex_[static_cast<size_t>(current_)];
@@ -352,25 +350,25 @@ class Parser
             std::uint32_t type = 0;
             if (close < 0 ||
                 !parseHexNumber(QStringView(data).mid(pos + 1, close - pos - 1), 8, type))
-                fail(fileName_, number, QStringLiteral("hex(type) expected"));
+                fail(fileName_, number, RegistryProblem::BadHexType);
             value.type = type;
             pos = close + 1;
         }
         if (pos >= data.size() || data[pos] != u':')
-            fail(fileName_, number, QStringLiteral("\":\" expected after hex"));
+            fail(fileName_, number, RegistryProblem::NoHexColon);
         QString list = trimmedRight(data.mid(pos + 1));
         while (list.endsWith(u'\\')) {
             list.chop(1);
             // A cut-off file ends in a continuation with nothing after it.
             if (++i >= lines_.size() || lines_[i].trimmed().isEmpty())
-                fail(fileName_, number, QStringLiteral("the hex list breaks off after \"\\\""));
+                fail(fileName_, number, RegistryProblem::HexListBreaksOff);
             list += lines_[i].trimmed();
         }
         value.data = parseHexList(list, fileName_, number);
         if (utf16Texts_ && isTextType(value.type)) {
             const std::optional<QByteArray> utf8 = utf16ToUtf8(value.data);
             if (!utf8)
-                fail(fileName_, number, QStringLiteral("the text has an unpaired surrogate"));
+                fail(fileName_, number, RegistryProblem::TextUnpairedSurrogate);
             value.data = *utf8;
         }
     }
@@ -579,24 +577,20 @@ RegistryTree RegistryTree::fromKeys(std::vector<RegKey> keys)
 
 namespace
 {
-QString errorText(const QString &fileName, int line, const QString &problem)
+std::string logText(const QString &fileName, int line, RegistryProblem problem)
 {
-    const QString way =
-        QStringLiteral(". The file was left untouched; renaming or removing it starts afresh with "
-                       "default settings.");
-    if (line > 0)
-        return QStringLiteral("Settings file \"%1\", line %2: %3")
-                   .arg(ShownInMessage(fileName))
-                   .arg(line)
-                   .arg(problem) +
-               way;
-    return QStringLiteral("Settings file \"%1\": %2").arg(ShownInMessage(fileName), problem) + way;
+    return QStringLiteral("%1:%2: registry file problem %3")
+        .arg(ShownInMessage(fileName))
+        .arg(line)
+        .arg(static_cast<int>(problem))
+        .toStdString();
 }
 } // namespace
 
-RegistryFileError::RegistryFileError(const QString &fileName, int line, const QString &problem)
-    : std::runtime_error(errorText(fileName, line, problem).toStdString()), fileName_(fileName),
-      line_(line), problem_(problem)
+RegistryFileError::RegistryFileError(const QString &fileName, int line, RegistryProblem problem,
+                                     const QString &detail, int systemError)
+    : ERegistryException(logText(fileName, line, problem)), fileName_(fileName), line_(line),
+      problem_(problem), detail_(detail), systemError_(systemError)
 {
 }
 
@@ -628,14 +622,12 @@ RegistryTree loadRegistryFile(const QString &fileName)
         // No file yet is an empty store; a link that leads nowhere is not.
         if (read.error == ENOENT && !QFileInfo(fileName).isSymLink())
             return {};
-        fail(fileName, 0,
-             QStringLiteral("cannot be read: %1")
-                 .arg(QString::fromLocal8Bit(std::strerror(read.error))));
+        throw RegistryFileError(fileName, 0, RegistryProblem::CannotRead, {}, read.error);
     case SmallFileRead::Failure::NotRegular:
-        fail(fileName, 0, QStringLiteral("cannot be read: not a regular file"));
+        fail(fileName, 0, RegistryProblem::NotARegularFile);
     }
     if (read.bytes.size() > kMaxRegistryFileSize)
-        fail(fileName, 0, QStringLiteral("is too large to be a settings file"));
+        fail(fileName, 0, RegistryProblem::TooLarge);
     return parseRegistryText(read.bytes, fileName);
 }
 

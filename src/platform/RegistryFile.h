@@ -91,21 +91,65 @@ class RegistryTree
     std::vector<RegKey> keys_;
 };
 
-// The file could not be read or does not hold a registry export. `line` is the
-// 1-based line of the fault, or 0 when the fault is not in one line (unreadable
-// file, broken encoding of the whole text).
-class RegistryFileError : public std::runtime_error
+// The registry's error: what the store's operations raise (platform/Registry.h
+// gives their messages, which are the class library's own).
+class ERegistryException : public std::runtime_error
 {
   public:
-    RegistryFileError(const QString &fileName, int line, const QString &problem);
+    using std::runtime_error::runtime_error;
+};
+
+// What is wrong with a settings file, as data; the texts layer words it.
+enum class RegistryProblem {
+    CannotRead,            // the system refused: systemError
+    NotARegularFile,       // a folder, a FIFO, a device or a socket
+    TooLarge,              // over kMaxRegistryFileSize
+    OddUtf16Length,        // a UTF-16 file of an odd number of bytes
+    UnpairedSurrogate,     // the UTF-16 text has an unpaired surrogate
+    NotUtf8,               // the text is not valid UTF-8
+    NoHeader,              // the file does not start with "REGEDIT4" (or the 5.00 header)
+    NeitherKeyNorValue,    // a line that is no comment, key or value
+    KeyNotClosed,          // a key line without its closing "]"
+    DeletesKey,            // "[-key]"
+    NotAKeyPath,           // an empty key path or one with an empty part: detail
+    ValueBeforeKey,        // a value line before the first key
+    NoEquals,              // no "=" after the value name
+    UnknownEscape,         // a "\" in a quoted text followed by neither "\" nor '"'
+    UnclosedQuote,         // a quoted text without its closing quote
+    TextAfterQuote,        // more after a string value's closing quote
+    BadDword,              // "dword:" without 1 to 8 hex digits
+    DeletesValue,          // "name"=-
+    UnknownData,           // value data of no kind known
+    BadHexType,            // "hex(" without a type in hex and ")"
+    NoHexColon,            // no ":" after "hex" or "hex(type)"
+    HexListBreaksOff,      // a hex list continued with "\" at the end of the file
+    NotAHexByte,           // an item of a hex list that is no hex byte: detail
+    TextUnpairedSurrogate, // a text value of a 5.00 file with an unpaired surrogate
+};
+
+// The file could not be read or does not hold a registry export. `line` is the
+// 1-based line of the fault, or 0 when the fault is not in one line (unreadable
+// file, broken encoding of the whole text). what() gives the file, the line and
+// the problem's number, for a log; the technician's words are the texts layer's.
+class RegistryFileError : public ERegistryException
+{
+  public:
+    RegistryFileError(const QString &fileName, int line, RegistryProblem problem,
+                      const QString &detail = {}, int systemError = 0);
     const QString &fileName() const { return fileName_; }
     int line() const { return line_; }
-    const QString &problem() const { return problem_; }
+    RegistryProblem problem() const { return problem_; }
+    // What the problem names from the file (NotAKeyPath, NotAHexByte), as it
+    // stood there.
+    const QString &detail() const { return detail_; }
+    int systemError() const { return systemError_; }
 
   private:
     QString fileName_;
     int line_;
-    QString problem_;
+    RegistryProblem problem_;
+    QString detail_;
+    int systemError_;
 };
 
 // Parses a "REGEDIT4" file (UTF-8, with or without BOM) or a "Windows Registry

@@ -1,6 +1,7 @@
 #include "texts/CliTexts.h"
 
 #include "texts/PortTexts.h"
+#include "texts/SystemTexts.h"
 
 #include <QCoreApplication>
 
@@ -107,11 +108,11 @@ QString CannotWriteFile(const QString &file, bool isFolder)
         .arg(file);
 }
 
-QString TraceNotOpened(const QString &file, const QString &reason)
+QString TraceNotOpened(const QString &file, int systemError)
 {
     //: %1: the trace file; %2: the system's reason
     return QCoreApplication::translate("CliTexts", "%1: cannot open the file: %2")
-        .arg(file, reason);
+        .arg(file, SystemErrorText(systemError));
 }
 
 QString TraceIncomplete(const QString &file)

@@ -32,7 +32,7 @@ QString GateRowsNeedGate();
 // that does not exist.
 QString CannotWriteFile(const QString &file, bool isFolder);
 // The trace file did not open (the system's reason), or was not written whole.
-QString TraceNotOpened(const QString &file, const QString &reason);
+QString TraceNotOpened(const QString &file, int systemError);
 QString TraceIncomplete(const QString &file);
 // No --port and no port stored by the window.
 QString NoPortChosen();

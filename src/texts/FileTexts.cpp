@@ -3,20 +3,20 @@
 
 #include "texts/FileTexts.h"
 
+#include "texts/SystemTexts.h"
 #include "texts/Texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
 #include <cerrno>
-#include <cstring>
 
 namespace
 {
 
 QString systemReason(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return SystemErrorText(error);
 }
 
 QString fileWhere(const QString &name, int line)

@@ -1,10 +1,9 @@
 #include "texts/PortTexts.h"
 
 #include "platform/NetLine.h"
+#include "texts/SystemTexts.h"
 
 #include <QCoreApplication>
-
-#include <cstring>
 
 namespace
 {
@@ -59,7 +58,7 @@ QString lockProblemText(const PortFailure &f)
     }
     //: %1 is the lock folder, %2 the system's reason
     return QCoreApplication::translate("PortTexts", "the lock folder %1: %2")
-        .arg(f.lockFolder, f.systemMessage);
+        .arg(f.lockFolder, SystemErrorText(f.systemError));
 }
 
 QString netOpenText(const PortFailure &f)
@@ -100,7 +99,7 @@ QString netOpenText(const PortFailure &f)
         break;
     }
     // The system's own reason after the address.
-    return QStringLiteral("%1: %2").arg(f.endpoint, f.systemMessage);
+    return QStringLiteral("%1: %2").arg(f.endpoint, SystemErrorText(f.systemError));
 }
 
 } // namespace
@@ -183,7 +182,7 @@ QString PortFailureText(const PortFailure &f)
     case K::NotSerial:
         return QCoreApplication::translate("PortTexts", "not a serial device");
     case K::System:
-        return QString::fromLocal8Bit(std::strerror(f.systemError));
+        return SystemErrorText(f.systemError);
     case K::Busy:
         return busyText(f);
     case K::NoPermission:
@@ -222,7 +221,7 @@ QString PortLinkFailureText(const PortLinkResult &r)
     case PortLinkResult::Kind::System:
         break;
     }
-    return QString::fromLocal8Bit(std::strerror(r.error));
+    return SystemErrorText(r.error);
 }
 
 QString CommandNotSentText(std::uint8_t command)

@@ -1,6 +1,7 @@
 #include "texts/SiteTexts.h"
 
 #include "texts/FileTexts.h"
+#include "texts/SystemTexts.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -54,12 +55,12 @@ QString SiteTexts::fault(const SiteFileError &e)
     switch (e.kind) {
     case K::CannotRead:
         //: %1: the system's reason
-        return tr("cannot be read: %1").arg(detail);
+        return tr("cannot be read: %1").arg(SystemErrorText(e.systemError));
     case K::NotAFile:
         return NotAFileReason();
     case K::CannotWrite:
         //: %1: the system's reason
-        return tr("cannot be written: %1").arg(detail);
+        return tr("cannot be written: %1").arg(SystemErrorText(e.systemError));
     case K::TooLarge:
         //: %1: the limit in KiB
         return tr("too large for a site file (over %1 KiB)")

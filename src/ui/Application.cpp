@@ -1,5 +1,6 @@
 #include "ui/Application.h"
 
+#include "texts/StoreTexts.h"
 #include "ui/Messages.h"
 
 #include <QFont>
@@ -12,7 +13,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        ShowException(QString::fromUtf8(e.what()));
+        ShowException(ExceptionText(e));
     }
     return false;
 }

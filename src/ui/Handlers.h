@@ -3,6 +3,7 @@
 // windows connect runs inside Guarded, which shows the exception's message in the
 // error box and lets the program go on.
 
+#include "texts/StoreTexts.h"
 #include "ui/Messages.h"
 
 #include <QString>
@@ -15,7 +16,7 @@ template <class F> auto Guarded(F &&handler)
         try {
             h();
         } catch (const std::exception &e) {
-            ShowException(QString::fromUtf8(e.what()));
+            ShowException(ExceptionText(e));
         }
     };
 }

@@ -2,6 +2,7 @@
 
 #include "controller/Serialport.h"
 #include "controller/SiteFile.h"
+#include "texts/StoreTexts.h"
 #include "ui/LineSettingsDialog.h"
 #include "ui/Messages.h"
 #include "ui/ParameterFiles.h"
@@ -22,7 +23,7 @@ template <class F> void runCreationHandler(F &&handler)
     try {
         handler();
     } catch (const std::exception &e) {
-        ShowException(QString::fromUtf8(e.what()));
+        ShowException(ExceptionText(e));
     }
 }
 

@@ -3,12 +3,14 @@
 // said in it, word for word; the JSON is the same in both.
 
 #include "TestEnv.h"
+#include "TurnstileSim.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <ostream>
 
 // Readable failures: QString as its text (defined beside the other tool tests).
@@ -235,13 +237,24 @@ TEST_F(CliLanguage, AnUnknownLanguageIsAUsageErrorInTheLocales)
               "morvalin-cli: --lang needs a language: ru or en\nTry 'morvalin-cli --help'.\n");
 }
 
+// The C library's messages follow LC_MESSAGES too: with a Russian locale
+// installed (scripts/install-deps generates ru_RU.UTF-8) its strerror is
+// Russian, and a reason taken from it would change the document.
 TEST_F(CliLanguage, JsonIsTheSameInEveryLanguage)
 {
+    const locale_t russianMessages = newlocale(LC_MESSAGES_MASK, "ru_RU.UTF-8", nullptr);
+    ASSERT_NE(russianMessages, locale_t(nullptr))
+        << "the locale ru_RU.UTF-8 is not generated (scripts/install-deps generates it)";
+    freelocale(russianMessages);
     config->linkPort(QStringLiteral("COM2"), config->path() + QStringLiteral("/nothing"));
     // A port whose state and detail are the program's own words, not the system's.
     config->linkPort(QStringLiteral("COM3"), QStringLiteral("/dev/null"));
+    sim::TurnstileSim controller;
+    config->linkPort(QStringLiteral("COM4"), QString::fromStdString(controller.slavePath()));
+    const QString missing = config->path() + QStringLiteral("/nothing");
     for (const QStringList &args :
-         {QStringList{"--json", "ports"}, QStringList{"--json", "--port", "COM2", "read"}}) {
+         {QStringList{"--json", "ports"}, QStringList{"--json", "--port", "COM2", "read"},
+          QStringList{"--json", "--port", "COM4", "read"}}) {
         const Output english = runWith({"LANG=C"}, args);
         const Output russian = runWith({"LANG=ru_RU.UTF-8"}, args);
         EXPECT_FALSE(english.out.isEmpty());
@@ -250,16 +263,31 @@ TEST_F(CliLanguage, JsonIsTheSameInEveryLanguage)
                 "{\"name\":\"COM3\",\"target\":\"/dev/null\",\"state\":\"not a terminal\","
                 "\"detail\":\"not a serial device\"}"))
                 << english.out.toStdString();
+            EXPECT_TRUE(english.out.contains("{\"name\":\"COM2\",\"target\":\"" + missing +
+                                             "\",\"state\":\"missing\",\"detail\":\"No such file "
+                                             "or directory\",\"errno\":\"ENOENT\"}"))
+                << english.out.toStdString();
         }
         EXPECT_EQ(russian.out, english.out) << args.join(u' ').toStdString();
         EXPECT_EQ(russian.status, english.status);
         // The person reading standard error is told in their language.
-        if (english.status == 3) {
-            EXPECT_TRUE(english.err.startsWith("Port COM2 not open: "))
-                << english.err.toStdString();
-            EXPECT_TRUE(russian.err.startsWith("Порт COM2 не открыт: "))
-                << russian.err.toStdString();
-            EXPECT_TRUE(english.out.contains("\"error\":\"Port COM2 not open: "))
+        if (args.contains(u"COM2")) {
+            EXPECT_EQ(english.status, 3);
+            EXPECT_EQ(english.err, "Port COM2 not open: the device " + missing +
+                                       " is missing (No such file or directory)\n");
+            EXPECT_EQ(russian.err, "Порт COM2 не открыт: устройство " + missing +
+                                       " отсутствует (Нет такого файла или каталога)\n");
+            EXPECT_TRUE(english.out.endsWith("\"error\":\"Port COM2 not open: the device " +
+                                             missing +
+                                             " is missing (No such file or directory)\","
+                                             "\"errno\":\"ENOENT\"}\n"))
+                << english.out.toStdString();
+        }
+        if (args.contains(u"COM4")) {
+            EXPECT_EQ(english.status, 0) << english.err.toStdString();
+            EXPECT_TRUE(english.out.startsWith("{\"port\":\"COM4\",\"device\":\"" +
+                                               QString::fromStdString(controller.slavePath()) +
+                                               "\",\"ok\":true,\"rows\":[{\"row\":0,"))
                 << english.out.toStdString();
         }
     }

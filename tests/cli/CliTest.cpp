@@ -418,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"verify", "%1/none.mvp"},
                     2,
                     // The reason is the C library's, in the C locale's words.
-                    "Файл \"%1/none.mvp\": не удаётся прочитать: No such file or directory\n",
+                    "Файл \"%1/none.mvp\": не удаётся прочитать: Нет такого файла или каталога\n",
                     {}},
         FailureCase{"OutputIntoNoFolder",
                     [](sim::TurnstileSim &, const QString &) {},
@@ -448,7 +448,7 @@ TEST_F(CliTest, MissingPortIsStatusThreeWithTheDevice)
     const ToolRun r = run({"--port", "COM2", "angle"});
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, QStringLiteral("Порт COM2 не открыт: устройство %1/no-such-device "
-                                    "отсутствует (No such file or directory)\n")
+                                    "отсутствует (Нет такого файла или каталога)\n")
                          .arg(config->path()));
 }
 
@@ -517,7 +517,7 @@ TEST_F(CliTest, PortsListsTheLinksAndLeavesThemOpenable)
     EXPECT_EQ(l[0],
               QStringLiteral("COM1 -> %1  доступен").arg(QString::fromStdString(sim.slavePath())));
     EXPECT_EQ(l[1], QStringLiteral(
-                        "COM2 -> %1/no-such-device  нет устройства (No such file or directory)")
+                        "COM2 -> %1/no-such-device  нет устройства (Нет такого файла или каталога)")
                         .arg(config->path()));
     EXPECT_EQ(l[9],
               QStringLiteral("COM12 -> /dev/null  не терминал (это не последовательный порт)"));

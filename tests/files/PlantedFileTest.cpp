@@ -10,6 +10,7 @@
 #include "platform/SmallFile.h"
 #include "texts/FileTexts.h"
 #include "texts/SiteTexts.h"
+#include "texts/StoreTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      loadRegistryFile(path);
                                      return QStringLiteral("read");
                                  } catch (const RegistryFileError &e) {
-                                     return QString::fromLocal8Bit(e.what());
+                                     return RegistryFileErrorText(e);
                                  }
                              }},
                       Reader{"AnyFile", "folders",

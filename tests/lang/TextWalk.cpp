@@ -29,7 +29,6 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
-#include <cstring>
 
 #ifndef MORVALIN_SOURCE_DIR
 #error "MORVALIN_SOURCE_DIR names the source tree, for the designed .ui files"
@@ -270,6 +269,8 @@ const QList<QRegularExpression> &allowedLatin()
     static const QList<QRegularExpression> list = {
         // The programs' own names.
         QRegularExpression(QStringLiteral(R"(\b[Mm]orvalin(-cli|-sim)?\b)")),
+        // An encoding whose name would otherwise read as a byte in hex.
+        QRegularExpression(QStringLiteral(R"(\bUTF-16\b)")),
         // Port names, as the controller's papers and the port dialog name them.
         QRegularExpression(QStringLiteral(R"(\bCOM\d+\b)")),
         // Network addresses and paths (devices, folders) are typed as they are.
@@ -310,6 +311,9 @@ const QList<QRegularExpression> &allowedLatin()
             QStringLiteral(R"re(\b(name|template|port|baud|gate|note)\b|"(yes|no)")re")),
         // Encodings and document formats that have no Russian name.
         QRegularExpression(QStringLiteral(R"(\bUTF-8\b|\bPDF\b|\bHTML\b)")),
+        // The settings file's header and its words for kinds of value, typed as
+        // the file has them.
+        QRegularExpression(QStringLiteral(R"(\bREGEDIT4\b|\bdword\b|\bhex(\(type\))?)")),
         // Programs and packages the technician meets by these names: Qt and its
         // Debian translations, its platform plugins, udev, and the one command
         // that joins a group; the environment variables that name folders.
@@ -368,19 +372,6 @@ bool IsDesignedText(const QString &text)
 QString WithoutAllowedLatin(const QString &text)
 {
     QString rest = text;
-    // The system's own reasons (strerror) are in the system's language, which
-    // follows the C library's locale and messages, not the program's.
-    static const QStringList systemWords = [] {
-        QStringList words;
-        for (int e = 1; e < 134; ++e)
-            words << QString::fromLocal8Bit(std::strerror(e));
-        // The longest first, so that no shorter one cuts into it.
-        std::sort(words.begin(), words.end(),
-                  [](const QString &a, const QString &b) { return a.size() > b.size(); });
-        return words;
-    }();
-    for (const QString &words : systemWords)
-        rest.remove(words);
     for (const QRegularExpression &allowed : allowedLatin())
         rest.replace(allowed, QStringLiteral(" "));
     return rest;

@@ -2,8 +2,8 @@
 // with its time limits, hang-up, and the held configuration.
 #include "controller/Serialport.h"
 #include "controller/Protocol.h"
-#include "platform/CustomRate.h"
 #include "platform/PortDevice.h"
+#include "platform/linux/CustomRate.h"
 #include "ui/LineSettingsDialog.h"
 
 #include "PtyPair.h"

@@ -3,6 +3,7 @@
 
 #include "StoreFiles.h"
 #include "TestEnv.h"
+#include "texts/StoreTexts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -203,10 +204,13 @@ TEST(RegistryText, ReadsAWindows500ExportInUtf8)
     expectWindows500Values(parseRegistryText(windows500Text().toUtf8(), "exported.reg"));
 }
 
+using P = RegistryProblem;
+
 struct BadText {
     const char *what;
     QByteArray text;
     int line;
+    RegistryProblem problem;
     friend void PrintTo(const BadText &c, std::ostream *os) { *os << c.what; }
 };
 
@@ -221,9 +225,10 @@ TEST_P(RegistryTextErrors, NameTheFileAndTheLine)
         parseRegistryText(c.text, "/cfg/registry.reg");
         FAIL() << "parsed: " << c.what;
     } catch (const RegistryFileError &e) {
-        EXPECT_EQ(e.line(), c.line) << e.what();
+        const std::string message = RegistryFileErrorText(e).toStdString();
+        EXPECT_EQ(e.line(), c.line) << message;
+        EXPECT_EQ(e.problem(), c.problem) << message;
         EXPECT_EQ(e.fileName(), "/cfg/registry.reg");
-        const std::string message = e.what();
         EXPECT_NE(message.find("/cfg/registry.reg"), std::string::npos) << message;
         if (c.line > 0) {
             EXPECT_NE(message.find("line " + std::to_string(c.line)), std::string::npos) << message;
@@ -249,43 +254,50 @@ const QString kLoneHigh = QString(QChar(0xDA00));
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryTextErrors,
     ::testing::Values(
-        BadText{"empty file", "", 1}, BadText{"no header", "[HKEY_CURRENT_USER\\A]\n", 1},
-        BadText{"other header", "REGEDIT5\n", 1},
-        BadText{"value before a key", "REGEDIT4\n\"x\"=\"y\"\n", 2},
-        BadText{"unclosed key", "REGEDIT4\n\n[HKEY_CURRENT_USER\\A\n", 3},
-        BadText{"empty key path component", "REGEDIT4\n[HKEY_CURRENT_USER\\\\A]\n", 2},
-        BadText{"key deletion", "REGEDIT4\n[-HKEY_CURRENT_USER\\A]\n", 2},
-        BadText{"value deletion", kKey + "\"x\"=-\n", 4},
-        BadText{"unterminated string", kKey + "\"x\"=\"abc\n", 4},
-        BadText{"unknown escape", kKey + "\"x\"=\"a\\nb\"\n", 4},
-        BadText{"text after the string", kKey + "\"x\"=\"a\" junk\n", 4},
-        BadText{"dword too long", kKey + "\"x\"=dword:123456789\n", 4},
-        BadText{"dword not hex", kKey + "\"x\"=dword:12g4\n", 4},
-        BadText{"bad hex byte", kKey + "\"x\"=hex:00,zz\n", 4},
-        BadText{"three-digit hex byte", kKey + "\"x\"=hex:100\n", 4},
-        BadText{"bad hex type", kKey + "\"x\"=hex(q):00\n", 4},
-        BadText{"missing =", kKey + "\"x\" dword:1\n", 4},
-        BadText{"unknown data", kKey + "\"x\"=qword:1\n", 4},
-        BadText{"neither key nor value", kKey + "\n\nPort=COM1\n", 6},
-        BadText{"continuation past the end", kKey + "\"x\"=hex:00,\\\n", 4},
-        BadText{"bad byte on a continuation line", kKey + "\"x\"=hex:00,\\\n  01,xx\n", 4},
-        BadText{"invalid UTF-8", kKey + "\"x\"=\"\xC3\x28\"\n", 4},
-        BadText{"odd UTF-16", QByteArray("\xFF\xFE\x41", 3), 0},
+        BadText{"empty file", "", 1, P::NoHeader},
+        BadText{"no header", "[HKEY_CURRENT_USER\\A]\n", 1, P::NoHeader},
+        BadText{"other header", "REGEDIT5\n", 1, P::NoHeader},
+        BadText{"value before a key", "REGEDIT4\n\"x\"=\"y\"\n", 2, P::ValueBeforeKey},
+        BadText{"unclosed key", "REGEDIT4\n\n[HKEY_CURRENT_USER\\A\n", 3, P::KeyNotClosed},
+        BadText{"empty key path component", "REGEDIT4\n[HKEY_CURRENT_USER\\\\A]\n", 2,
+                P::NotAKeyPath},
+        BadText{"key deletion", "REGEDIT4\n[-HKEY_CURRENT_USER\\A]\n", 2, P::DeletesKey},
+        BadText{"value deletion", kKey + "\"x\"=-\n", 4, P::DeletesValue},
+        BadText{"unterminated string", kKey + "\"x\"=\"abc\n", 4, P::UnclosedQuote},
+        BadText{"unknown escape", kKey + "\"x\"=\"a\\nb\"\n", 4, P::UnknownEscape},
+        BadText{"text after the string", kKey + "\"x\"=\"a\" junk\n", 4, P::TextAfterQuote},
+        BadText{"dword too long", kKey + "\"x\"=dword:123456789\n", 4, P::BadDword},
+        BadText{"dword not hex", kKey + "\"x\"=dword:12g4\n", 4, P::BadDword},
+        BadText{"bad hex byte", kKey + "\"x\"=hex:00,zz\n", 4, P::NotAHexByte},
+        BadText{"three-digit hex byte", kKey + "\"x\"=hex:100\n", 4, P::NotAHexByte},
+        BadText{"bad hex type", kKey + "\"x\"=hex(q):00\n", 4, P::BadHexType},
+        BadText{"missing =", kKey + "\"x\" dword:1\n", 4, P::NoEquals},
+        BadText{"unknown data", kKey + "\"x\"=qword:1\n", 4, P::UnknownData},
+        BadText{"neither key nor value", kKey + "\n\nPort=COM1\n", 6, P::NeitherKeyNorValue},
+        BadText{"continuation past the end", kKey + "\"x\"=hex:00,\\\n", 4, P::HexListBreaksOff},
+        BadText{"bad byte on a continuation line", kKey + "\"x\"=hex:00,\\\n  01,xx\n", 4,
+                P::NotAHexByte},
+        BadText{"invalid UTF-8", kKey + "\"x\"=\"\xC3\x28\"\n", 4, P::NotUtf8},
+        BadText{"odd UTF-16", QByteArray("\xFF\xFE\x41", 3), 0, P::OddUtf16Length},
         // A character cut by a line break or by the end, and forms that are no
         // character: refused on their own line.
-        BadText{"UTF-8 cut by a line break", "REGEDIT4\n[K]\n; caf\xC3\n", 3},
-        BadText{"UTF-8 cut by the end", "REGEDIT4\n[K]\n\"x\"=\"y\"\n\xC3", 4},
-        BadText{"UTF-8 cut inside a value", kKey + "\"x\"=\"\xE2\x82\"\n", 4},
-        BadText{"overlong UTF-8", kKey + "\"x\"=\"\xC0\xAF\"\n", 4},
-        BadText{"UTF-8 surrogate", kKey + "\"x\"=\"\xED\xA0\x80\"\n", 4},
-        BadText{"UTF-8 past U+10FFFF", kKey + "\"x\"=\"\xF4\x90\x80\x80\"\n", 4},
+        BadText{"UTF-8 cut by a line break", "REGEDIT4\n[K]\n; caf\xC3\n", 3, P::NotUtf8},
+        BadText{"UTF-8 cut by the end", "REGEDIT4\n[K]\n\"x\"=\"y\"\n\xC3", 4, P::NotUtf8},
+        BadText{"UTF-8 cut inside a value", kKey + "\"x\"=\"\xE2\x82\"\n", 4, P::NotUtf8},
+        BadText{"overlong UTF-8", kKey + "\"x\"=\"\xC0\xAF\"\n", 4, P::NotUtf8},
+        BadText{"UTF-8 surrogate", kKey + "\"x\"=\"\xED\xA0\x80\"\n", 4, P::NotUtf8},
+        BadText{"UTF-8 past U+10FFFF", kKey + "\"x\"=\"\xF4\x90\x80\x80\"\n", 4, P::NotUtf8},
         // Written back as UTF-8 an unpaired surrogate would become "?".
-        BadText{"UTF-16 lone surrogate in a key", utf16File(k500 + "[" + kLoneHigh + "]"), 2},
+        BadText{"UTF-16 lone surrogate in a key", utf16File(k500 + "[" + kLoneHigh + "]"), 2,
+                P::UnpairedSurrogate},
         BadText{"UTF-16 lone surrogate in a value name",
-                utf16File(k500 + "[K]\n\"a" + QChar(0xDC00) + "\"=\"y\"\n"), 3},
-        BadText{"UTF-16 lone surrogate at the end", utf16File(k500 + "[K]\n" + kLoneHigh), 3},
+                utf16File(k500 + "[K]\n\"a" + QChar(0xDC00) + "\"=\"y\"\n"), 3,
+                P::UnpairedSurrogate},
+        BadText{"UTF-16 lone surrogate at the end", utf16File(k500 + "[K]\n" + kLoneHigh), 3,
+                P::UnpairedSurrogate},
         BadText{"UTF-16 string data with a lone surrogate",
-                utf16File(k500 + "[K]\n\"x\"=hex(1):41,00,00,d8,00,00\n"), 3}),
+                utf16File(k500 + "[K]\n\"x\"=hex(1):41,00,00,d8,00,00\n"), 3,
+                P::TextUnpairedSurrogate}),
     [](const auto &info) {
         std::string name;
         for (const char c : std::string(info.param.what))
@@ -313,8 +325,9 @@ TEST(RegistryText, MessagesShowControlCharactersEscaped)
         parseRegistryText(kKey + QByteArray("\"x\"=hex:00,z\0z\n", 16), "/cfg/registry.reg");
         FAIL();
     } catch (const RegistryFileError &e) {
-        EXPECT_NE(std::string(e.what()).find("\"z\\x00z\" is not a hex byte"), std::string::npos)
-            << e.what();
+        EXPECT_EQ(e.problem(), RegistryProblem::NotAHexByte);
+        const std::string message = RegistryFileErrorText(e).toStdString();
+        EXPECT_NE(message.find("\"z\\x00z\" is not a hex byte"), std::string::npos) << message;
     }
 }
 
@@ -409,7 +422,8 @@ TEST(RegistryFile, AFileUpToTheSizeLimitReadsAndALargerOneIsRefused)
         loadRegistryFile(file);
         FAIL() << "a file past the limit was read";
     } catch (const RegistryFileError &e) {
-        EXPECT_EQ(e.problem(), "is too large to be a settings file");
+        EXPECT_EQ(e.problem(), RegistryProblem::TooLarge);
+        EXPECT_NE(RegistryFileErrorText(e).indexOf("is too large to be a settings file"), -1);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "TestEnv.h"
 #include "controller/Serialport.h"
 #include "platform/Registry.h"
+#include "texts/StoreTexts.h"
 
 #include <QDir>
 
@@ -579,7 +580,8 @@ TEST_F(SettingsStore, ACorruptFileRaisesWithFileAndLineAndIsNeverOverwritten)
             op();
             ADD_FAILURE() << "a corrupt store was accepted";
         } catch (const ERegistryException &e) {
-            EXPECT_NE(std::string(e.what()).find(where), std::string::npos) << e.what();
+            const std::string message = ExceptionText(e).toStdString();
+            EXPECT_NE(message.find(where), std::string::npos) << message;
         }
         EXPECT_EQ(text(), corrupt);
     }

@@ -1,6 +1,6 @@
 // The DCB as termios, as a pure function: every row starts from attributes full
 // of stale flags, so that a flag the mapping forgets to clear shows.
-#include "platform/TermiosMap.h"
+#include "platform/linux/TermiosMap.h"
 
 #include <gtest/gtest.h>
 

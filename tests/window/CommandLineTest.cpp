@@ -58,8 +58,10 @@ TEST_F(CommandLineTest, HelpAndVersionAnswerOnTheTerminalWithoutADisplay)
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: "))) << r.out.toStdString();
         EXPECT_TRUE(r.out.contains(QStringLiteral("--version"))) << r.out.toStdString();
-        // Qt's own options are taken, but are not this program's to explain.
-        EXPECT_FALSE(r.out.contains(QStringLiteral("platform"))) << r.out.toStdString();
+        // Qt's own options are taken, but are not this program's to explain
+        // (below the usage line, which names the program's own path).
+        EXPECT_FALSE(r.out.section(QLatin1Char('\n'), 1).contains(QStringLiteral("platform")))
+            << r.out.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }
     const ProgramRun v = run({QStringLiteral("--version")});

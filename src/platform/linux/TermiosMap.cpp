@@ -1,4 +1,4 @@
-#include "platform/TermiosMap.h"
+#include "platform/linux/TermiosMap.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "platform/PortLine.h"
 
-#include "platform/CustomRate.h"
 #include "platform/Deadline.h"
 #include "platform/PortDevice.h"
-#include "platform/TermiosMap.h"
+#include "platform/linux/CustomRate.h"
+#include "platform/linux/TermiosMap.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/CustomRate.h"
+#include "platform/linux/CustomRate.h"
 
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
