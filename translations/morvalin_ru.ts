@@ -1365,6 +1365,28 @@ Apply values outside their ranges to the window? They reach the controller only 
         <extracomment>%1: the report file; %2: why it was not written</extracomment>
         <translation>%1: отчёт не записан: %2</translation>
     </message>
+    <message>
+        <source>no answer after &quot;M&quot;: the save is not confirmed</source>
+        <translation>нет ответа после &quot;M&quot;: сохранение не подтверждено</translation>
+    </message>
+    <message>
+        <source>an apply from %1 did not finish; rows %2 may have been written, none saved</source>
+        <extracomment>%1: when the apply began (local time); %2: its rows, e.g. &quot;04, 09&quot;</extracomment>
+        <translation>применение от %1 не завершилось; строки %2 могли быть записаны, ничего не сохранено</translation>
+    </message>
+    <message>
+        <source>values written from this computer are not saved to EEPROM</source>
+        <translation>значения, записанные с этого компьютера, не сохранены в EEPROM</translation>
+    </message>
+    <message>
+        <source>written and read back as written; the save is not confirmed</source>
+        <translation>записано и прочитано как записано; сохранение не подтверждено</translation>
+    </message>
+    <message>
+        <source>not known whether written: %1</source>
+        <extracomment>%1: rows whose write got no whole answer and could not be read back</extracomment>
+        <translation>неизвестно, записаны ли: %1</translation>
+    </message>
 </context>
 <context>
     <name>SiteEditDialog</name>
