@@ -91,7 +91,7 @@ VisitReportData SiteVisitReport(const Site &site, const std::vector<SiteTurnstil
             t.detail = detail(r);
         if (r.values.count() > 0)
             t.before = r.values;
-        if (r.command == SiteCommand::Apply && !r.dryRun && r.readComplete) {
+        if (apply && r.readComplete) {
             // What it holds now, also after a write that failed: the window's
             // report and this one say the same.
             t.after = ValuesAfter(r);

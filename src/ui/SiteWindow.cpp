@@ -2,6 +2,7 @@
 
 #include "controller/Verdict.h"
 #include "platform/NetPort.h"
+#include "report/SiteReport.h"
 #include "texts/FileTexts.h"
 #include "texts/PortTexts.h"
 #include "texts/SiteTexts.h"
@@ -37,8 +38,6 @@
 namespace
 {
 
-using Result = SiteWindow::TurnstileState::Result;
-
 // The rows' colours, as the visit report marks the same outcomes.
 const QColor kGood(0xD8, 0xF0, 0xD8);
 const QColor kWarn(0xFB, 0xEA, 0xC0);
@@ -54,43 +53,9 @@ QString rowCaption(int row)
     return row >= 0 && row < kRowCount ? QString::fromUtf8(kParameterRows[row].caption) : QString();
 }
 
-// The values read, with what was read back after the writes over them.
-VisitOutcome outcomeOf(Result result)
-{
-    switch (result) {
-    case Result::NotRead:
-    case Result::Waiting:
-    case Result::Running:
-    case Result::Stopped:
-        return VisitOutcome::NotRead;
-    case Result::PortNotOpen:
-        return VisitOutcome::PortNotOpen;
-    case Result::NoAnswer:
-    case Result::Refused:
-        return VisitOutcome::NoAnswer;
-    case Result::Matches:
-        return VisitOutcome::Matches;
-    case Result::Differs:
-        return VisitOutcome::Differs;
-    case Result::NoTemplate:
-        return VisitOutcome::NoTemplate;
-    case Result::Applied:
-        return VisitOutcome::Applied;
-    case Result::AppliedSaved:
-        return VisitOutcome::AppliedSaved;
-    case Result::WriteFailed:
-        return VisitOutcome::WriteFailed;
-    case Result::VerifyFailed:
-        return VisitOutcome::VerifyFailed;
-    case Result::SaveFailed:
-        return VisitOutcome::SaveFailed;
-    }
-    return VisitOutcome::NotRead;
-}
-
 } // namespace
 
-SiteWindow::SiteWindow(Site site, QWidget *parent) : QMainWindow(parent), site_(std::move(site))
+SiteWindow::SiteWindow(Site site, QWidget *parent) : QMainWindow(parent), session_(std::move(site))
 {
     setObjectName(QStringLiteral("SiteWindow"));
     // A window of its own, not a panel of the main window; it goes with it.
@@ -162,15 +127,12 @@ SiteWindow::SiteWindow(Site site, QWidget *parent) : QMainWindow(parent), site_(
     connect(stop_, &QPushButton::clicked, this, Guarded([this] { StopClick(); }));
     connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });
 
-    states_.resize(site_.turnstiles.size());
-    for (TurnstileState &s : states_)
-        s.link.state = PortStatusFacts::State::Closed;
     setTitle();
     fillTable();
     showStatus(tr("Nothing read yet."));
     updateButtons();
 
-    const int rows = std::clamp(static_cast<int>(site_.turnstiles.size()), 4, 20);
+    const int rows = std::clamp(static_cast<int>(session_.site().turnstiles.size()), 4, 20);
     resize(fontMetrics().averageCharWidth() * 120,
            table_->verticalHeader()->defaultSectionSize() * (rows + 1) +
                fontMetrics().height() * 9);
@@ -247,23 +209,23 @@ SiteWindow *SiteWindow::Open(const QString &path, QWidget *parent)
 void SiteWindow::setTitle()
 {
     //: the Site window's caption after "Morvalin: "; %1: the site's name
-    setWindowTitle(Msg::CaptionPrefix + tr("site %1").arg(site_.name));
+    setWindowTitle(Msg::CaptionPrefix + tr("site %1").arg(site().name));
     setAccessibleName(windowTitle());
     //: %1: the site file's path
-    QString head = tr("Site file: %1").arg(QDir::toNativeSeparators(site_.path));
+    QString head = tr("Site file: %1").arg(QDir::toNativeSeparators(site().path));
     head += QStringLiteral("\n");
-    head += site_.templateFile.isEmpty()
+    head += site().templateFile.isEmpty()
                 ? tr("No site template")
                 //: %1: the site's template file, as the site file names it
-                : tr("Template: %1").arg(QDir::toNativeSeparators(site_.templateFile));
+                : tr("Template: %1").arg(QDir::toNativeSeparators(site().templateFile));
     head += QStringLiteral(" · ");
-    head += tr("%n turnstile(s)", nullptr, static_cast<int>(site_.turnstiles.size()));
+    head += tr("%n turnstile(s)", nullptr, static_cast<int>(site().turnstiles.size()));
     header_->setText(head);
 }
 
 void SiteWindow::fillTable()
 {
-    table_->setRowCount(static_cast<int>(site_.turnstiles.size()));
+    table_->setRowCount(static_cast<int>(site().turnstiles.size()));
     for (int i = 0; i < table_->rowCount(); ++i) {
         for (int c = 0; c < ColumnCount; ++c) {
             if (!table_->item(i, c))
@@ -278,8 +240,9 @@ void SiteWindow::fillTable()
 
 QString SiteWindow::rowText(int index, Column column) const
 {
-    const SiteTurnstile &t = site_.turnstiles[index];
-    const TurnstileState &s = states_[index];
+    const SiteTurnstile &t = site().turnstiles[index];
+    const SiteTurnstileState &s = session_.state(index);
+    const int failedRow = s.verdict ? s.verdict->row : -1;
     switch (column) {
     case ColumnName:
         return t.name;
@@ -292,17 +255,17 @@ QString SiteWindow::rowText(int index, Column column) const
         return text + QStringLiteral(" · ") + tr("%1 8N1").arg(t.baud);
     }
     case ColumnLink:
-        return PortStateWords(s.link);
+        return PortStateWords(linkFacts(index));
     case ColumnLastRead:
         return s.lastRead.isValid() ? s.lastRead.toLocalTime().toString(QStringLiteral("HH:mm:ss"))
                                     : QString();
     case ColumnAgainst:
-        switch (s.result) {
-        case Result::NotRead:
+        switch (shown(index)) {
+        case Shown::NotRead:
             return tr("not read yet");
-        case Result::Waiting:
+        case Shown::Waiting:
             return tr("waiting for its line…");
-        case Result::Running:
+        case Shown::Running:
             switch (s.phase) {
             case SitePhase::Open:
                 return tr("opening the port…");
@@ -318,32 +281,32 @@ QString SiteWindow::rowText(int index, Column column) const
             default:
                 return tr("working…");
             }
-        case Result::Matches:
+        case Shown::Matches:
             return tr("matches");
-        case Result::Differs:
+        case Shown::Differs:
             return tr("%n row(s) differ", nullptr, static_cast<int>(s.differences.size()));
-        case Result::NoTemplate:
+        case Shown::NoTemplate:
             return tr("read; no template");
-        case Result::PortNotOpen:
+        case Shown::PortNotOpen:
             return tr("port not open");
-        case Result::NoAnswer:
+        case Shown::NoAnswer:
             return tr("no answer");
-        case Result::Refused:
+        case Shown::Refused:
             //: %1: the row number, e.g. 05
-            return tr("refused at row %1").arg(RowNumberText(s.failedRow));
-        case Result::Stopped:
+            return tr("refused at row %1").arg(RowNumberText(failedRow));
+        case Shown::Stopped:
             return tr("stopped");
-        case Result::Applied:
+        case Shown::Applied:
             return tr("applied");
-        case Result::AppliedSaved:
+        case Shown::AppliedSaved:
             return tr("applied and saved");
-        case Result::WriteFailed:
+        case Shown::WriteFailed:
             //: %1: the row number, e.g. 05
-            return tr("write failed at row %1").arg(RowNumberText(s.failedRow));
-        case Result::VerifyFailed:
+            return tr("write failed at row %1").arg(RowNumberText(failedRow));
+        case Shown::VerifyFailed:
             //: %1: the row number, e.g. 05
-            return tr("read back wrong at row %1; not saved").arg(RowNumberText(s.failedRow));
-        case Result::SaveFailed:
+            return tr("read back wrong at row %1; not saved").arg(RowNumberText(failedRow));
+        case Shown::SaveFailed:
             return tr("written and read back; not saved");
         }
         return QString();
@@ -357,7 +320,8 @@ QString SiteWindow::rowText(int index, Column column) const
 
 void SiteWindow::showRow(int index, bool whole)
 {
-    const TurnstileState &s = states_[index];
+    const SiteTurnstileState &s = session_.state(index);
+    const Shown result = shown(index);
     // A run changes the state columns only; the others are the site's.
     bool wraps = false;
     const auto show = [&](Column c) {
@@ -379,7 +343,7 @@ void SiteWindow::showRow(int index, bool whole)
 
     // The differing rows, or why, where the column has no room for them.
     QString why;
-    if (s.result == Result::Differs) {
+    if (result == Shown::Differs) {
         QStringList rows;
         for (const TemplateDifference &d : s.differences)
             //: a row that differs: %1 its number, %2 the value read, %3 the template's
@@ -387,35 +351,35 @@ void SiteWindow::showRow(int index, bool whole)
                         .arg(RowNumberText(d.row), d.value ? QString::number(*d.value) : QString(),
                              QString::number(d.templateValue));
         why = rows.join(QLatin1Char('\n'));
-    } else if (s.result == Result::PortNotOpen) {
-        why = s.link.reason;
-    } else if (s.failedRow >= 0) {
-        why = rowCaption(s.failedRow); // it begins with the row's number
+    } else if (result == Shown::PortNotOpen) {
+        why = linkFacts(index).reason;
+    } else if (s.verdict && s.verdict->row >= 0) {
+        why = rowCaption(s.verdict->row); // it begins with the row's number
     }
     table_->item(index, ColumnAgainst)->setToolTip(why);
-    QString linkTip = PortStateWords(s.link);
-    if (s.released)
+    QString linkTip = PortStateWords(linkFacts(index));
+    if (s.link == SiteTurnstileState::Link::Released)
         linkTip += QLatin1Char('\n') +
                    tr("Let go once its turnstile was done: the Site window holds no port "
                       "between runs.");
     table_->item(index, ColumnLink)->setToolTip(linkTip);
 
     QColor colour;
-    switch (s.result) {
-    case Result::Matches:
-    case Result::Applied:
-    case Result::AppliedSaved:
+    switch (result) {
+    case Shown::Matches:
+    case Shown::Applied:
+    case Shown::AppliedSaved:
         colour = kGood;
         break;
-    case Result::Differs:
+    case Shown::Differs:
         colour = kWarn;
         break;
-    case Result::PortNotOpen:
-    case Result::NoAnswer:
-    case Result::Refused:
-    case Result::WriteFailed:
-    case Result::VerifyFailed:
-    case Result::SaveFailed:
+    case Shown::PortNotOpen:
+    case Shown::NoAnswer:
+    case Shown::Refused:
+    case Shown::WriteFailed:
+    case Shown::VerifyFailed:
+    case Shown::SaveFailed:
         colour = kBad;
         break;
     default:
@@ -439,8 +403,8 @@ int SiteWindow::selectedTurnstile() const
 std::vector<int> SiteWindow::withTemplate() const
 {
     std::vector<int> out;
-    for (std::size_t i = 0; i < site_.turnstiles.size(); ++i) {
-        if (site_.turnstiles[i].templateSet)
+    for (std::size_t i = 0; i < site().turnstiles.size(); ++i) {
+        if (site().turnstiles[i].templateSet)
             out.push_back(static_cast<int>(i));
     }
     return out;
@@ -449,7 +413,7 @@ std::vector<int> SiteWindow::withTemplate() const
 void SiteWindow::updateButtons()
 {
     const bool idle = !run_;
-    const bool any = !site_.turnstiles.empty();
+    const bool any = !site().turnstiles.empty();
     const bool templates = !withTemplate().empty();
     readAll_->setEnabled(idle && any);
     check_->setEnabled(idle && templates);
@@ -464,21 +428,21 @@ void SiteWindow::updateButtons()
 
 void SiteWindow::ReadAllClick()
 {
-    std::vector<int> all(site_.turnstiles.size());
+    std::vector<int> all(site().turnstiles.size());
     for (std::size_t i = 0; i < all.size(); ++i)
         all[i] = static_cast<int>(i);
-    startRun(RunKind::Read, site_, std::move(all), SiteJob{SiteCommand::Read});
+    startRun(RunKind::Read, site(), std::move(all), SiteJob{SiteCommand::Read});
 }
 
 void SiteWindow::CheckClick()
 {
-    startRun(RunKind::Check, site_, withTemplate(), SiteJob{SiteCommand::Check});
+    startRun(RunKind::Check, site(), withTemplate(), SiteJob{SiteCommand::Check});
 }
 
 void SiteWindow::ApplyTemplateClick()
 {
     // The turnstiles are read afresh first: the review shows what they hold now.
-    startRun(RunKind::ApplyCheck, site_, withTemplate(), SiteJob{SiteCommand::Check});
+    startRun(RunKind::ApplyCheck, site(), withTemplate(), SiteJob{SiteCommand::Check});
 }
 
 void SiteWindow::StopClick()
@@ -496,17 +460,11 @@ void SiteWindow::startRun(RunKind kind, const Site &runSite, std::vector<int> tu
     if (run_ || turnstiles.empty())
         return;
     runKind_ = kind;
-    runTurnstiles_ = turnstiles;
     runFinished_ = 0;
-    saveAsked_ = job.save;
     const unsigned serial = ++runSerial_;
-    for (int i : turnstiles) {
-        TurnstileState &s = states_[i];
-        s.result = Result::Waiting;
-        s.rowsDone = s.rowsTotal = 0;
-        s.failedRow = -1;
+    session_.Begin(turnstiles, job.command);
+    for (int i : turnstiles)
         showRow(i);
-    }
 
     // Every callback comes on the run's thread: each is handed on to this
     // window's, and the run never waits for it.
@@ -546,7 +504,7 @@ void SiteWindow::startRun(RunKind kind, const Site &runSite, std::vector<int> tu
     run_ = std::make_unique<SiteRun>(runSite, std::move(turnstiles), std::move(job),
                                      std::move(callbacks), std::move(options));
     run_->Start();
-    const int n = static_cast<int>(runTurnstiles_.size());
+    const int n = static_cast<int>(session_.RunTurnstiles().size());
     switch (kind) {
     case RunKind::Read:
         showStatus(tr("Reading %n turnstile(s)…", nullptr, n));
@@ -562,146 +520,107 @@ void SiteWindow::startRun(RunKind kind, const Site &runSite, std::vector<int> tu
     updateButtons();
 }
 
+// A run's news is an old run's when `serial` is not the run's own.
 void SiteWindow::onOpened(unsigned serial, const SiteTurnstileResult &r)
 {
-    if (!run_ || serial != runSerial_ || r.turnstile < 0 ||
-        r.turnstile >= static_cast<int>(states_.size()))
+    if (!run_ || serial != runSerial_ || r.turnstile < 0 || r.turnstile >= session_.size())
         return;
-    TurnstileState &s = states_[r.turnstile];
-    if (r.opened) {
-        s.link.state = PortStatusFacts::State::Open;
-        s.link.reason.clear();
-        s.released = false;
-    }
+    session_.Opened(r);
     showRow(r.turnstile);
 }
 
 void SiteWindow::onPhase(unsigned serial, int turnstile, SitePhase phase)
 {
-    if (!run_ || serial != runSerial_ || turnstile < 0 ||
-        turnstile >= static_cast<int>(states_.size()) || phase == SitePhase::Done)
+    if (!run_ || serial != runSerial_ || turnstile < 0 || turnstile >= session_.size())
         return;
-    TurnstileState &s = states_[turnstile];
-    s.result = Result::Running;
-    s.phase = phase;
-    s.rowsDone = 0;
-    s.rowsTotal =
-        phase == SitePhase::Read ? static_cast<int>(site_.turnstiles[turnstile].rows().size()) : 0;
+    session_.Phase(turnstile, phase);
     showRow(turnstile);
 }
 
 void SiteWindow::onRow(unsigned serial, int turnstile, SitePhase phase)
 {
-    if (!run_ || serial != runSerial_ || turnstile < 0 ||
-        turnstile >= static_cast<int>(states_.size()))
+    if (!run_ || serial != runSerial_ || turnstile < 0 || turnstile >= session_.size())
         return;
-    TurnstileState &s = states_[turnstile];
-    if (s.result != Result::Running || s.phase != phase)
-        onPhase(serial, turnstile, phase);
-    ++s.rowsDone;
+    session_.Row(turnstile, phase);
     showRow(turnstile);
 }
 
 void SiteWindow::onFinished(unsigned serial, const SiteTurnstileResult &r)
 {
-    if (!run_ || serial != runSerial_ || r.turnstile < 0 ||
-        r.turnstile >= static_cast<int>(states_.size()))
+    if (!run_ || serial != runSerial_ || r.turnstile < 0 || r.turnstile >= session_.size())
         return;
-    takeResult(r);
+    session_.Finished(r);
     showRow(r.turnstile);
     // The run may still be keeping its history: it ends when it says so
     // (callbacks.ended), and this window never waits for it.
-    if (++runFinished_ >= static_cast<int>(runTurnstiles_.size()) && run_->Finished())
+    if (++runFinished_ >= static_cast<int>(session_.RunTurnstiles().size()) && run_->Finished())
         endRun();
 }
 
-void SiteWindow::takeResult(const SiteTurnstileResult &r)
+SiteWindow::Shown SiteWindow::shown(int index) const
 {
-    TurnstileState &s = states_[r.turnstile];
-    const SiteTurnstile &t = site_.turnstiles[r.turnstile];
-    s.failedRow = -1;
-    QStringList historyProblems;
-    for (const HistoryFailure &failure : r.historyFailures)
-        historyProblems << HistoryFailureText(failure);
-    s.historyProblem = historyProblems.join(QStringLiteral("; "));
-
-    if (!r.opened) {
-        s.link.state = PortStatusFacts::State::NotOpen;
-        s.link.reason.clear();
-        if (r.openFailure) {
-            const SitePortFailure &f = *r.openFailure;
-            s.link.reason = f.network || f.probe.state == PortState::Available
-                                ? PortFailureText(f.reason)
-                                : PortStateText(f.probe);
-        }
-        s.result = Result::PortNotOpen;
-        return;
+    const SiteTurnstileState &s = session_.state(index);
+    switch (s.activity) {
+    case SiteTurnstileState::Activity::Waiting:
+        return Shown::Waiting;
+    case SiteTurnstileState::Activity::Running:
+        return Shown::Running;
+    case SiteTurnstileState::Activity::Idle:
+        break;
     }
-    // The run lets every port go as soon as its turnstile is done; the row goes
-    // on saying how its line was in the run (the tooltip says it was let go).
-    s.link.state = PortStatusFacts::State::Open;
-    s.link.reason.clear();
-    s.released = true;
-
-    const bool apply = runKind_ == RunKind::Apply;
-    if (r.readComplete) {
-        s.lastRead = r.values.time.isValid() ? r.values.time : QDateTime::currentDateTimeUtc();
-        s.values = r.values;
-        if (apply) {
-            s.applied = true;
-            s.before = r.values;
-            s.written = r.written;
-            s.saved = r.saved;
-            s.after = ValuesAfter(r);
-            // What the turnstile holds now, as far as the reads show.
-            s.values = s.after;
-        } else {
-            s.applied = false;
-            s.before.reset();
-            s.after.reset();
-            s.written = ParameterSet();
-            s.saved = false;
-        }
-        // Always against the whole template: an apply may have written some rows only.
-        s.differences = t.templateSet ? templateDifferences(t, *t.templateSet, *s.values)
-                                      : std::vector<TemplateDifference>();
-    }
-
-    const Verdict v = Classify(r);
-    s.failedRow = v.row;
+    if (!s.verdict)
+        return Shown::NotRead;
+    const Verdict &v = *s.verdict;
     switch (v.outcome) {
     case Outcome::Matches:
-        s.result = Result::Matches;
-        break;
+        return Shown::Matches;
     case Outcome::Differs:
-        s.result = Result::Differs;
-        break;
+        return Shown::Differs;
     case Outcome::NoTemplate:
-        s.result = Result::NoTemplate;
-        break;
+        return Shown::NoTemplate;
     case Outcome::Applied:
     case Outcome::Written:
-        s.result = Result::Applied;
-        break;
+        return Shown::Applied;
     case Outcome::AppliedSaved:
-        s.result = Result::AppliedSaved;
-        break;
+        return Shown::AppliedSaved;
     case Outcome::SaveFailed:
-        s.result = Result::SaveFailed;
-        break;
+        return Shown::SaveFailed;
     case Outcome::WriteFailed:
-        s.result = v.interrupted ? Result::Stopped : Result::WriteFailed;
-        break;
+        return v.interrupted ? Shown::Stopped : Shown::WriteFailed;
     case Outcome::VerifyFailed:
-        s.result = v.interrupted ? Result::Stopped : Result::VerifyFailed;
-        break;
+        return v.interrupted ? Shown::Stopped : Shown::VerifyFailed;
     case Outcome::PortNotOpen:
-        s.result = Result::PortNotOpen;
-        break;
+        return Shown::PortNotOpen;
     default:
-        s.result = v.interrupted ? Result::Stopped : v.refused ? Result::Refused : Result::NoAnswer;
+        return v.interrupted ? Shown::Stopped : v.refused ? Shown::Refused : Shown::NoAnswer;
+    }
+}
+
+PortStatusFacts SiteWindow::linkFacts(int index) const
+{
+    const SiteTurnstileState &s = session_.state(index);
+    PortStatusFacts facts;
+    switch (s.link) {
+    case SiteTurnstileState::Link::Closed:
+        facts.state = PortStatusFacts::State::Closed;
+        break;
+    case SiteTurnstileState::Link::Open:
+    case SiteTurnstileState::Link::Released:
+        // Let go at the end of its run, the row goes on saying how its line was in
+        // the run (the tooltip says it was let go).
+        facts.state = PortStatusFacts::State::Open;
+        break;
+    case SiteTurnstileState::Link::NotOpen:
+        facts.state = PortStatusFacts::State::NotOpen;
+        if (s.result && s.result->openFailure) {
+            const SitePortFailure &f = *s.result->openFailure;
+            facts.reason = f.network || f.probe.state == PortState::Available
+                               ? PortFailureText(f.reason)
+                               : PortStateText(f.probe);
+        }
         break;
     }
+    return facts;
 }
 
 void SiteWindow::endRun()
@@ -712,15 +631,11 @@ void SiteWindow::endRun()
     run_->Wait();
     const bool stopped = run_->StopRequested();
     // Whatever news was still on its way, the results are the last word.
-    for (const SiteTurnstileResult &r : run_->Results()) {
-        if (r.turnstile >= 0 && r.turnstile < static_cast<int>(states_.size())) {
-            takeResult(r);
-            showRow(r.turnstile);
-        }
-    }
+    session_.End(run_->Results());
+    for (int i : session_.RunTurnstiles())
+        showRow(i);
     run_.reset();
     const RunKind kind = runKind_;
-    lastRunApplied_ = kind == RunKind::Apply;
     fitColumns();
     showStatus(summaryOfRun());
     updateButtons();
@@ -736,30 +651,9 @@ void SiteWindow::endRun()
 
 QString SiteWindow::summaryOfRun() const
 {
-    int matches = 0, differ = 0, failed = 0, applied = 0, stopped = 0;
-    for (int i : runTurnstiles_) {
-        switch (states_[i].result) {
-        case Result::Matches:
-        case Result::NoTemplate:
-            ++matches;
-            break;
-        case Result::Differs:
-            ++differ;
-            break;
-        case Result::Applied:
-        case Result::AppliedSaved:
-            ++applied;
-            break;
-        case Result::Stopped:
-        case Result::Waiting:
-        case Result::Running:
-            ++stopped;
-            break;
-        default:
-            ++failed;
-            break;
-        }
-    }
+    const SiteRunCounts counts = session_.Counts();
+    const int matches = counts.asExpected, differ = counts.differ, failed = counts.failed,
+              applied = counts.applied, stopped = counts.stopped;
     QStringList parts;
     if (applied > 0)
         parts << tr("%n applied", nullptr, applied);
@@ -783,22 +677,21 @@ QString SiteWindow::summaryOfRun() const
 
 QString SiteWindow::historyProblem() const
 {
-    for (int i : runTurnstiles_) {
-        if (!states_[i].historyProblem.isEmpty())
-            return states_[i].historyProblem;
-    }
-    return QString();
+    QStringList problems;
+    for (const HistoryFailure &failure : session_.HistoryFailures())
+        problems << HistoryFailureText(failure);
+    return problems.join(QStringLiteral("; "));
 }
 
 void SiteWindow::reviewAndApply()
 {
     std::vector<SiteReviewTurnstile> differing;
     std::vector<int> indices;
-    for (int i : runTurnstiles_) {
-        const TurnstileState &s = states_[i];
-        if (s.result != Result::Differs)
+    for (int i : session_.RunTurnstiles()) {
+        const SiteTurnstileState &s = session_.state(i);
+        if (shown(i) != Shown::Differs)
             continue;
-        const SiteTurnstile &t = site_.turnstiles[i];
+        const SiteTurnstile &t = site().turnstiles[i];
         differing.push_back({t.name, t.port, QFileInfo(t.templatePath).fileName(), s.differences});
         indices.push_back(i);
     }
@@ -807,7 +700,7 @@ void SiteWindow::reviewAndApply()
                    tr("No turnstile that was read differs from its template: nothing to write."));
         return;
     }
-    SiteReviewDialog review(site_.name, std::move(differing), this);
+    SiteReviewDialog review(site().name, std::move(differing), this);
     if (RunDialog(review) != QDialog::Accepted) {
         showStatus(status_->text() + QLatin1Char(' ') + tr("Nothing was written."));
         return;
@@ -816,7 +709,7 @@ void SiteWindow::reviewAndApply()
     // ticked: the run reads it again, and writes only those of them that still
     // differ, so nothing unticked is ever written.
     const auto chosen = review.chosen();
-    Site runSite = site_;
+    Site runSite = site();
     std::vector<int> turnstiles;
     for (std::size_t k = 0; k < indices.size(); ++k) {
         if (chosen[k].empty())
@@ -858,35 +751,11 @@ void SiteWindow::EditSiteClick()
 {
     if (run_)
         return;
-    SiteEditDialog dialog(site_, this);
+    SiteEditDialog dialog(site(), this);
     if (RunDialog(dialog) != QDialog::Accepted || !dialog.savedSite())
         return;
-    // What is known of a turnstile stays with its name, while its line is the same.
-    std::vector<TurnstileState> states(dialog.savedSite()->turnstiles.size());
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        const SiteTurnstile &now = dialog.savedSite()->turnstiles[i];
-        states[i].link.state = PortStatusFacts::State::Closed;
-        for (std::size_t j = 0; j < site_.turnstiles.size(); ++j) {
-            const SiteTurnstile &was = site_.turnstiles[j];
-            if (was.name == now.name && was.port == now.port && was.baud == now.baud &&
-                was.gate == now.gate) {
-                states[i] = states_[j];
-                // Compared afresh: the template may be another now.
-                if (states[i].values && now.templateSet)
-                    states[i].differences =
-                        templateDifferences(now, *now.templateSet, *states[i].values);
-                if (states[i].result == Result::Matches || states[i].result == Result::Differs ||
-                    states[i].result == Result::NoTemplate)
-                    states[i].result = !now.templateSet                ? Result::NoTemplate
-                                       : states[i].differences.empty() ? Result::Matches
-                                                                       : Result::Differs;
-            }
-        }
-    }
     const int selected = selectedTurnstile();
-    site_ = *dialog.savedSite();
-    states_ = std::move(states);
-    runTurnstiles_.clear();
+    session_.Replace(*dialog.savedSite());
     table_->clearContents();
     table_->setRowCount(0);
     setTitle();
@@ -894,7 +763,7 @@ void SiteWindow::EditSiteClick()
     if (selected >= 0 && selected < table_->rowCount())
         table_->selectRow(selected);
     //: %1: the site file's path
-    showStatus(tr("Saved %1.").arg(QDir::toNativeSeparators(site_.path)));
+    showStatus(tr("Saved %1.").arg(QDir::toNativeSeparators(site().path)));
     updateButtons();
 }
 
@@ -908,7 +777,7 @@ void SiteWindow::UseInMainWindowClick()
                        "once it has finished."));
         return;
     }
-    const SiteTurnstile &t = site_.turnstiles[index];
+    const SiteTurnstile &t = site().turnstiles[index];
     // The site's lines are 8N1 without flow control, at the turnstile's rate.
     LineChoices choices;
     choices.baudRate = static_cast<DWORD>(t.baud);
@@ -925,74 +794,37 @@ void SiteWindow::UseInMainWindowClick()
 
 VisitReportData SiteWindow::reportData() const
 {
-    VisitReportData data;
-    data.site = site_.name;
-    data.technician = currentTechnician();
-    data.program = QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION);
-    data.apply = lastRunApplied_;
-    data.templateFile = QFileInfo(site_.templateFile).fileName();
-    QDateTime latest;
-    for (std::size_t i = 0; i < site_.turnstiles.size(); ++i) {
-        const SiteTurnstile &t = site_.turnstiles[i];
-        const TurnstileState &s = states_[i];
-        if (t.templateFile.isEmpty() && t.templateSet && !data.templateSet)
-            data.templateSet = t.templateSet;
-        if (s.lastRead.isValid() && (!latest.isValid() || s.lastRead > latest))
-            latest = s.lastRead;
-
-        VisitTurnstile v;
-        v.name = t.name;
-        v.port = t.port;
-        v.gate = t.gate;
-        v.outcome = outcomeOf(s.result);
-        if (!t.templateFile.isEmpty())
-            v.templateFile = QFileInfo(t.templateFile).fileName();
-        v.templateSet = t.templateSet;
-        switch (s.result) {
-        case Result::PortNotOpen:
-            v.detail = s.link.reason;
-            break;
-        case Result::NoAnswer:
-        case Result::Refused:
-        case Result::WriteFailed:
-        case Result::VerifyFailed:
-        case Result::SaveFailed:
-            v.detail = rowText(static_cast<int>(i), ColumnAgainst);
-            if (s.failedRow >= 0)
-                v.detail += QStringLiteral(" (") + rowCaption(s.failedRow) + QLatin1Char(')');
-            break;
+    // The shell tool's report of the same results, with the window's words for
+    // why a turnstile failed.
+    const auto detail = [this](const SiteTurnstileResult &r) {
+        const int i = r.turnstile;
+        switch (shown(i)) {
+        case Shown::PortNotOpen:
+            return linkFacts(i).reason;
+        case Shown::NoAnswer:
+        case Shown::Refused:
+        case Shown::WriteFailed:
+        case Shown::VerifyFailed:
+        case Shown::SaveFailed: {
+            QString text = rowText(i, ColumnAgainst);
+            if (const Verdict &v = *session_.state(i).verdict; v.row >= 0)
+                text += QStringLiteral(" (") + rowCaption(v.row) + QLatin1Char(')');
+            return text;
+        }
         default:
-            break;
+            return QString();
         }
-        const bool read = v.outcome != VisitOutcome::NotRead &&
-                          v.outcome != VisitOutcome::NoAnswer &&
-                          v.outcome != VisitOutcome::PortNotOpen;
-        if (s.applied) {
-            v.before = s.before;
-            v.after = s.after;
-            v.written = s.written;
-            v.saved = s.saved;
-        } else if (read) {
-            v.before = s.values;
-        }
-        data.turnstiles.push_back(std::move(v));
-    }
-    // The site's template when no turnstile goes by it: read for the report alone.
-    if (!data.templateSet && !site_.templateFile.isEmpty()) {
-        const QString path =
-            QFileInfo(site_.path).absoluteDir().absoluteFilePath(site_.templateFile);
-        const ParameterSetResult loaded = loadParameterSetFile(path);
-        if (loaded.ok())
-            data.templateSet = loaded.set;
-    }
-    data.time = latest.isValid() ? latest : QDateTime::currentDateTimeUtc();
-    return data;
+    };
+    const QDateTime latest = session_.LatestRead();
+    return SiteVisitReport(site(), session_.Results(), session_.LastRunApplied(),
+                           latest.isValid() ? latest : QDateTime::currentDateTimeUtc(),
+                           QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION), detail);
 }
 
 void SiteWindow::SaveReportClick()
 {
     const QString path =
-        ChooseFile(this, FileKind::Report, FileChoice::Save, tr("Save Report"), site_.name);
+        ChooseFile(this, FileKind::Report, FileChoice::Save, tr("Save Report"), site().name);
     if (path.isEmpty())
         return;
     const std::optional<VisitReportFormat> format = visitReportFormatOf(path);

@@ -9,6 +9,7 @@
 
 #include "controller/SiteFile.h"
 #include "controller/SiteRun.h"
+#include "controller/SiteSession.h"
 #include "report/VisitReport.h"
 #include "ui/PortStatus.h"
 
@@ -38,45 +39,6 @@ class SiteWindow : public QMainWindow
         ColumnCount
     };
 
-    // What the window knows of one turnstile from the runs so far.
-    struct TurnstileState {
-        enum class Result {
-            NotRead,      // nothing read since the site was opened
-            Waiting,      // in the run, nothing heard of it yet
-            Running,      // in the run: `phase` says what it is doing
-            Matches,      // read; as its template
-            Differs,      // read; `differences` lists the rows
-            NoTemplate,   // read; nothing to compare with
-            PortNotOpen,  // its port did not open: `link` says why
-            NoAnswer,     // the controller did not answer (at `failedRow`)
-            Refused,      // the controller refused (at `failedRow`)
-            Stopped,      // the run was stopped before it was done
-            Applied,      // every row written read back as written
-            AppliedSaved, // ... and "M" went out
-            WriteFailed,  // a write failed at `failedRow`
-            VerifyFailed, // a written row read back otherwise (`failedRow`); not saved
-            SaveFailed,   // written and read back, but "M" did not go out
-        };
-        Result result = Result::NotRead;
-        PortStatusFacts link;  // the line's state: state and reason
-        bool released = false; // its port was let go at the end of the last run
-        SitePhase phase = SitePhase::Open;
-        int rowsDone = 0;  // of the phase under way
-        int rowsTotal = 0; // of the phase under way
-        QDateTime lastRead;
-        // The last complete read, and its differences from the turnstile's template.
-        std::optional<ParameterSet> values;
-        std::vector<TemplateDifference> differences;
-        int failedRow = -1;
-        // The last apply: what was read before it, written, read after it, saved.
-        bool applied = false;
-        std::optional<ParameterSet> before;
-        std::optional<ParameterSet> after;
-        ParameterSet written;
-        bool saved = false;
-        QString historyProblem;
-    };
-
     // `site` as loadSiteFile gave it. A window of its own beside `parent`, and
     // closed and deleted with it.
     explicit SiteWindow(Site site, QWidget *parent = nullptr);
@@ -87,8 +49,9 @@ class SiteWindow : public QMainWindow
     // read, a message names the file, the line and the fault, and nothing opens.
     static SiteWindow *Open(const QString &path, QWidget *parent);
 
-    const Site &site() const { return site_; }
-    const TurnstileState &state(int index) const { return states_[index]; }
+    const Site &site() const { return session_.site(); }
+    // What the window knows of its turnstiles: what the view draws.
+    const SiteSession &session() const { return session_; }
     // A run is under way (also while it stops).
     bool Running() const { return run_ != nullptr; }
 
@@ -129,6 +92,27 @@ class SiteWindow : public QMainWindow
     // What a run is for: what its end leads to.
     enum class RunKind { Read, Check, ApplyCheck, Apply };
 
+    // What a row shows of its turnstile's state.
+    enum class Shown {
+        NotRead,      // nothing read since the site was opened
+        Waiting,      // in the run, nothing heard of it yet
+        Running,      // in the run: its phase says what it is doing
+        Matches,      // read; as its template
+        Differs,      // read; rows differ
+        NoTemplate,   // read; nothing to compare with
+        PortNotOpen,  // its port did not open
+        NoAnswer,     // the controller did not answer (at the verdict's row)
+        Refused,      // the controller refused (at the verdict's row)
+        Stopped,      // the run was stopped before it was done
+        Applied,      // every row written read back as written
+        AppliedSaved, // ... and "M" went out
+        WriteFailed,  // a write failed at the verdict's row
+        VerifyFailed, // a written row read back otherwise; not saved
+        SaveFailed,   // written and read back, but "M" did not go out
+    };
+    Shown shown(int index) const;
+    PortStatusFacts linkFacts(int index) const;
+
     void startRun(RunKind kind, const Site &runSite, std::vector<int> turnstiles, SiteJob job);
     void endRun();
     // What a run heard, on this window's thread; `serial` tells an old run's news.
@@ -136,8 +120,6 @@ class SiteWindow : public QMainWindow
     void onPhase(unsigned serial, int turnstile, SitePhase phase);
     void onRow(unsigned serial, int turnstile, SitePhase phase);
     void onFinished(unsigned serial, const SiteTurnstileResult &result);
-    // The final result into the turnstile's state.
-    void takeResult(const SiteTurnstileResult &result);
     // After the reads of "Apply Template...": the review, then the writes.
     void reviewAndApply();
 
@@ -154,17 +136,13 @@ class SiteWindow : public QMainWindow
     // Turnstiles that have a template to compare with.
     std::vector<int> withTemplate() const;
 
-    Site site_;
-    std::vector<TurnstileState> states_;
+    SiteSession session_;
 
     std::unique_ptr<SiteRun> run_;
     RunKind runKind_ = RunKind::Read;
     unsigned runSerial_ = 0;
-    std::vector<int> runTurnstiles_;
     int runFinished_ = 0;
-    bool saveAsked_ = false; // the apply under way was asked to save
     bool closeWhenDone_ = false;
-    bool lastRunApplied_ = false;
 
     QLabel *header_ = nullptr;
     QMetaObject::Connection rowHeights_; // a column resized: the rows measured again
