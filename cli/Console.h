@@ -10,9 +10,11 @@ class Console
 {
   public:
     explicit Console(bool severalPorts) : several_(severalPorts) {}
-    // Writes `text` to standard output as it is, at once.
+    // Writes `text` (UTF-8) to standard output at once, its control characters
+    // but line breaks and tabs escaped: names from outside reach a terminal.
     void Out(const QByteArray &text);
-    // Writes `message` as a line of standard error, after what standard output holds.
+    // Writes `message` as a line of standard error, after what standard output
+    // holds, escaped as Out's text is.
     void Error(const QString &port, const QString &message);
     bool Several() const { return several_; }
 

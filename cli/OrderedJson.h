@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QString>
+
+#include "texts/Printable.h"
 #include <utility>
 #include <vector>
 
@@ -50,7 +52,19 @@ class OrderedJson
     static QByteArray raw(const QJsonValue &value)
     {
         const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        return wrapped.mid(1, wrapped.size() - 2);
+        const QByteArray text = wrapped.mid(1, wrapped.size() - 2);
+        // Qt escapes only the C0 controls; DEL, C1 and the bidirectional marks
+        // go out raw, and can stand only inside a string, where \uXXXX is the
+        // same character to a reader and nothing to a terminal.
+        const QString chars = QString::fromUtf8(text);
+        if (!HasControls(chars))
+            return text;
+        QString out;
+        for (const QChar c : chars)
+            out += HasControls(QString(c))
+                       ? QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'))
+                       : QString(c);
+        return out.toUtf8();
     }
     OrderedJson &SetRaw(const QString &key, const QByteArray &text)
     {

@@ -10,6 +10,7 @@
 #include "platform/SerialDevices.h"
 #include "texts/Language.h"
 #include "texts/PortTexts.h"
+#include "texts/Printable.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +118,8 @@ int ListPorts(bool json)
                    .Set(QStringLiteral("devices"), deviceDocs)
                    .Text() +
                '\n';
+    if (!json)
+        text = PrintableLines(QString::fromUtf8(text)).toUtf8();
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     return 0;
 }

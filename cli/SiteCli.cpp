@@ -20,6 +20,7 @@
 #include "texts/FileTexts.h"
 #include "texts/Language.h"
 #include "texts/PortTexts.h"
+#include "texts/Printable.h"
 #include "texts/SiteTexts.h"
 #include "texts/Texts.h"
 
@@ -45,7 +46,7 @@ struct SiteCli {
 
 void error(const QString &message)
 {
-    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    std::fprintf(stderr, "%s\n", PrintableLines(message).toUtf8().constData());
 }
 
 // "Lane 2 exit (COM3)": how the technician finds a turnstile in the output.
@@ -528,6 +529,13 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
         return Exit::Usage;
     }
     const Site &site = *loaded.site;
+    // A header and a name pass every other check, and a run of nothing would end
+    // as a run where everything matched.
+    if (site.turnstiles.empty()) {
+        //: %1: the site file
+        error(SiteCli::tr("%1: the site has no turnstiles").arg(options.site));
+        return Exit::Usage;
+    }
 
     const SiteSelection selection = SelectTurnstiles(site, options.only);
     if (selection.problem) {
@@ -667,7 +675,7 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
     SiteRunOptions runOptions;
     runOptions.trace = trace;
     runOptions.program = QStringLiteral("morvalin-cli " MORVALIN_VERSION);
-    runOptions.stopCheck = StopRequested;
+    runOptions.stopEvent = &StopEvent();
     const QDateTime started = QDateTime::currentDateTime();
     SiteRun siteRun(site, selection.turnstiles, job, callbacks, runOptions);
     const std::vector<SiteTurnstileResult> &results = siteRun.Run();

@@ -4,8 +4,12 @@
 
 #include <QtGlobal>
 
+class WakeEvent;
+
 // Installs the SIGINT/SIGTERM handlers that request the stop.
 void InstallStopHandlers();
+// Set by a stop signal, for a wait set to wake for.
+const WakeEvent &StopEvent();
 // Set once a stop signal arrived.
 bool StopRequested();
 // Milliseconds of the monotonic clock.

@@ -41,13 +41,13 @@ namespace
 
 void usageError(const QString &why)
 {
-    std::fprintf(stderr, "morvalin-cli: %s\n%s\n", why.toUtf8().constData(),
+    std::fprintf(stderr, "morvalin-cli: %s\n%s\n", PrintableLines(why).toUtf8().constData(),
                  Cli::tr("Try 'morvalin-cli --help'.").toUtf8().constData());
 }
 
 void error(const QString &message)
 {
-    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    std::fprintf(stderr, "%s\n", PrintableLines(message).toUtf8().constData());
 }
 
 // What the window stored: its port and line settings. Read only: the key is

@@ -1387,6 +1387,11 @@ Apply values outside their ranges to the window? They reach the controller only 
         <extracomment>%1: rows whose write got no whole answer and could not be read back</extracomment>
         <translation>неизвестно, записаны ли: %1</translation>
     </message>
+    <message>
+        <source>%1: the site has no turnstiles</source>
+        <extracomment>%1: the site file</extracomment>
+        <translation>%1: в объекте нет турникетов</translation>
+    </message>
 </context>
 <context>
     <name>SiteEditDialog</name>

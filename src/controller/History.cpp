@@ -1,7 +1,7 @@
 #include "controller/History.h"
 
 #include "platform/ConfigPaths.h"
-#include "platform/EntryFiles.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

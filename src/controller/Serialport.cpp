@@ -1,10 +1,12 @@
 #include "controller/Serialport.h"
 
+#include "platform/LineWatch.h"
 #include "platform/ModeText.h"
 #include "platform/NetLine.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
 #include "platform/PortLine.h"
+#include "platform/WaitSet.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,19 +100,36 @@ void TSerialPort::netLost()
     notify(LinkEvent::ConnectionLost);
 }
 
-int TSerialPort::ConnectionHandle() const
+std::unique_ptr<LineWatch> TSerialPort::WatchConnection(QObject *parent)
 {
-    return Net && Net->IsOpen() && !Net->Failed() ? Net->Handle() : -1;
+    if (!Net || !Net->IsOpen() || Net->Failed())
+        return nullptr;
+    return std::make_unique<LineWatch>(*Net, parent);
 }
 
-int TSerialPort::LineHandle() const
+bool TSerialPort::HasIdleDevice() const
 {
-    return PortHandle && PortHandle->IsOpen() ? PortHandle->Handle() : -1;
+    return PortHandle && !Net && !hungUp_;
 }
 
-int TSerialPort::DeviceHandle() const
+std::unique_ptr<LineWatch> TSerialPort::WatchDevice(QObject *parent)
 {
-    return PortHandle && !Net && !hungUp_ ? PortHandle->Handle() : -1;
+    if (!HasIdleDevice())
+        return nullptr;
+    return std::make_unique<LineWatch>(*PortHandle, parent);
+}
+
+bool TSerialPort::HasLine() const
+{
+    return PortHandle && PortHandle->IsOpen();
+}
+
+bool TSerialPort::AddLineTo(WaitSet &set, int key)
+{
+    if (!HasLine())
+        return false;
+    set.AddLine(*PortHandle, key);
+    return true;
 }
 
 void TSerialPort::CheckConnection()

@@ -15,7 +15,10 @@
 #include <memory>
 
 class LineTransport;
+class LineWatch;
 class NetLine;
+class QObject;
+class WaitSet;
 class QWidget;
 
 // Shows the line settings dialog for `device` on `dcb`; true on OK, with `dcb`
@@ -109,17 +112,22 @@ class TSerialPort : public Line
     // Why the last open failed: the system's error, or 0 when no line
     // configuration was held and no device was touched.
     int LastOpenError() const { return lastOpenError_; }
-    // A network port's connection while it is up, for an event loop to watch so
-    // that a drop is seen while the line is idle; -1 otherwise.
-    int ConnectionHandle() const;
-    // The descriptor an event loop may watch for input (the device's, or the
-    // connection's while it is up); -1 while nothing is open. Only to be
-    // watched: reading is ReadByte's job (a connection's bytes are decoded there).
-    int LineHandle() const;
-    // The open device's descriptor while it has not hung up, for an event loop
-    // to watch for a hang-up while the line is idle; -1 otherwise (also for a
-    // network port, see ConnectionHandle).
-    int DeviceHandle() const;
+    // A network port's connection while it is up, watched so that a drop is
+    // seen while the line is idle; null otherwise. Only to be watched: reading
+    // is ReadByte's job (a connection's bytes are decoded there).
+    std::unique_ptr<LineWatch> WatchConnection(QObject *parent = nullptr);
+    // The open device while it has not hung up, watched for a hang-up while the
+    // line is idle; null otherwise (also for a network port, see
+    // WatchConnection).
+    std::unique_ptr<LineWatch> WatchDevice(QObject *parent = nullptr);
+    // An open device that has not hung up: what WatchDevice watches.
+    bool HasIdleDevice() const;
+    // Something is open (the device's line, or the connection while it is up)
+    // for a wait set to wait on; see AddLineTo.
+    bool HasLine() const;
+    // Adds the open line to `set` under `key`, for an event loop to wait for
+    // its input; false, adding nothing, while nothing is open.
+    bool AddLineTo(WaitSet &set, int key);
     // Takes in what the connection has for us, without waiting; a connection
     // found closed is let go at once (ConnectionLost) and connected again on the
     // next command. Nothing for a device.

@@ -1,6 +1,7 @@
 #include "controller/SiteFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
 #include "platform/SmallFile.h"
@@ -13,8 +14,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace
 {
@@ -409,15 +408,13 @@ std::optional<PortIdentity> resolvedIdentity(const QString &port)
     const std::optional<QString> path = ResolvePortName(port);
     if (!path)
         return std::nullopt;
-    struct stat st {
-    };
-    if (::stat(QFile::encodeName(*path).constData(), &st) != 0)
+    const std::optional<FileNode> node = FileNodeAt(*path);
+    if (!node)
         return std::nullopt;
     const QString shown = PortTargetOf(port);
-    if (S_ISCHR(st.st_mode))
-        return PortIdentity{
-            QStringLiteral("chr:%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)), shown};
-    return PortIdentity{QStringLiteral("ino:%1:%2").arg(st.st_dev).arg(st.st_ino), shown};
+    if (node->type == FileNode::Type::CharacterDevice)
+        return PortIdentity{QStringLiteral("chr:%1:%2").arg(node->major).arg(node->minor), shown};
+    return PortIdentity{QStringLiteral("ino:%1:%2").arg(node->major).arg(node->minor), shown};
 }
 
 std::optional<SiteFileError> checkLines(const Site &site)

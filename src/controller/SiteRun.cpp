@@ -6,9 +6,10 @@
 #include "controller/Trace.h"
 #include "controller/Verdict.h"
 #include "platform/Deadline.h"
-#include "platform/EntryFiles.h"
+#include "platform/FileSystem.h"
 #include "platform/ModeText.h"
 #include "platform/NetPort.h"
+#include "platform/WaitSet.h"
 
 #include <QDateTime>
 
@@ -17,13 +18,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <fcntl.h>
 #include <limits>
 #include <map>
 #include <mutex>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -204,7 +202,8 @@ struct SiteRun::Impl {
     bool ran = false;
     std::thread thread; // Start()
 
-    int wakeRead = -1, wakeWrite = -1;
+    // Opener threads and Stop wake the loop through it.
+    WakeEvent woken;
     std::mutex openedMutex;
     std::vector<Lane *> openedLanes; // network lanes whose open has returned
 
@@ -244,11 +243,6 @@ SiteRun::Impl::Impl(SiteRun &owner, const Site &site, const std::vector<int> &tu
         r.templated = lane->turnstile.templateSet.has_value();
         lanes.push_back(std::move(lane));
     }
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-        wakeRead = fds[0];
-        wakeWrite = fds[1];
-    }
 }
 
 SiteRun::Impl::~Impl()
@@ -257,24 +251,21 @@ SiteRun::Impl::~Impl()
         if (lane->opener.joinable())
             lane->opener.join();
     endHistory();
-    if (wakeRead >= 0)
-        ::close(wakeRead);
-    if (wakeWrite >= 0)
-        ::close(wakeWrite);
 }
 
 void SiteRun::Impl::wake()
 {
-    const char byte = 1;
-    // A full pipe wakes the loop as well.
-    if (wakeWrite >= 0) [[maybe_unused]]
-        const ssize_t n = ::write(wakeWrite, &byte, 1);
+    woken.Set();
 }
 
 bool SiteRun::Impl::stopping()
 {
     if (owner.stop_.load())
         return true;
+    if (options.stopEvent && options.stopEvent->IsSet()) {
+        owner.stop_.store(true);
+        return true;
+    }
     if (options.stopCheck && options.stopCheck()) {
         owner.stop_.store(true);
         return true;
@@ -889,8 +880,9 @@ void SiteRun::Impl::run()
         startOpen(*lane);
     }
 
-    std::vector<pollfd> fds;
+    WaitSet waits;
     std::vector<Lane *> polled;
+    constexpr int kWoken = -1, kStopped = -2;
     for (;;) {
         bool opening = false, active = false;
         for (auto &lane : lanes) {
@@ -903,24 +895,23 @@ void SiteRun::Impl::run()
         if (!active)
             break;
 
-        // What to wait for: the wake pipe, every line awaiting a reply byte, and the
-        // earliest time something is due.
-        fds.clear();
+        // What to wait for: the wake event, a stop, every line awaiting a reply
+        // byte, and the earliest time something is due.
+        waits.Clear();
         polled.clear();
-        fds.push_back({wakeRead, POLLIN, 0});
+        waits.AddEvent(woken, kWoken);
+        if (options.stopEvent)
+            waits.AddEvent(*options.stopEvent, kStopped);
         Clock::time_point until = Clock::time_point::max();
         bool now = false;
         for (auto &lane : lanes) {
             if (lane->done || lane->phase == SitePhase::Open)
                 continue;
             if (lane->reply) {
-                const int fd = lane->port.LineHandle();
-                if (fd < 0)
+                if (!lane->port.AddLineTo(waits, int(polled.size())))
                     now = true; // a failed line: its read says so at once
-                else {
-                    fds.push_back({fd, POLLIN, 0});
+                else
                     polled.push_back(lane.get());
-                }
                 until = std::min(until, lane->due);
             } else if (lane->phase == SitePhase::Angle) {
                 until = std::min(until, lane->nextAngle);
@@ -931,18 +922,18 @@ void SiteRun::Impl::run()
         // With nothing due and no port being opened there would be nothing to wake
         // the loop; no line is ever left so, but should one be, it is looked at
         // again rather than waited for without end.
-        int timeout = now ? 0 : until == Clock::time_point::max() ? -1 : MsUntil(until);
-        if (!opening && timeout < 0)
-            timeout = int(kStopLookEvery.count());
-        const int ready = ::poll(fds.data(), nfds_t(fds.size()), timeout);
-        if (ready < 0 && errno != EINTR)
+        if (now)
+            waits.AddDeadline(Clock::now());
+        else if (until != Clock::time_point::max())
+            waits.AddDeadline(until);
+        else if (!opening)
+            waits.AddDeadline(Clock::now() + kStopLookEvery);
+        const WaitResult &ready = waits.Wait();
+        if (ready.kind == WaitResult::Kind::Failed)
             break;
 
-        if (fds[0].revents & POLLIN) {
-            char buffer[64];
-            while (::read(wakeRead, buffer, sizeof buffer) > 0) {
-            }
-        }
+        if (woken.IsSet())
+            woken.Reset();
         std::vector<Lane *> opened;
         {
             const std::lock_guard lock(openedMutex);
@@ -956,12 +947,12 @@ void SiteRun::Impl::run()
         const Clock::time_point at = Clock::now();
         for (std::size_t i = 0; i < polled.size(); ++i)
             if (!polled[i]->done && polled[i]->reply &&
-                (fds[i + 1].revents != 0 || at >= polled[i]->due))
+                (ready.IsReady(int(i)) || at >= polled[i]->due))
                 pump(*polled[i], at);
         for (auto &lane : lanes) {
             if (lane->done || lane->phase == SitePhase::Open)
                 continue;
-            if (lane->reply && lane->port.LineHandle() < 0)
+            if (lane->reply && !lane->port.HasLine())
                 pump(*lane, at);
             else if (!lane->reply)
                 next(*lane); // an angle watch whose reading is due

@@ -46,6 +46,7 @@
 #include <vector>
 
 class TraceSink;
+class WakeEvent;
 
 enum class SiteCommand {
     // Read every row the turnstile takes part in. Where it has a template, the
@@ -233,6 +234,9 @@ struct SiteRunOptions {
     // Asked too before every transaction: true stops the run as Stop() does. The
     // loop then looks at it at least every 100 ms, also while every line waits.
     std::function<bool()> stopCheck;
+    // Set from a signal handler or another thread: the run stops as Stop() does,
+    // at once, also while every line waits.
+    const WakeEvent *stopEvent = nullptr;
 };
 
 class SiteRun

@@ -46,9 +46,6 @@ class LineTransport
     // takes them). False when the line is not open, failed or refused them.
     virtual bool ApplySettings(const DCB &settings) = 0;
 
-    // The descriptor an event loop may watch for input; -1 while closed.
-    virtual int Handle() const = 0;
-
   private:
     // Only the platform's own half waits on a line (WaitSet, LineWatch): it
     // reaches this through its LineNative.

@@ -121,9 +121,6 @@ class NetLine : public LineTransport
     // This is how an idle line finds that the server closed it. False when the line
     // is not open or has failed.
     bool Poll();
-    // The connection's socket, for an event loop to watch for input; -1 while
-    // closed. Only to be watched: reading it is Poll's job.
-    int Handle() const override { return fd_; }
 
     // RFC 2217 only (nothing on raw TCP): whether the server took the option.
     std::optional<ComPortControl> LineControl() const;

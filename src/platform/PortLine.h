@@ -41,7 +41,6 @@ class DeviceLine : public LineTransport
     int ReadByte(std::uint8_t *buffer, int milliseconds) override;
     void DiscardInput() override;
     bool ApplySettings(const DCB &settings) override;
-    int Handle() const override { return fd_; }
 
   private:
     std::intptr_t PrepareWait() override { return fd_; }

@@ -2,6 +2,8 @@
 
 #include "controller/ParameterRows.h"
 #include "platform/AtomicFile.h"
+#include "platform/UserName.h"
+#include "report/Csv.h"
 #include "texts/FileTexts.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -19,9 +21,6 @@
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
-
-#include <pwd.h>
-#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -393,17 +392,6 @@ QString VisitReport::pageFoot(int page, int pages)
     return tr("Page %1 of %2").arg(QString::number(page), QString::number(pages));
 }
 
-QString csvField(const QString &s)
-{
-    static const QString kSpecial = QStringLiteral(",\"\r\n");
-    if (!std::any_of(s.begin(), s.end(), [](QChar c) { return kSpecial.contains(c); }) &&
-        s.trimmed() == s)
-        return s;
-    QString quoted = s;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
 QString number(std::optional<int> value)
 {
     return value ? QString::number(*value) : QString();
@@ -433,26 +421,7 @@ std::optional<VisitReportFormat> visitReportFormatOf(const QString &path)
 
 QString currentTechnician()
 {
-    const uid_t uid = ::getuid();
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    struct passwd entry {
-    };
-    struct passwd *found = nullptr;
-    while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-           buffer.size() < (1u << 20))
-        buffer.resize(buffer.size() * 2);
-    if (!found) {
-        const QString user = qEnvironmentVariable("USER");
-        return user.isEmpty() ? QString::number(uid) : user;
-    }
-    const QString login = QString::fromLocal8Bit(found->pw_name);
-    QString full = QString::fromLocal8Bit(found->pw_gecos ? found->pw_gecos : "")
-                       .section(u',', 0, 0)
-                       .trimmed();
-    if (full.contains(u'&') && !login.isEmpty())
-        full.replace(u'&', login.left(1).toUpper() + login.mid(1));
-    return full.isEmpty() ? login : full;
+    return CurrentUserName();
 }
 
 QString visitOutcomeCode(VisitOutcome outcome)
@@ -511,7 +480,7 @@ QByteArray visitReportCsv(const VisitReportData &report)
             };
             QStringList quoted;
             for (const QString &f : fields)
-                quoted << csvField(f);
+                quoted << CsvCell(f);
             out += quoted.join(u',') + QStringLiteral("\r\n");
         }
     }

@@ -1,6 +1,7 @@
 #include "texts/PortTexts.h"
 
 #include "platform/NetLine.h"
+#include "texts/Printable.h"
 #include "texts/SystemTexts.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ QString busyText(const PortFailure &f)
             .arg(f.holderPid);
     //: %1 is the holder's command name ("?" when unknown), %2 its process id
     return QCoreApplication::translate("PortTexts", "in use by %1 (pid %2)")
-        .arg(f.holderName.isEmpty() ? QStringLiteral("?") : f.holderName)
+        .arg(f.holderName.isEmpty() ? QStringLiteral("?") : PrintableField(f.holderName))
         .arg(f.holderPid);
 }
 

@@ -2,6 +2,7 @@
 
 #include "texts/FileTexts.h"
 #include "ui/Handlers.h"
+#include "ui/Messages.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -93,6 +94,7 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
 
     //: %1 is the folder the history's files are kept in
     folder_ = new QLabel(tr("Folder: %1").arg(history_.folder()), this);
+    folder_->setTextFormat(Qt::PlainText);
     folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     list_ = new QTreeWidget(this);
     list_->setColumnCount(ColumnCount);
@@ -105,6 +107,7 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
     text_->setReadOnly(true);
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     status_ = new QLabel(this);
+    status_->setTextFormat(Qt::PlainText);
     status_->setObjectName(QStringLiteral("Status"));
     status_->setWordWrap(true);
     open_ = new QPushButton(tr("&Open..."), this);
@@ -149,7 +152,7 @@ HistoryDialog::HistoryDialog(History history, const QString &problem, QWidget *p
         item->setText(ColumnOperation, !e.problem ? operationText(e.operation) : QString());
         item->setText(ColumnRows, !e.problem ? QString::number(e.rowCount) : QString());
         item->setText(ColumnChanges, ChangesText(changes_[i], false));
-        item->setToolTip(ColumnChanges, item->text(ColumnChanges));
+        item->setToolTip(ColumnChanges, PlainTipText(item->text(ColumnChanges)));
     }
     for (int c = 0; c < ColumnCount; ++c)
         list_->resizeColumnToContents(c);

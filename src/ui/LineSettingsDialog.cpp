@@ -7,6 +7,7 @@
 #include "platform/NetAddress.h"
 #include "platform/NetPort.h"
 #include "texts/PortTexts.h"
+#include "texts/Printable.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -43,11 +44,16 @@ QString deviceBehind(const QString &target)
 QTreeWidgetItem *deviceRow(const QString &kernel, const QString &adapter, const QString &serial,
                            const QString &usbId, const QString &target)
 {
-    auto *item = new QTreeWidgetItem(QStringList{kernel, adapter, serial, usbId, target});
+    // The adapter's own strings and the link names made from them come from the
+    // device: shown escaped, and the tip as plain text.
+    QStringList shown;
+    for (const QString &text : {kernel, adapter, serial, usbId, target})
+        shown << PrintableField(text);
+    auto *item = new QTreeWidgetItem(shown);
     item->setData(KernelColumn, kTargetRole, target);
     // Whole in the tip, also where a narrow screen leaves a column cut.
     for (int column = KernelColumn; column <= TargetColumn; ++column)
-        item->setToolTip(column, item->text(column));
+        item->setToolTip(column, PlainTipText(item->text(column)));
     return item;
 }
 
@@ -68,13 +74,16 @@ LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &dev
 
     //: %1 is the device path or network address the port name leads to
     device_ = new QLabel(tr("Device: %1").arg(device.devicePath), this);
+    device_->setTextFormat(Qt::PlainText);
     device_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     //: %1 is the device's state, e.g. "Busy: in use by ..."
     state_ = new QLabel(tr("State: %1").arg(PortStateText(device)), this);
+    state_->setTextFormat(Qt::PlainText);
     state_->setWordWrap(true);
     // Wide enough for the usual reasons ("Busy: in use by ...") on one line.
     state_->setMinimumWidth(320);
     network_ = new QLabel(this);
+    network_->setTextFormat(Qt::PlainText);
     network_->setWordWrap(true);
     const NetAddressParse address = ParseNetAddress(device.devicePath.toStdString());
     if (address.address && address.address->scheme == NetScheme::RawTcp)

@@ -2,6 +2,7 @@
 
 #include "controller/ParameterRows.h"
 #include "platform/Conversions.h"
+#include "report/Csv.h"
 #include "texts/FileTexts.h"
 #include "ui/FileDialogs.h"
 #include "ui/Handlers.h"
@@ -479,8 +480,10 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     exportButton_ = new QPushButton(tr("&Export CSV..."), this);
     exportButton_->setObjectName(QStringLiteral("ExportButton"));
     statusLabel_ = new QLabel(this);
+    statusLabel_->setTextFormat(Qt::PlainText);
     statusLabel_->setObjectName(QStringLiteral("StatusLabel"));
     countsLabel_ = new QLabel(this);
+    countsLabel_->setTextFormat(Qt::PlainText);
     countsLabel_->setObjectName(QStringLiteral("CountsLabel"));
 
     auto *rateLabel = new QLabel(tr("&Rate:"), this);
@@ -843,11 +846,13 @@ void LiveAngleWindow::placeMarkLines()
 
 AtomicWriteResult LiveAngleWindow::ExportCsv(const QString &path) const
 {
-    QByteArray text = "time_ms,angle\n";
+    // Through the one cell rule of every CSV the program writes, though only
+    // numbers go in today.
+    QString text = QStringLiteral("time_ms,angle\n");
     for (const Reading &r : readings_)
-        text +=
-            QByteArray::number(std::llround(r.timeMs)) + ',' + QByteArray::number(r.angle) + '\n';
-    return WriteFileAtomically(path, text);
+        text += CsvCell(QString::number(std::llround(r.timeMs))) + u',' +
+                CsvCell(QString::number(r.angle)) + u'\n';
+    return WriteFileAtomically(path, text.toUtf8());
 }
 
 void LiveAngleWindow::exportClicked()

@@ -1,5 +1,6 @@
 #include "ui/Messages.h"
 
+#include "texts/Printable.h"
 #include "texts/Texts.h"
 
 #include <QApplication>
@@ -89,4 +90,13 @@ void ShowException(const QString &message)
         presenter()(message);
     else
         showBox(message, QMessageBox::Critical);
+}
+
+QString PlainTipText(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    QString html = PrintableLines(text).toHtmlEscaped();
+    html.replace(u'\n', QStringLiteral("<br>"));
+    return QStringLiteral("<p style=\"white-space:pre\">") + html + QStringLiteral("</p>");
 }

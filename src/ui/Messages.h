@@ -21,3 +21,8 @@ void ShowException(const QString &message);
 using QuestionAsker = std::function<bool(const QString &text)>;
 bool AskYesNo(const QString &text);
 QuestionAsker SetQuestionAsker(QuestionAsker asker);
+
+// `text` as a tooltip shows it, whatever it holds: Qt takes a tooltip that looks
+// like markup for rich text, and names, reasons and device strings come from
+// outside ("<h1>HOLDER</h1>" would be a heading). Empty for no tooltip.
+QString PlainTipText(const QString &text);

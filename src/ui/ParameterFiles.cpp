@@ -62,6 +62,7 @@ ParameterFiles::ParameterFiles(ParameterRowsAccess rows, QMenu *menu, QAction *b
     add("History1", tr("&History..."), &ParameterFiles::History1Click);
 
     appliedLabel_ = new QLabel(rows_.window);
+    appliedLabel_->setTextFormat(Qt::PlainText);
     appliedLabel_->setObjectName(QStringLiteral("AppliedLabel"));
     appliedLabel_->hide();
     rows_.addStatusNote(appliedLabel_);
@@ -123,7 +124,7 @@ void ParameterFiles::showApplied()
         tr("%n row(s) applied in the window only: the controller is unchanged until %1", nullptr,
            count)
             .arg(write));
-    appliedLabel_->setToolTip(appliedLabel_->text());
+    appliedLabel_->setToolTip(PlainTipText(appliedLabel_->text()));
     appliedLabel_->show();
 }
 

@@ -1,5 +1,7 @@
 #include "ui/PortStatus.h"
 
+#include "platform/FileSystem.h"
+#include "platform/LineWatch.h"
 #include "platform/NetPort.h"
 
 #include "platform/PortDevice.h"
@@ -12,14 +14,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
-#include <QSocketNotifier>
 #include <QStatusBar>
 
 #include <cerrno>
 #include <cstdint>
 #include <functional>
-#include <poll.h>
-#include <sys/stat.h>
 
 namespace
 {
@@ -55,9 +54,8 @@ QString stopBitsText(BYTE stopBits)
 // Whether a character device is there at `path` now (links followed).
 bool deviceThere(const QString &path)
 {
-    struct stat st {
-    };
-    return stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
+    const std::optional<FileNode> node = FileNodeAt(path);
+    return node && node->type == FileNode::Type::CharacterDevice;
 }
 
 // `path` and every folder above it that exists, nearest first: the folder of
@@ -343,59 +341,52 @@ void PortStatus::armWatch()
 void PortStatus::watchConnection()
 {
     unwatchConnection();
-    const int handle = port_.ConnectionHandle();
-    if (handle < 0)
+    connection_ = port_.WatchConnection();
+    if (!connection_)
         return;
-    connection_ = std::make_unique<QSocketNotifier>(handle, QSocketNotifier::Read);
     // What arrives is only taken in (a late reply is dropped by the next command);
     // a connection found closed is let go, and that comes back as ConnectionLost.
-    connect(connection_.get(), &QSocketNotifier::activated, this,
-            [this] { port_.CheckConnection(); });
+    connect(connection_.get(), &LineWatch::Input, this, [this] { port_.CheckConnection(); });
+    connect(connection_.get(), &LineWatch::HungUp, this, [this] { port_.CheckConnection(); });
 }
 
 void PortStatus::unwatchConnection()
 {
     if (!connection_)
         return;
-    // Often told from the notifier's own signal (CheckConnection found the
+    // Often told from the watch's own signal (CheckConnection found the
     // connection closed): it must outlive that emission.
-    connection_->setEnabled(false);
+    connection_->SetEnabled(false);
     connection_.release()->deleteLater();
 }
 
 void PortStatus::watchDevice()
 {
     unwatchDevice();
-    const int handle = port_.DeviceHandle();
-    if (handle < 0)
+    device_ = port_.WatchDevice();
+    if (!device_)
         return;
-    // A read notifier, since that is what wakes for a hang-up (POLLHUP, POLLERR)
-    // as well as for input.
-    device_ = std::make_unique<QSocketNotifier>(handle, QSocketNotifier::Read);
-    connect(device_.get(), &QSocketNotifier::activated, this, [this] { onDeviceActivity(); });
+    connect(device_.get(), &LineWatch::HungUp, this, [this] { onDeviceActivity(true); });
+    connect(device_.get(), &LineWatch::Input, this, [this] { onDeviceActivity(false); });
 }
 
 void PortStatus::unwatchDevice()
 {
     if (!device_)
         return;
-    // Often told from the notifier's own signal (the hang-up found there): it
+    // Often told from the watch's own signal (the hang-up found there): it
     // must outlive that emission, and watch no descriptor meanwhile.
-    device_->setEnabled(false);
+    device_->SetEnabled(false);
     device_.release()->deleteLater();
 }
 
-void PortStatus::onDeviceActivity()
+void PortStatus::onDeviceActivity(bool hungUp)
 {
-    const int handle = port_.DeviceHandle();
-    if (handle < 0) {
+    if (!port_.HasIdleDevice()) {
         unwatchDevice();
         return;
     }
-    pollfd p{handle, 0, 0};
-    while (::poll(&p, 1, 0) < 0 && errno == EINTR) {
-    }
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    if (hungUp) {
         // The port finds the hang-up as a command would, and tells it (HungUp):
         // the status bar says so, and the device is awaited back.
         std::uint8_t byte = 0;

@@ -15,7 +15,7 @@
 #include <memory>
 
 class QLabel;
-class QSocketNotifier;
+class LineWatch;
 class QStatusBar;
 
 // "9600 8N1", "19200 7E2", "1200 8N1.5".
@@ -97,7 +97,7 @@ class PortStatus : public QObject
     // the descriptor wakes the window only when it hangs up or input arrives.
     void watchDevice();
     void unwatchDevice();
-    void onDeviceActivity();
+    void onDeviceActivity(bool hungUp);
 
     TSerialPort &port_;
     QLabel *label_ = nullptr;
@@ -107,6 +107,6 @@ class PortStatus : public QObject
     bool reopening_ = false;
     PortStatusFacts facts_;
     QFileSystemWatcher watch_;
-    std::unique_ptr<QSocketNotifier> connection_;
-    std::unique_ptr<QSocketNotifier> device_;
+    std::unique_ptr<LineWatch> connection_;
+    std::unique_ptr<LineWatch> device_;
 };

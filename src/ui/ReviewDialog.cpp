@@ -53,7 +53,9 @@ ReviewDialog::ReviewDialog(const std::array<QString, kRowCount> &current, const 
     setWindowTitle(tr("Review Parameters"));
 
     sourceLabel_ = new QLabel(this);
+    sourceLabel_->setTextFormat(Qt::PlainText);
     summary_ = new QLabel(this);
+    summary_->setTextFormat(Qt::PlainText);
     summary_->setObjectName(QStringLiteral("Summary"));
 
     table_ = new QTableWidget(kRowCount, ColumnCount, this);

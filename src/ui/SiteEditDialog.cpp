@@ -1,6 +1,7 @@
 #include "ui/SiteEditDialog.h"
 
 #include "platform/SerialDevices.h"
+#include "texts/Printable.h"
 #include "texts/SiteTexts.h"
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
@@ -168,11 +169,12 @@ void SiteEditDialog::refreshDevices()
         if (d.adapter.isEmpty())
             //: a serial device in the port list: %1 its kernel name (ttyUSB0), %2 the
             //: name a site keeps for it
-            text = tr("%1 (%2)").arg(d.kernelName, d.target);
+            text = tr("%1 (%2)").arg(d.kernelName, PrintableField(d.target));
         else
             //: a serial device in the port list: %1 its kernel name (ttyUSB0), %2 what
             //: the adapter reports (maker and product), %3 the name a site keeps for it
-            text = tr("%1 %2 (%3)").arg(d.kernelName, d.adapter, d.target);
+            text = tr("%1 %2 (%3)")
+                       .arg(d.kernelName, PrintableField(d.adapter), PrintableField(d.target));
         port_->addItem(text);
         port_->setItemData(port_->count() - 1, d.target, kPortRole);
     }

@@ -88,6 +88,7 @@ SiteReviewDialog::SiteReviewDialog(const QString &site, std::vector<SiteReviewTu
         wanted += tree_->columnWidth(c);
 
     summary_ = new QLabel(this);
+    summary_->setTextFormat(Qt::PlainText);
     summary_->setObjectName(QStringLiteral("Summary"));
     save_ =
         new QCheckBox(tr("&Save to EEPROM (\"M\") where every written row reads back right"), this);

@@ -64,6 +64,7 @@ SiteWindow::SiteWindow(Site site, QWidget *parent) : QMainWindow(parent), sessio
 
     auto *central = new QWidget(this);
     header_ = new QLabel(central);
+    header_->setTextFormat(Qt::PlainText);
     header_->setObjectName(QStringLiteral("SiteHeader"));
     header_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     header_->setWordWrap(true);
@@ -88,6 +89,7 @@ SiteWindow::SiteWindow(Site site, QWidget *parent) : QMainWindow(parent), sessio
                           [this] { table_->resizeRowsToContents(); });
 
     status_ = new QLabel(central);
+    status_->setTextFormat(Qt::PlainText);
     status_->setObjectName(QStringLiteral("SiteStatus"));
     status_->setWordWrap(true);
 
@@ -356,13 +358,13 @@ void SiteWindow::showRow(int index, bool whole)
     } else if (s.verdict && s.verdict->row >= 0) {
         why = rowCaption(s.verdict->row); // it begins with the row's number
     }
-    table_->item(index, ColumnAgainst)->setToolTip(why);
+    table_->item(index, ColumnAgainst)->setToolTip(PlainTipText(why));
     QString linkTip = PortStateWords(linkFacts(index));
     if (s.link == SiteTurnstileState::Link::Released)
         linkTip += QLatin1Char('\n') +
                    tr("Let go once its turnstile was done: the Site window holds no port "
                       "between runs.");
-    table_->item(index, ColumnLink)->setToolTip(linkTip);
+    table_->item(index, ColumnLink)->setToolTip(PlainTipText(linkTip));
 
     QColor colour;
     switch (result) {

@@ -258,6 +258,7 @@ TraceWindow::TraceWindow(Line &port, Attach attach, PortName portName, std::size
     saveButton_ = new QPushButton(tr("Save &As..."), this);
     saveButton_->setObjectName(QStringLiteral("SaveButton"));
     statusLabel_ = new QLabel(this);
+    statusLabel_->setTextFormat(Qt::PlainText);
     statusLabel_->setObjectName(QStringLiteral("StatusLabel"));
 
     auto *controls = new QHBoxLayout;

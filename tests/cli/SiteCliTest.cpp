@@ -398,11 +398,13 @@ TEST_P(SiteCliUsage, IsStatusTwoAndSendsNothing)
     const QString site = writeSite({"Lane 1", "Lane 2"}, true, {{"Lane 2", "gate = yes\n"}});
     writeFile("notemplate.mvsite", "MORVALIN-SITE 1\nname = N\n[One]\nport = COM1\n");
     writeFile("broken.mvsite", "MORVALIN-SITE 1\nname = B\n[One]\nport = COM1\ncolour = red\n");
+    writeFile("empty.mvsite", "MORVALIN-SITE 1\nname = E\ntemplate = standard.mvp\n");
     QStringList args;
     for (const QString &a : GetParam().args)
         args << (a == u"SITE"     ? site
                  : a == u"BARE"   ? dir_.filePath("notemplate.mvsite")
                  : a == u"BROKEN" ? dir_.filePath("broken.mvsite")
+                 : a == u"EMPTY"  ? dir_.filePath("empty.mvsite")
                                   : a);
 
     const SiteRun r = run(args);
@@ -430,6 +432,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ApplyWithoutTemplate", {"--site", "BARE", "apply"}, "One"},
         UsageCase{"UnreadableSite", {"--site", "BROKEN", "read"}, "broken.mvsite"},
         UsageCase{"MissingSite", {"--site", "/nonexistent/x.mvsite", "read"}, "x.mvsite"},
+        UsageCase{"CheckOfNoTurnstiles", {"--site", "EMPTY", "check"}, "has no turnstiles"},
+        UsageCase{
+            "ApplyOfNoTurnstiles", {"--json", "--site", "EMPTY", "apply"}, "has no turnstiles"},
         UsageCase{"GateRowsWithoutGate", {"--site", "SITE", "write", "16=1"}, "Lane 1"},
         UsageCase{"BadRow", {"--site", "SITE", "write", "19=1"}, "19"},
         UsageCase{"ReportOfAnUnknownKind", {"--site", "SITE", "report", "-o", "r.txt"}, ".pdf"},

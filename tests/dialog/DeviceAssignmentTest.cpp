@@ -4,6 +4,7 @@
 // settings apply, Cancel changes nothing, and the next open uses the new link.
 
 #include "PortDialogFixture.h"
+#include "ShownTip.h"
 #include "platform/PortLinks.h"
 #include "platform/SerialDevices.h"
 #include "ui/PortStatus.h"
@@ -152,7 +153,8 @@ TEST_F(DeviceAssignment, ColumnsFitTheirEntriesAndEachEntryIsWholeInItsTip)
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             const QTreeWidgetItem *item = tree->topLevelItem(i);
             for (int column = 0; column < tree->columnCount(); ++column)
-                EXPECT_EQ(item->toolTip(column), item->text(column)) << i << ", " << column;
+                EXPECT_EQ(ShownTip(item->toolTip(column)), item->text(column))
+                    << i << ", " << column;
         }
         checked = true;
         dialog->reject();

@@ -2,6 +2,7 @@
 // missing device, a port held by another program, no permission, a line that
 // hangs up in the middle of reading all, and the device coming back.
 
+#include "HeldTerminal.h"
 #include "PortDialogFixture.h"
 #include "Waiting.h"
 #include "ui/PortStatus.h"
@@ -27,65 +28,6 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 const QString kNoAnswer = QStringLiteral("Нет ответа от турникета!");
-
-// Another program, in a process group of its own so that its children end with it.
-class OtherProgram : public ChildGuard
-{
-  public:
-    explicit OtherProgram(const std::vector<std::string> &args)
-        : ChildGuard(SpawnInOwnGroup(args), true)
-    {
-    }
-};
-
-// A terminal no simulator of this process holds, for another program to take.
-class BareTerminal
-{
-  public:
-    BareTerminal()
-    {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
-            path_ = QString::fromLocal8Bit(ptsname(master_));
-    }
-    ~BareTerminal()
-    {
-        if (master_ >= 0)
-            close(master_);
-    }
-    BareTerminal(const BareTerminal &) = delete;
-    BareTerminal &operator=(const BareTerminal &) = delete;
-    const QString &path() const { return path_; }
-
-  private:
-    int master_ = -1;
-    QString path_;
-};
-
-// Whether `pid` holds an flock, as /proc/locks tells without opening anything.
-bool holdsALock(pid_t pid)
-{
-    QFile locks("/proc/locks");
-    if (!locks.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : locks.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 5 && fields[1] == "FLOCK" && fields[4] == QByteArray::number(pid))
-            return true;
-    }
-    return false;
-}
-
-// A bare terminal that another program (flock) holds, once it holds it.
-struct HeldTerminal {
-    BareTerminal terminal;
-    OtherProgram holder{{"flock", "--exclusive", terminal.path().toStdString(), "sleep", "60"}};
-    bool held() const
-    {
-        return holder.pid() > 0 &&
-               QTest::qWaitFor([this] { return holdsALock(holder.pid()); }, 5000);
-    }
-};
 
 class LinkStatus : public PortDialogTest
 {
@@ -342,7 +284,7 @@ TEST_F(LinkStatus, InputWhileIdleIsDroppedAndTheLineStaysOpen)
     Form1->Button4Click(); // times out after 100 ms; the reply comes later
     EXPECT_EQ(recorder.messages, QStringList{kNoAnswer});
     // While the window's events are held, the late reply waits in the line.
-    const int handle = Form1->Port.DeviceHandle();
+    const int handle = FindOwnDescriptor(pts());
     ASSERT_GE(handle, 0);
     ASSERT_TRUE(WaitForUnread(handle, 1, std::chrono::seconds(5), WhileWaiting::HoldEvents));
     int pending = 0;

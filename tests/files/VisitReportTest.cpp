@@ -2,6 +2,7 @@
 // (the PDF read back with poppler's tools), in the words of whoever makes it.
 
 #include "report/VisitReport.h"
+#include "report/Csv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -143,6 +144,97 @@ TEST(VisitReport, CsvHasOneRowPerTurnstileAndParameter)
         "разрешения (-),140,,,,no,no-answer\r\n";
 
     EXPECT_EQ(visitReportCsv(applyReport()).toStdString(), expected.toStdString());
+}
+
+struct CsvCellCase {
+    const char *text;
+    const char *cell;
+};
+
+void PrintTo(const CsvCellCase &c, std::ostream *os)
+{
+    *os << '"' << c.text << '"';
+}
+
+class CsvCells : public ::testing::TestWithParam<CsvCellCase>
+{
+};
+
+TEST_P(CsvCells, AreQuotedWhereNeededAndNeverAFormula)
+{
+    EXPECT_EQ(CsvCell(QString::fromUtf8(GetParam().text)).toStdString(), GetParam().cell);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VisitReport, CsvCells,
+    ::testing::Values(CsvCellCase{"Lane 1", "Lane 1"}, CsvCellCase{"", ""},
+                      CsvCellCase{"=1+1", "'=1+1"}, CsvCellCase{"+SUM(A1:A9)", "'+SUM(A1:A9)"},
+                      CsvCellCase{"-2+3", "'-2+3"}, CsvCellCase{"@cmd", "'@cmd"},
+                      CsvCellCase{"\t=1", "'\t=1"}, CsvCellCase{"\r=1", "\"'\r=1\""},
+                      // Only the start makes a formula; a name keeps its text otherwise.
+                      CsvCellCase{"Lane 1=2-3@x", "Lane 1=2-3@x"}, CsvCellCase{" =1", "\" =1\""},
+                      CsvCellCase{"=\"a\",b", "\"'=\"\"a\"\",b\""}, CsvCellCase{"'=1", "'=1"}));
+
+// The cells of a CSV file as a spreadsheet reads them: quotes taken off, the
+// separator the header line uses.
+std::vector<QStringList> csvRows(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QChar separator =
+        text.indexOf(u';') >= 0 && text.indexOf(u';') < text.indexOf(u',') ? u';' : u',';
+    std::vector<QStringList> rows(1);
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+                cell += text[++i];
+            else if (c == u'"')
+                quoted = false;
+            else
+                cell += c;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == separator) {
+            rows.back() << cell;
+            cell.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            rows.back() << cell;
+            cell.clear();
+            rows.emplace_back();
+            ++i;
+        } else {
+            cell += c;
+        }
+    }
+    if (!cell.isEmpty() || !rows.back().isEmpty())
+        rows.back() << cell;
+    else
+        rows.pop_back();
+    return rows;
+}
+
+TEST(VisitReport, NamesFromASiteFileReachTheCsvAsTextNotAsFormulas)
+{
+    VisitReportData report = applyReport();
+    report.site = "=1+1";
+    report.turnstiles[0].name = "+SUM(A1:A9)";
+    report.turnstiles[1].name = "-2+3";
+    report.turnstiles[1].port = "@cmd";
+    const std::vector<QStringList> rows = csvRows(visitReportCsv(report));
+    ASSERT_GT(rows.size(), 1u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        for (const QString &cell : rows[i])
+            EXPECT_FALSE(!cell.isEmpty() && QStringLiteral("=+-@\t\r").contains(cell.front()))
+                << "row " << i << ": " << cell.toStdString();
+        EXPECT_EQ(rows[i][0], "'=1+1");
+    }
+    EXPECT_EQ(rows[1][1], "'+SUM(A1:A9)");
+    EXPECT_EQ(rows.back()[1], "'-2+3");
+    EXPECT_EQ(rows.back()[2], "'@cmd");
 }
 
 // Runs a poppler tool on a file and gives its standard output.

@@ -6,8 +6,10 @@
 // 64 KiB, resident memory does not grow with what the server sends); the figures
 // measured are printed, and how fast things go is the benchmarks' business.
 
+#include "platform/LineWatch.h"
 #include "platform/ModeText.h"
 #include "platform/NetLine.h"
+#include "platform/linux/LineNative.h"
 
 #include "LoopbackPeers.h"
 #include "TestEnv.h"
@@ -17,7 +19,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -204,14 +205,17 @@ TEST_F(HostileServerTest, FloodedIdleLineKeepsTheEventLoopTurningAndTheMemoryFla
     ASSERT_TRUE(line.Open(address(tcp(server.port())), defaultDcb()));
     const long before = residentKiB();
 
-    QSocketNotifier notifier(line.Handle(), QSocketNotifier::Read);
+    // Watched as the window watches an idle connection.
+    LineWatch notifier(line);
     bool open = true;
     long long longestPoll = 0;
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+    const auto poll = [&] {
         const auto t = Clock::now();
         open = line.Poll() && open;
         longestPoll = std::max(longestPoll, msSince(t));
-    });
+    };
+    QObject::connect(&notifier, &LineWatch::Input, poll);
+    QObject::connect(&notifier, &LineWatch::HungUp, poll);
     QElapsedTimer gap;
     gap.start();
     long long longestGap = 0;
@@ -226,7 +230,7 @@ TEST_F(HostileServerTest, FloodedIdleLineKeepsTheEventLoopTurningAndTheMemoryFla
     while (Clock::now() < end)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     paint.stop();
-    notifier.setEnabled(false);
+    notifier.SetEnabled(false);
     const long grown = residentKiB() - before;
     std::printf("[ figures  ] flooded idle line: longest poll %lld ms, longest gap between "
                 "timer ticks %lld ms (%d ticks in 3 s), resident +%ld KiB, held %zu bytes\n",
@@ -274,7 +278,7 @@ TEST_F(HostileServerTest, OnePollTakesASliceAndLeavesTheRestForTheNextTurn)
     auto waiting = [&] {
         int queuedOut = 0, arrived = 0;
         ioctl(serverFd, SIOCOUTQ, &queuedOut);
-        ioctl(line.Handle(), FIONREAD, &arrived);
+        ioctl(LineNative::Descriptor(line), FIONREAD, &arrived);
         return static_cast<std::size_t>(queuedOut) + static_cast<std::size_t>(arrived);
     };
     const std::size_t before = waiting();
@@ -337,7 +341,7 @@ TEST_F(WindowTest, FloodedIdleWindowStillPaintsAndKeepsItsMemory)
     EXPECT_GT(clock.paints, 60) << "fewer than one paint in 50 ms";
     EXPECT_LT(clock.longest, 100 + kPaintSlackMs);
     EXPECT_LT(grown, kMaxGrowthKiB);
-    EXPECT_TRUE(Form1->Port.ConnectionHandle() >= 0) << "a flood is no drop";
+    EXPECT_NE(Form1->Port.WatchConnection(), nullptr) << "a flood is no drop";
     painted->removeEventFilter(&clock);
     stop = true;
     destroyWindows();

@@ -6,6 +6,7 @@
 #include "TurnstileSim.h"
 #include "WindowFixture.h"
 
+#include "platform/LineWatch.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
 #include "texts/PortTexts.h"
@@ -148,16 +149,16 @@ TEST_F(MorvalinTest, ADropAndTheReconnectionAreToldOnceEach)
     port.SetLinkObserver(
         [&](LinkEvent e) { told.emplace_back(e, PortFailureText(port.LastFailure())); });
     ASSERT_TRUE(port.OpenPort(name, QStringLiteral("baud=9600 parity=N data=8 stop=1")));
-    ASSERT_GE(port.ConnectionHandle(), 0);
+    ASSERT_NE(port.WatchConnection(), nullptr);
 
     server.stop();
     for (int command = 0; command < 3; ++command)
         port.DiscardInput(); // as every command begins
     EXPECT_TRUE(port.IsOpen());
-    EXPECT_LT(port.ConnectionHandle(), 0);
+    EXPECT_EQ(port.WatchConnection(), nullptr);
     server.start();
     port.DiscardInput();
-    EXPECT_GE(port.ConnectionHandle(), 0);
+    EXPECT_NE(port.WatchConnection(), nullptr);
 
     const std::vector<std::pair<LinkEvent, QString>> expected = {
         {LinkEvent::Opened, QString()},
@@ -422,7 +423,7 @@ TEST_P(NetWindowTest, ServerStoppedWhileIdleIsShownWithoutACommand)
     EXPECT_THAT(status(), ::testing::HasSubstr("was lost"));
     EXPECT_EQ(recorder.messages, QStringList{});
     EXPECT_EQ(sim->commands().size(), sent);
-    EXPECT_LT(Form1->Port.ConnectionHandle(), 0);
+    EXPECT_EQ(Form1->Port.WatchConnection(), nullptr);
     // Refused by the absent server, not held here.
     TSerialPort other;
     EXPECT_FALSE(other.OpenPort(address, TForm2::kModeDefinition));

@@ -65,27 +65,3 @@ void PtyPair::closeMaster()
         close(master_);
     master_ = -1;
 }
-
-int FindOwnDescriptor(const QString &path)
-{
-    struct stat wanted {
-    };
-    if (stat(QFile::encodeName(path).constData(), &wanted) != 0)
-        return -1;
-    DIR *dir = opendir("/proc/self/fd");
-    if (!dir)
-        return -1;
-    int found = -1;
-    while (const dirent *entry = readdir(dir)) {
-        const int fd = atoi(entry->d_name);
-        struct stat st {
-        };
-        if (entry->d_name[0] != '.' && fd != dirfd(dir) && fstat(fd, &st) == 0 &&
-            S_ISCHR(st.st_mode) && st.st_rdev == wanted.st_rdev) {
-            found = fd;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}

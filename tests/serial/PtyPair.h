@@ -27,5 +27,4 @@ class PtyPair
     QString slave_;
 };
 
-// The descriptor this process holds on `path` (following links), or -1.
-int FindOwnDescriptor(const QString &path);
+#include "TestEnv.h" // FindOwnDescriptor

@@ -4,7 +4,9 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <dirent.h>
 #include <spawn.h>
+#include <sys/stat.h>
 
 extern char **environ;
 
@@ -75,4 +77,28 @@ pid_t SpawnInOwnGroup(const std::vector<std::string> &args)
         pid = -1;
     posix_spawnattr_destroy(&attr);
     return pid;
+}
+
+int FindOwnDescriptor(const QString &path)
+{
+    struct stat wanted {
+    };
+    if (stat(QFile::encodeName(path).constData(), &wanted) != 0)
+        return -1;
+    DIR *dir = opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int found = -1;
+    while (const dirent *entry = readdir(dir)) {
+        const int fd = atoi(entry->d_name);
+        struct stat st {
+        };
+        if (entry->d_name[0] != '.' && fd != dirfd(dir) && fstat(fd, &st) == 0 &&
+            S_ISCHR(st.st_mode) && st.st_rdev == wanted.st_rdev) {
+            found = fd;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
 }

@@ -65,3 +65,7 @@ class MorvalinTest : public ::testing::Test
 // Starts `args` (the program looked up on PATH) in a process group of its own,
 // so that killing the group ends its children too; -1 when it did not start.
 pid_t SpawnInOwnGroup(const std::vector<std::string> &args);
+
+// The descriptor this process holds on the device at `path` (following links),
+// or -1: what the port object opened, for a test to look into.
+int FindOwnDescriptor(const QString &path);

@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileSystem.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -47,17 +49,6 @@ bool writeAll(int fd, const QByteArray &bytes)
         left -= n;
     }
     return true;
-}
-
-// Makes the rename itself durable, not only the file's bytes. The new file is
-// whole either way, so a failure here is not reported.
-void syncFolder(const QString &dir)
-{
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -121,6 +112,7 @@ AtomicWriteResult WriteFileAtomically(const QString &path, const QByteArray &byt
         ::unlink(temporary.constData());
         return failed(Stage::Replace, error);
     }
-    syncFolder(QFileInfo(target).absolutePath());
+    // The new file is whole either way, so a failure here is not reported.
+    SyncFolder(QFileInfo(target).absolutePath());
     return {};
 }
