@@ -1,6 +1,9 @@
 #include "CliOptions.h"
 #include "CliText.h"
 
+#include "controller/Commissioning.h"
+#include "controller/ParameterRows.h"
+
 QString CliUsage()
 {
     //: The whole of --help. Keep the command and option names, the layout in
@@ -28,6 +31,20 @@ QString CliUsage()
         "interrupted\n"
         "  ports                            each COMn link and where it leads, and the serial "
         "devices\n"
+        "\n"
+        "commissioning (one turnstile: one --port, or --site with one --only):\n"
+        "  teach ROW [--yes] [--force]      \"A\" and write the bar's angle to the angle row ROW\n"
+        "                                   (00-08, 12, 14, 15), then read it back; asks first\n"
+        "                                   unless --yes; an angle outside the row's range only\n"
+        "                                   with --force\n"
+        "  test-cycle --passes N [--period S]\n"
+        "                                   the pass test: rows 03 and 04 set to 123 and 117, N\n"
+        "                                   permissions \"C1\", \"C2\"... one every S seconds\n"
+        "                                   (default 10), each pass measured, then \"B\" until "
+        "ready\n"
+        "                                   and rows 03 and 04 put back; interrupted, it still\n"
+        "                                   puts them back\n"
+        "  restore [--yes]                  put back rows 03 and 04 that a pass test left\n"
         "\n"
         "site commands (with --site; read, write, verify, save-eeprom, load-eeprom and angle run\n"
         "on every turnstile of the site at once):\n"
@@ -100,10 +117,22 @@ std::optional<CliCommand> commandNamed(const QString &name)
         return CliCommand::Report;
     if (name == u"ports")
         return CliCommand::Ports;
+    if (name == u"teach")
+        return CliCommand::Teach;
+    if (name == u"test-cycle")
+        return CliCommand::TestCycle;
+    if (name == u"restore")
+        return CliCommand::Restore;
     return std::nullopt;
 }
 
 } // namespace
+
+bool OneTurnstileCommand(CliCommand command)
+{
+    return command == CliCommand::Teach || command == CliCommand::TestCycle ||
+           command == CliCommand::Restore;
+}
 
 CliParse ParseCliArguments(const QStringList &arguments)
 {
@@ -210,6 +239,29 @@ CliParse ParseCliArguments(const QStringList &arguments)
                 return fail(
                     Cli::tr("--interval: %1 is not a number of ms from 10 to 3600000").arg(*v));
             o.intervalMs = *ms;
+        } else if (o.command == CliCommand::Teach && arg == u"--force") {
+            o.force = true;
+        } else if ((o.command == CliCommand::Teach || o.command == CliCommand::Restore) &&
+                   arg == u"--yes") {
+            o.yes = true;
+        } else if (o.command == CliCommand::Teach && o.teachRow < 0 && !arg.startsWith(u'-')) {
+            const auto row = arg.size() == 2 ? wholeNumber(arg, 0, kRowCount - 1) : std::nullopt;
+            if (!row)
+                //: %1 is what was given as the row
+                return fail(Cli::tr("teach: %1 is not a row number 00 to 18").arg(arg));
+            o.teachRow = *row;
+        } else if (o.command == CliCommand::TestCycle && arg == u"--passes") {
+            const auto v = value();
+            const auto n = v ? wholeNumber(*v, 1, 1000) : std::nullopt;
+            if (!n)
+                return fail(Cli::tr("--passes needs a number of permissions from 1 to 1000"));
+            o.passes = *n;
+        } else if (o.command == CliCommand::TestCycle && arg == u"--period") {
+            const auto v = value();
+            const auto n = v ? wholeNumber(*v, 1, 99) : std::nullopt;
+            if (!n)
+                return fail(Cli::tr("--period needs whole seconds from 1 to 99"));
+            o.periodSeconds = *n;
         } else if ((o.command == CliCommand::Write || o.command == CliCommand::Verify) &&
                    (!arg.startsWith(u'-') || arg == u"-")) {
             o.arguments << arg;
@@ -246,6 +298,19 @@ CliParse ParseCliArguments(const QStringList &arguments)
                                  : o.command == CliCommand::Apply ? u"apply"
                                                                   : u"report"));
     }
+    if (o.command == CliCommand::Teach && o.teachRow < 0)
+        return fail(Cli::tr("teach needs the row to teach, 00 to 18"));
+    if (o.command == CliCommand::Teach && !IsTeachableRow(o.teachRow))
+        //: %1 is the row number, e.g. 09
+        return fail(Cli::tr("row %1 is not an angle: only rows 00 to 08, 12, 14 and 15 are "
+                            "taught")
+                        .arg(o.teachRow, 2, 10, QLatin1Char('0')));
+    if (o.command == CliCommand::TestCycle && o.passes == 0)
+        return fail(Cli::tr("test-cycle needs --passes N"));
+    if (OneTurnstileCommand(o.command) &&
+        (o.ports.size() > 1 || (!o.site.isEmpty() && o.only.size() != 1)))
+        return fail(Cli::tr("teach, test-cycle and restore work on one turnstile: one --port, "
+                            "or --site with one --only"));
     if (o.command == CliCommand::Report && o.outFile.isEmpty())
         return fail(Cli::tr("report needs -o FILE.pdf, FILE.html or FILE.csv"));
     return {o, {}};

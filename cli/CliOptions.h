@@ -16,6 +16,9 @@ enum class CliCommand {
     Check,  // --site only
     Apply,  // --site only
     Report, // --site only
+    Teach,
+    TestCycle,
+    Restore, // rows 03 and 04 that a pass test left
     Ports,
     Help,
     Version
@@ -40,7 +43,17 @@ struct CliOptions {
     bool watch = false;       // angle --watch
     int intervalMs = 1000;    // angle --interval MS
     QStringList arguments;    // write/verify: FILE, or NN=VALUE...
+    int teachRow = -1;        // teach ROW
+    bool yes = false;         // teach/restore --yes: no question asked
+    int passes = 0;           // test-cycle --passes N
+    int periodSeconds = 10;   // test-cycle --period S
+    // A site's turnstile that a one-turnstile command was given by name; its
+    // port then stands in `ports`.
+    QString siteName, turnstileName;
 };
+
+// Commands that work on one turnstile alone (one --port, or --site with one --only).
+bool OneTurnstileCommand(CliCommand command);
 
 // The options, or the reason they are not usable (a usage error, exit status 2).
 struct CliParse {

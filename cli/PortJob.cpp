@@ -1,6 +1,7 @@
 #include "PortJob.h"
 
 #include "CliText.h"
+#include "CommissionJob.h"
 #include "RowTexts.h"
 #include "StopSignal.h"
 
@@ -228,7 +229,20 @@ JobResult RunPortJob(const CliOptions &options, const RowSet &set, const LineSet
     Line &line = tap ? static_cast<Line &>(*tap) : static_cast<Line &>(serial);
     ControllerProtocol protocol(line);
 
+    const TurnstileIdentity who = IdentityOf(options, port, report.Device());
+    if (options.command != CliCommand::TestCycle && options.command != CliCommand::Restore)
+        TellPendingRestore(options, who, report);
+
     switch (options.command) {
+    case CliCommand::Teach:
+        RunTeach(protocol, options, who, report);
+        break;
+    case CliCommand::TestCycle:
+        RunTestCycle(protocol, options, who, report);
+        break;
+    case CliCommand::Restore:
+        RunRestore(protocol, options, who, report);
+        break;
     case CliCommand::Read:
         readRows(protocol, options, report, port);
         break;

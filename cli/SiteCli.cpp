@@ -519,6 +519,34 @@ bool SiteCommandWritesPdf(const CliOptions &options)
            visitReportFormatOf(reportFile) == VisitReportFormat::Pdf;
 }
 
+std::optional<int> ChooseSiteTurnstile(CliOptions &options)
+{
+    const SiteFileResult loaded = loadSiteFile(options.site);
+    if (!loaded.ok()) {
+        error(SiteFileErrorText(loaded.error));
+        return Exit::Usage;
+    }
+    const Site &site = *loaded.site;
+    const SiteSelection selection = SelectTurnstiles(site, options.only);
+    if (selection.problem || selection.turnstiles.size() != 1) {
+        QStringList known;
+        for (const SiteTurnstile &t : site.turnstiles)
+            known << QStringLiteral("  ") + t.name;
+        error(SiteCli::tr("no turnstile named %1 in %2; its turnstiles are:")
+                  .arg(QStringLiteral("\"") + options.only.join(QStringLiteral("\", \"")) + u'"',
+                       options.site) +
+              u'\n' + known.join(u'\n'));
+        return Exit::Usage;
+    }
+    const SiteTurnstile &t = site.turnstiles[std::size_t(selection.turnstiles.front())];
+    options.ports = QStringList{t.port};
+    options.baud = t.baud;
+    options.gate = t.gate;
+    options.siteName = site.name;
+    options.turnstileName = t.name;
+    return std::nullopt;
+}
+
 int RunSiteCommand(const CliOptions &options, TraceSink *trace)
 {
     // Everything is checked before the first byte goes out: the site, the names,

@@ -3,6 +3,8 @@
 
 #include "CliOptions.h"
 
+#include <optional>
+
 class TraceSink;
 
 // Reads the site file, checks everything that can be checked before a byte is
@@ -14,3 +16,8 @@ class TraceSink;
 bool SiteCommandWritesPdf(const CliOptions &options);
 
 int RunSiteCommand(const CliOptions &options, TraceSink *trace);
+
+// For a command on one turnstile of a site (--site FILE --only NAME): puts the
+// turnstile's port and rate into `options` and the site's and turnstile's names
+// for its records. nullopt when done, else the exit status (2, said why).
+std::optional<int> ChooseSiteTurnstile(CliOptions &options);

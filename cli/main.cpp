@@ -176,7 +176,10 @@ int main(int argc, char **argv)
     // A reader of our output that went away must not kill a write half-way.
     std::signal(SIGPIPE, SIG_IGN);
 
-    if (!options.site.isEmpty()) {
+    if (!options.site.isEmpty() && OneTurnstileCommand(options.command)) {
+        if (const auto status = ChooseSiteTurnstile(options))
+            return *status;
+    } else if (!options.site.isEmpty()) {
         TraceOutput traceOutput;
         if (options.trace && !traceOutput.Open(*options.trace))
             return Exit::Usage;

@@ -31,7 +31,7 @@ _morvalin_cli()
     local command= word site=
     for word in "${words[@]:1:cword-1}"; do
         case $word in
-            read|write|verify|save-eeprom|load-eeprom|angle|ports|check|apply|report)
+            read|write|verify|save-eeprom|load-eeprom|angle|ports|check|apply|report|teach|test-cycle|restore)
                 command=$word; break ;;
         esac
     done
@@ -74,6 +74,15 @@ _morvalin_cli()
         --interval)
             COMPREPLY=($(compgen -W "50 100 200 500 1000" -- "$cur"))
             return ;;
+        --passes)
+            COMPREPLY=($(compgen -W "2 4 10" -- "$cur"))
+            return ;;
+        --period)
+            COMPREPLY=($(compgen -W "5 10 15" -- "$cur"))
+            return ;;
+        teach)
+            COMPREPLY=($(compgen -W "00 01 02 03 04 05 06 07 08 12 14 15" -- "$cur"))
+            return ;;
         --lang)
             COMPREPLY=($(compgen -W "ru en" -- "$cur"))
             return ;;
@@ -81,10 +90,10 @@ _morvalin_cli()
 
 
     local global="--port --baud --gate --site --only --json --trace --lang --help --version"
-    local commands="read write verify save-eeprom load-eeprom angle ports"
+    local commands="read write verify save-eeprom load-eeprom angle ports teach test-cycle restore"
     if [[ $site ]]; then
         global="--only --json --trace --lang --help --version"
-        commands="read write verify save-eeprom load-eeprom angle check apply report"
+        commands="read write verify save-eeprom load-eeprom angle check apply report teach test-cycle restore"
     fi
     case $command in
         '')
@@ -105,6 +114,12 @@ _morvalin_cli()
             fi ;;
         angle)
             COMPREPLY=($(compgen -W "--watch --interval $global" -- "$cur")) ;;
+        teach)
+            COMPREPLY=($(compgen -W "--yes --force $global" -- "$cur")) ;;
+        test-cycle)
+            COMPREPLY=($(compgen -W "--passes --period $global" -- "$cur")) ;;
+        restore)
+            COMPREPLY=($(compgen -W "--yes $global" -- "$cur")) ;;
         *)
             COMPREPLY=($(compgen -W "$global" -- "$cur")) ;;
     esac

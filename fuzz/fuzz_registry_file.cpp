@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         tree = parseRegistryText(bytes, QStringLiteral("fuzz.reg"));
     } catch (const RegistryFileError &e) {
         FUZZ_CHECK(e.line() >= 0 && e.line() <= bytes.count('\n') + 1, "the line is in the text");
-        FUZZ_CHECK(!e.problem().isEmpty(), "the error says what is wrong");
+        FUZZ_CHECK(e.systemError() == 0, "text alone never makes a system error");
         return 0;
     }
     const QByteArray written = writeRegistryText(tree);

@@ -174,6 +174,14 @@ void BarModel::advanceTo(Time t)
     }
 }
 
+bool BarModel::atRest(Time t)
+{
+    if (!running_)
+        return true;
+    advanceTo(t);
+    return phase_ == Phase::Rest;
+}
+
 std::uint8_t BarModel::angleAt(Time t)
 {
     if (!running_)

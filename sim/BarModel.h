@@ -58,6 +58,8 @@ class BarModel
 
     // Moves the model on to `t` (never backwards) and gives the angle there.
     std::uint8_t angleAt(Time t);
+    // Moves the model on to `t`: true when the bar is not in a passage there.
+    bool atRest(Time t);
     // Passages begun so far in direction `d`.
     int passages(Direction d) const { return passages_[static_cast<int>(d)]; }
 

@@ -198,6 +198,8 @@ void TurnstileSim::setAngle(std::uint8_t angle)
 void TurnstileSim::setBarMotion(const BarMotion &motion)
 {
     std::lock_guard lock(mutex_);
+    if (stuck_)
+        return;
     updateBar();
     bar_.start(now(), motion.passageAfter, motion.walkEvery);
 }
@@ -205,6 +207,8 @@ void TurnstileSim::setBarMotion(const BarMotion &motion)
 void TurnstileSim::walkThrough(Direction d)
 {
     std::lock_guard lock(mutex_);
+    if (stuck_)
+        return;
     updateBar();
     bar_.passage(d, now());
 }
@@ -304,7 +308,22 @@ void TurnstileSim::clearFaults()
     fault_ = Fault{};
     readFaults_.clear();
     writeFaults_.clear();
+    readyFault_.reset();
     hangUpAt_ = 0;
+}
+
+void TurnstileSim::setReadyFault(const Fault &fault)
+{
+    std::lock_guard lock(mutex_);
+    readyFault_ = fault;
+}
+
+void TurnstileSim::setStuck(bool stuck)
+{
+    std::lock_guard lock(mutex_);
+    stuck_ = stuck;
+    if (stuck)
+        bar_.hold(ram_[0]);
 }
 
 std::vector<std::uint8_t> TurnstileSim::received() const
@@ -461,8 +480,13 @@ void TurnstileSim::handleCommand(const std::vector<std::uint8_t> &cmd)
                 break;
             case 'B':
                 text = "B";
+                if (readyFault_)
+                    fault = *readyFault_;
                 if (readyAnswers_.empty()) {
-                    answer = {'!'};
+                    // Ready once the bar is back at rest: a restore never lands
+                    // in the middle of a passage.
+                    updateBar();
+                    answer = {std::uint8_t(bar_.atRest(now()) ? '!' : '-')};
                 } else {
                     if (readyAnswers_.front())
                         answer = {*readyAnswers_.front()};
@@ -484,6 +508,11 @@ void TurnstileSim::handleCommand(const std::vector<std::uint8_t> &cmd)
                 updateBar();
                 bar_.permit(d, at, until);
                 passagesAtGrant_[static_cast<int>(d)] = bar_.passages(d);
+                // The pass test's values (03 above 04) start the return motor
+                // at once: the controller drives a moving bar through the
+                // permitted passage by itself.
+                if (!stuck_ && ram_[3] > ram_[4] && bar_.moving())
+                    bar_.passage(d, at);
                 break;
             }
             }

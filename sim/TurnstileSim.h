@@ -70,12 +70,17 @@ class TurnstileSim
     // Sets the bar moving (see BarModel), at rest at parameter 00's angle from
     // now on; "A" then answers where the bar is. A passage follows each "C1"/"C2"
     // after `passageAfter` unless the permission lapses first (parameter 11's
-    // seconds); with `walkEvery` the bar also makes passages by itself.
+    // seconds); with `walkEvery` the bar also makes passages by itself. With the
+    // pass test's values in parameters 03 and 04 (03 above 04) a permission
+    // drives it through a passage at once.
     struct BarMotion {
         std::optional<BarModel::Seconds> passageAfter;
         std::optional<BarModel::Seconds> walkEvery;
     };
     void setBarMotion(const BarMotion &motion);
+    // A bar that does not move at all, held at parameter 00's angle: permissions,
+    // walkers and the pass test's values leave it where it is.
+    void setStuck(bool stuck);
     // A passage in direction `d` now, as if someone walked through.
     void walkThrough(Direction d);
     // Passages the bar has begun in direction `d`.
@@ -83,7 +88,8 @@ class TurnstileSim
     // The time the controller goes by (permissions, the bar); steady_clock unless
     // a test steps it. Not the line's pacing, which is always real time.
     void setClock(std::function<std::chrono::steady_clock::time_point()> clock);
-    // Answers to "B", used in order; when none are queued the controller answers "!".
+    // Answers to "B", used in order; when none are queued the controller answers
+    // "!" with the bar at rest and "-" while it is in a passage.
     // std::nullopt in the queue means: stay silent for that poll.
     void queueReadyAnswers(const std::vector<std::optional<std::uint8_t>> &answers);
     // Entry/exit permissions granted so far ("C1"/"C2"), counted since start.
@@ -100,6 +106,8 @@ class TurnstileSim
     // ...or only to "R"/"S" for one device index (takes precedence).
     void setReadFault(int index, const Fault &fault);
     void setWriteFault(int index, const Fault &fault);
+    // ...or only to the readiness poll "B" (takes precedence).
+    void setReadyFault(const Fault &fault);
     // Hang up when the n-th command (1-based, counting every command of the set,
     // not stray bytes) arrives, counted from this call on: 1 is the next command.
     // The command is carried out; the line closes instead of the answer.
@@ -171,6 +179,8 @@ class TurnstileSim
     Clock::time_point entryUntil_{}, exitUntil_{};
     Fault fault_;
     std::map<int, Fault> readFaults_, writeFaults_;
+    std::optional<Fault> readyFault_;
+    bool stuck_ = false;
     int hangUpAt_ = 0;
     int commandCount_ = 0;
     std::vector<std::uint8_t> received_;

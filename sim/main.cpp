@@ -38,10 +38,13 @@ const char kUsage[] =
     "  --baud N           line rate for pacing; implies --pace\n"
     "  --log              log every received command to stderr\n"
     "  --angle N          hold the bar still at angle N (0..255)\n"
-    "the moving bar (at rest at parameter 00's angle):\n"
+    "the moving bar (without --angle, at rest at parameter 00's angle):\n"
     "  --passages SECONDS someone passes SECONDS (1..250) after each entry or exit\n"
     "                     permission, unless it lapses first (parameter 11)\n"
     "  --walk             someone passes every 4 s by themselves, entry and exit in turn\n"
+    "  --stuck            the bar never moves, held at parameter 00's angle\n"
+    "with the pass test's values in parameters 03 and 04 (03 above 04) every permission\n"
+    "drives the bar through a passage and back by itself\n"
     "misbehaviour, for every command:\n"
     "  --silent           answer nothing\n"
     "  --late MS          wait MS milliseconds before the first reply byte\n"
@@ -51,6 +54,8 @@ const char kUsage[] =
     "  --noise            send junk bytes before every reply\n"
     "  --reply-bytes N    send only the first N bytes of every reply\n"
     "  --hang-up-after N  answer N commands, then hang up at the next one\n"
+    "misbehaviour of the readiness poll \"B\" alone:\n"
+    "  --late-ready MS    wait MS milliseconds before answering \"B\"\n"
     "  --help, --version\n";
 
 struct Options {
@@ -62,6 +67,8 @@ struct Options {
     bool angleGiven = false;
     std::optional<int> passages;
     bool walk = false;
+    bool stuck = false;
+    std::optional<int> lateReady;
     sim::Fault fault;
     int hangUpAfter = -1;
 };
@@ -131,6 +138,12 @@ std::optional<Options> parse(int argc, char **argv)
             o.passages = *v;
         } else if (arg == "--walk") {
             o.walk = true;
+        } else if (arg == "--stuck") {
+            o.stuck = true;
+        } else if (arg == "--late-ready") {
+            if (!(v = value(0, 600000)))
+                return std::nullopt;
+            o.lateReady = *v;
         } else if (arg == "--silent") {
             o.fault.silent = true;
         } else if (arg == "--late") {
@@ -167,6 +180,11 @@ std::optional<Options> parse(int argc, char **argv)
             std::fprintf(stderr, "morvalin-sim: unknown option %s\n%s", argv[i], kUsage);
             return std::nullopt;
         }
+    }
+    if (o.stuck && (o.angleGiven || o.passages || o.walk)) {
+        std::fprintf(stderr, "morvalin-sim: --stuck holds the bar at parameter 00's angle; it "
+                             "cannot go with --angle, --passages or --walk\n");
+        return std::nullopt;
     }
     if (o.angleGiven && (o.passages || o.walk)) {
         std::fprintf(stderr, "morvalin-sim: --angle holds the bar still; it cannot go with "
@@ -261,7 +279,9 @@ int main(int argc, char **argv)
     try {
         sim::TurnstileSim controller(options->pace ? options->baud : 0);
         controller.setAngle(options->angle);
-        if (options->passages || options->walk) {
+        // Without --angle the bar rests where parameter 00 says, as a mounted one
+        // does, ready for a passage.
+        if (!options->angleGiven && !options->stuck) {
             sim::TurnstileSim::BarMotion motion;
             if (options->passages)
                 motion.passageAfter = std::chrono::seconds(*options->passages);
@@ -269,7 +289,14 @@ int main(int argc, char **argv)
                 motion.walkEvery = kWalkEvery;
             controller.setBarMotion(motion);
         }
+        if (options->stuck)
+            controller.setStuck(true);
         controller.setFault(options->fault);
+        if (options->lateReady) {
+            sim::Fault late = options->fault;
+            late.lateMs = *options->lateReady;
+            controller.setReadyFault(late);
+        }
         if (options->hangUpAfter >= 0)
             controller.hangUpAtCommand(options->hangUpAfter + 1);
         if (options->log)

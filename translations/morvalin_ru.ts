@@ -145,6 +145,19 @@ commands:
   angle [--watch] [--interval MS]  &quot;A&quot; once, or every MS ms (default 1000) until interrupted
   ports                            each COMn link and where it leads, and the serial devices
 
+commissioning (one turnstile: one --port, or --site with one --only):
+  teach ROW [--yes] [--force]      &quot;A&quot; and write the bar&apos;s angle to the angle row ROW
+                                   (00-08, 12, 14, 15), then read it back; asks first
+                                   unless --yes; an angle outside the row&apos;s range only
+                                   with --force
+  test-cycle --passes N [--period S]
+                                   the pass test: rows 03 and 04 set to 123 and 117, N
+                                   permissions &quot;C1&quot;, &quot;C2&quot;... one every S seconds
+                                   (default 10), each pass measured, then &quot;B&quot; until ready
+                                   and rows 03 and 04 put back; interrupted, it still
+                                   puts them back
+  restore [--yes]                  put back rows 03 and 04 that a pass test left
+
 site commands (with --site; read, write, verify, save-eeprom, load-eeprom and angle run
 on every turnstile of the site at once):
   check                            read each turnstile and compare it with its template;
@@ -199,6 +212,19 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
   ports                            ссылки COMn и куда они ведут, и последовательные
                                    устройства
 
+ввод в эксплуатацию (один турникет: один --port или --site с одним --only):
+  teach ROW [--yes] [--force]      &quot;A&quot; и записать угол бруса в угловой параметр ROW
+                                   (00-08, 12, 14, 15), затем прочитать его обратно;
+                                   без --yes сначала спрашивает; угол вне диапазона
+                                   параметра записывается только с --force
+  test-cycle --passes N [--period S]
+                                   тест проходов: параметры 03 и 04 получают 123 и 117,
+                                   N разрешений &quot;C1&quot;, &quot;C2&quot;... каждые S секунд
+                                   (по умолчанию 10), каждый проход измеряется, затем &quot;B&quot;,
+                                   пока турникет не готов, и параметры 03 и 04
+                                   возвращаются; прерванный, он всё равно их возвращает
+  restore [--yes]                  вернуть параметры 03 и 04, оставленные тестом проходов
+
 команды объекта (с --site; read, write, verify, save-eeprom, load-eeprom и angle
 выполняются на всех турникетах объекта сразу):
   check                            прочитать каждый турникет и сравнить с его шаблоном;
@@ -234,6 +260,99 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
 4 различия (verify, check, apply --dry-run, параметр прочитан не таким, как записан).
 При нескольких портах или турникетах итог — худший из кодов: 2, затем 3, 1, 4.
 </translation>
+    </message>
+    <message>
+        <source>teach: %1 is not a row number 00 to 18</source>
+        <extracomment>%1 is what was given as the row</extracomment>
+        <translation>teach: %1 — не номер параметра от 00 до 18</translation>
+    </message>
+    <message>
+        <source>--passes needs a number of permissions from 1 to 1000</source>
+        <translation>--passes требует число разрешений от 1 до 1000</translation>
+    </message>
+    <message>
+        <source>--period needs whole seconds from 1 to 99</source>
+        <translation>--period требует целое число секунд от 1 до 99</translation>
+    </message>
+    <message>
+        <source>teach needs the row to teach, 00 to 18</source>
+        <translation>teach требует номер параметра, от 00 до 18</translation>
+    </message>
+    <message>
+        <source>row %1 is not an angle: only rows 00 to 08, 12, 14 and 15 are taught</source>
+        <extracomment>%1 is the row number, e.g. 09</extracomment>
+        <translation>параметр %1 — не угол: обучаются только параметры 00–08, 12, 14 и 15</translation>
+    </message>
+    <message>
+        <source>test-cycle needs --passes N</source>
+        <translation>test-cycle требует --passes N</translation>
+    </message>
+    <message>
+        <source>teach, test-cycle and restore work on one turnstile: one --port, or --site with one --only</source>
+        <translation>teach, test-cycle и restore работают с одним турникетом: один --port или --site с одним --only</translation>
+    </message>
+    <message>
+        <source>nothing written: answer the question on a terminal, or give --yes</source>
+        <translation>ничего не записано: ответьте на вопрос в терминале или укажите --yes</translation>
+    </message>
+    <message>
+        <source>nothing written</source>
+        <translation>ничего не записано</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <extracomment>%1 what is pending, %2 the command that puts it back
+----------
+%1 the values to put back, %2 the command that does it</extracomment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1; nothing written (--force teaches it all the same)</source>
+        <extracomment>%1 says which angle lies outside which range</extracomment>
+        <translation>%1; ничего не записано (--force записывает его всё равно)</translation>
+    </message>
+    <message>
+        <source>Write %1?</source>
+        <extracomment>%1 the row&apos;s caption and its old and new value</extracomment>
+        <translation>Записать %1?</translation>
+    </message>
+    <message>
+        <source>no pass test begins before rows 03 and 04 are put back</source>
+        <translation>тест проходов не начинается, пока параметры 03 и 04 не возвращены</translation>
+    </message>
+    <message>
+        <source>%1 ms  %2 %3 permission</source>
+        <extracomment>%1 milliseconds since the first permission, %2 &quot;C1&quot; or &quot;C2&quot;, %3 its direction</extracomment>
+        <translation>%1 мс  %2 разрешение: %3</translation>
+    </message>
+    <message>
+        <source>%1 ms  stopped: &quot;B&quot; every 500 ms until the controller is ready</source>
+        <extracomment>%1 milliseconds since the first permission</extracomment>
+        <translation>%1 мс  остановлено: &quot;B&quot; каждые 500 мс, пока турникет не готов</translation>
+    </message>
+    <message>
+        <source>rows 03 and 04 put back: 03=%1, 04=%2</source>
+        <extracomment>%1 and %2 the values written back into rows 03 and 04</extracomment>
+        <translation>параметры 03 и 04 возвращены: 03=%1, 04=%2</translation>
+    </message>
+    <message>
+        <source>no pass test left rows 03 and 04 to put back</source>
+        <translation>тест проходов не оставил параметров 03 и 04 для возврата</translation>
+    </message>
+    <message>
+        <source>%1?</source>
+        <extracomment>%1 what is to be put back</extracomment>
+        <translation>%1?</translation>
+    </message>
+    <message>
+        <source>%1 [y/N]</source>
+        <extracomment>The answer to a question; %1 the question</extracomment>
+        <translation>%1 [д/Н]</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <extracomment>The word that answers a question &quot;yes&quot;, besides &quot;y&quot; and &quot;yes&quot;</extracomment>
+        <translation>да</translation>
     </message>
 </context>
 <context>
@@ -338,6 +457,89 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <source>%1 and %2: the same port is given twice.</source>
         <extracomment>%1 and %2: two names of one port, e.g. COM1 and /dev/ttyUSB0</extracomment>
         <translation>%1 и %2: один и тот же порт указан дважды.</translation>
+    </message>
+</context>
+<context>
+    <name>CommissionTexts</name>
+    <message>
+        <source>passed</source>
+        <extracomment>A pass&apos;s verdict
+----------
+The verdict of a whole pass test</extracomment>
+        <translation>пройден</translation>
+    </message>
+    <message>
+        <source>not measured</source>
+        <extracomment>A pass&apos;s verdict: no angle was read</extracomment>
+        <translation>не измерен</translation>
+    </message>
+    <message>
+        <source>failed: the bar did not move</source>
+        <extracomment>A pass&apos;s verdict: the bar stayed at rest</extracomment>
+        <translation>не пройден: брус не двигался</translation>
+    </message>
+    <message>
+        <source>failed: the bar did not come back in time</source>
+        <extracomment>A pass&apos;s verdict: the bar left and did not return in time</extracomment>
+        <translation>не пройден: брус не вернулся вовремя</translation>
+    </message>
+    <message>
+        <source>failed: the bar did not turn far enough</source>
+        <extracomment>A pass&apos;s verdict: the bar did not turn far enough</extracomment>
+        <translation>не пройден: брус повернулся недостаточно</translation>
+    </message>
+    <message>
+        <source>failed: the bar came to rest at another angle</source>
+        <extracomment>A pass&apos;s verdict: it came to rest at another angle</extracomment>
+        <translation>не пройден: брус остановился под другим углом</translation>
+    </message>
+    <message>
+        <source>entry</source>
+        <extracomment>The direction of a permission (&quot;C1&quot;)</extracomment>
+        <translation>вход</translation>
+    </message>
+    <message>
+        <source>exit</source>
+        <translation>выход</translation>
+    </message>
+    <message>
+        <source>pass %1, %2: left rest after %3 ms, back after %4 ms, farthest angle %5, rest after %6: %7</source>
+        <extracomment>%1 the pass&apos;s number, %2 its direction, %3 and %4 milliseconds since its permission, %5 an angle, %6 the rest angle after it, %7 the verdict</extracomment>
+        <translation>проход %1, %2: покинул исходное положение через %3 мс, вернулся через %4 мс, крайний угол %5, угол покоя после %6: %7</translation>
+    </message>
+    <message>
+        <source>entry %1 of %2 passed, exit %3 of %4 passed: %5</source>
+        <extracomment>%1 of %2 entry passes passed, %3 of %4 exit passes; %5 the verdict</extracomment>
+        <translation>вход: пройдено %1 из %2, выход: пройдено %3 из %4: %5</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>не пройден</translation>
+    </message>
+    <message>
+        <source>Rows 03 and 04 may still hold the pass test&apos;s values (123 and 117) since %1: put back 03=%2 and 04=%3</source>
+        <extracomment>%1 when the test began; %2 and %3 the values rows 03 and 04 held before it</extracomment>
+        <translation>Параметры 03 и 04, возможно, всё ещё содержат значения теста проходов (123 и 117) с %1: верните 03=%2 и 04=%3</translation>
+    </message>
+    <message>
+        <source>Put back by hand: 03=%1 and 04=%2</source>
+        <extracomment>After the designed message that rows 03 and 04 were not put back</extracomment>
+        <translation>Верните вручную: 03=%1 и 04=%2</translation>
+    </message>
+    <message>
+        <source>The pass test did not begin: the values of rows 03 and 04 to put back could not be kept in the history (%1)</source>
+        <extracomment>%1 why the history could not record</extracomment>
+        <translation>Тест проходов не начат: значения параметров 03 и 04 для возврата не удалось сохранить в журнале (%1)</translation>
+    </message>
+    <message>
+        <source>The angle %1 is outside the range of %2 %3</source>
+        <extracomment>%1 the angle, %2 the row&apos;s caption, %3 its range label</extracomment>
+        <translation>Угол %1 вне диапазона параметра %2 %3</translation>
+    </message>
+    <message>
+        <source>Defaults: left rest beyond %1, a swing of at least %2, back within %3 ms, rest again within %4</source>
+        <extracomment>The default tolerances of a pass test</extracomment>
+        <translation>По умолчанию: покинул исходное положение дальше %1, отклонение не меньше %2, вернулся за %3 мс, угол покоя в пределах %4</translation>
     </message>
 </context>
 <context>
@@ -620,6 +822,26 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <source>Save to EEPROM</source>
         <extracomment>What an entry of the history did: &quot;M&quot;, the controller&apos;s RAM into its EEPROM</extracomment>
         <translation>Сохранение в EEPROM</translation>
+    </message>
+    <message>
+        <source>Teach-in</source>
+        <extracomment>What an entry of the history did: took the bar&apos;s angle as a row&apos;s value</extracomment>
+        <translation>Обучение</translation>
+    </message>
+    <message>
+        <source>Teach-in undone</source>
+        <extracomment>What an entry of the history did: put a taught row&apos;s old value back</extracomment>
+        <translation>Обучение отменено</translation>
+    </message>
+    <message>
+        <source>Pass test begun</source>
+        <extracomment>What an entry of the history did: began a pass test (rows 03 and 04 as found)</extracomment>
+        <translation>Тест проходов начат</translation>
+    </message>
+    <message>
+        <source>Pass test ended</source>
+        <extracomment>What an entry of the history did: ended a pass test</extracomment>
+        <translation>Тест проходов закончен</translation>
     </message>
 </context>
 <context>

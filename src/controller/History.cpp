@@ -23,14 +23,16 @@ namespace
 // and whose it is, so that trimming and the state of a turnstile are found from
 // the names alone:
 //   20261216-020055-123-00-ws0123456789ab.mvp
-// "w": its operation (r read, w write, c compare, s save, n none); "s": a site's
+// "w": its operation (r read, w write, c compare, s save, t teach-in, u its undo,
+// p and e a pass test's start and end, n none); "s": a site's
 // turnstile ("p": a port); then twelve hex digits of a hash of the names.
 // Entries of before had neither ("20261216-020055-123-00.mvp").
 constexpr char kTimeFormat[] = "yyyyMMdd-HHmmss-zzz";
 const QRegularExpression &entryPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{8}-\\d{6}-\\d{3})-(\\d{2})(?:-([rwcsn])([ps][0-9a-f]{12}))?\\.%1$")
+        QStringLiteral(
+            "^(\\d{8}-\\d{6}-\\d{3})-(\\d{2})(?:-([rwcsntupe])([ps][0-9a-f]{12}))?\\.%1$")
             .arg(kParameterSetSuffix));
     return pattern;
 }
@@ -46,6 +48,14 @@ QChar operationLetter(ParameterOperation operation)
         return u'c';
     case ParameterOperation::Save:
         return u's';
+    case ParameterOperation::Teach:
+        return u't';
+    case ParameterOperation::TeachUndo:
+        return u'u';
+    case ParameterOperation::PassTestStart:
+        return u'p';
+    case ParameterOperation::PassTestEnd:
+        return u'e';
     case ParameterOperation::None:
         break;
     }
@@ -376,6 +386,7 @@ std::vector<HistoryEntry> History::list() const
             entry.values = set.values;
             entry.unfinished = set.unfinished;
             entry.save = set.save;
+            entry.detail = set.detail;
         }
         entries.push_back(std::move(entry));
     }

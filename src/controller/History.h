@@ -31,6 +31,7 @@ struct HistoryEntry {
     std::array<std::optional<std::uint8_t>, kRowCount> values{};
     bool unfinished = false;
     SaveProof save = SaveProof::None;
+    QString detail; // the set's Detail (a teach-in's or a pass test's)
     // Why the entry's file cannot be read as a set (edited by hand, say); the
     // fields above then hold what its name tells: the time only.
     std::optional<ParameterSetError> problem;

@@ -113,6 +113,14 @@ ParameterOperation operationOf(const QString &name)
         return ParameterOperation::Compare;
     if (name == u"save")
         return ParameterOperation::Save;
+    if (name == u"teach")
+        return ParameterOperation::Teach;
+    if (name == u"teach-undo")
+        return ParameterOperation::TeachUndo;
+    if (name == u"pass-test-start")
+        return ParameterOperation::PassTestStart;
+    if (name == u"pass-test-end")
+        return ParameterOperation::PassTestEnd;
     return ParameterOperation::None;
 }
 
@@ -168,6 +176,8 @@ void takeField(ParameterSet &set, const QString &comment)
         set.unfinished = value == u"yes";
     } else if (key == u"Saved") {
         set.save = saveProofOf(value);
+    } else if (key == u"Detail") {
+        set.detail = value;
     }
 }
 
@@ -308,6 +318,7 @@ QByteArray formatParameterSet(const ParameterSet &set)
     if (set.unfinished)
         field("Unfinished", QStringLiteral("yes"));
     field("Saved", saveProofName(set.save));
+    field("Detail", set.detail);
     for (int row = 0; row < kRowCount; ++row) {
         if (!set.values[row])
             continue;
@@ -472,6 +483,14 @@ QString parameterOperationName(ParameterOperation operation)
         return QStringLiteral("compare");
     case ParameterOperation::Save:
         return QStringLiteral("save");
+    case ParameterOperation::Teach:
+        return QStringLiteral("teach");
+    case ParameterOperation::TeachUndo:
+        return QStringLiteral("teach-undo");
+    case ParameterOperation::PassTestStart:
+        return QStringLiteral("pass-test-start");
+    case ParameterOperation::PassTestEnd:
+        return QStringLiteral("pass-test-end");
     case ParameterOperation::None:
         break;
     }

@@ -42,10 +42,24 @@ inline constexpr char kParameterSetHeader[] = "MORVALIN-PARAMETERS 1";
 // is under 3 KiB, so anything this large is not one of ours.
 inline constexpr qint64 kParameterSetMaxBytes = 64 * 1024;
 
-// What produced a set: a read of all rows, a write of all rows, a read of
-// all rows to compare them with the window ("Compare With Controller"), or "M"
-// (a history entry of a save, without rows).
-enum class ParameterOperation { None, Read, Write, Compare, Save };
+// What produced a set: a read of all rows, a write of all rows, or a read of
+// all rows to compare them with the window ("Compare With Controller"). The
+// commissioning of a lane records its steps too: a row taught from the bar's
+// angle (and the undo that put the old value back), the values of rows 03 and
+// 04 a pass test found and must put back (recorded before it changes them), and
+// how the test ended (rows 03 and 04 as it wrote them back, when it did). "M"
+// too: a history entry of a save, without rows.
+enum class ParameterOperation {
+    None,
+    Read,
+    Write,
+    Compare,
+    Teach,
+    TeachUndo,
+    PassTestStart,
+    PassTestEnd,
+    Save,
+};
 
 // What became of the save after a write, or of a save alone, as the history
 // keeps it: "M" has no reply of its own, so only what came after it proves it.
@@ -73,6 +87,9 @@ struct ParameterSet {
     // run may still be killed, and kept again once it has ended.
     bool unfinished = false;
     SaveProof save = SaveProof::None;
+    // What the operation found beyond the values, in its own words for machines
+    // (a teach-in's old value, a pass test's measurements); one line.
+    QString detail;
 
     int count() const;
     bool operator==(const ParameterSet &other) const = default;

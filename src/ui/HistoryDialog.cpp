@@ -75,6 +75,18 @@ QString operationText(ParameterOperation operation)
     case ParameterOperation::Save:
         //: What an entry of the history did: "M", the controller's RAM into its EEPROM
         return HistoryDialog::tr("Save to EEPROM");
+    case ParameterOperation::Teach:
+        //: What an entry of the history did: took the bar's angle as a row's value
+        return HistoryDialog::tr("Teach-in");
+    case ParameterOperation::TeachUndo:
+        //: What an entry of the history did: put a taught row's old value back
+        return HistoryDialog::tr("Teach-in undone");
+    case ParameterOperation::PassTestStart:
+        //: What an entry of the history did: began a pass test (rows 03 and 04 as found)
+        return HistoryDialog::tr("Pass test begun");
+    case ParameterOperation::PassTestEnd:
+        //: What an entry of the history did: ended a pass test
+        return HistoryDialog::tr("Pass test ended");
     case ParameterOperation::None:
         break;
     }

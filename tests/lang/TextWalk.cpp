@@ -304,7 +304,7 @@ const QList<QRegularExpression> &allowedLatin()
         // NN=VALUE form of its arguments, typed as they are.
         QRegularExpression(QStringLiteral(R"((?<![\w-])--?[a-z][\w-]*)")),
         QRegularExpression(QStringLiteral(
-            R"(\b(read|write|verify|save-eeprom|load-eeprom|angle|ports|check|apply|report)\b)")),
+            R"(\b(read|write|verify|save-eeprom|load-eeprom|angle|ports|check|apply|report|teach|test-cycle|restore)\b)")),
         QRegularExpression(QStringLiteral(R"(\b(ru|en)\b|\bNN(?==))")),
         // The keys and words of a site file, typed as they are.
         QRegularExpression(

@@ -161,7 +161,7 @@ TEST_F(SimProgramTest, HangsUpAfterTheGivenNumberOfCommands)
     ASSERT_FALSE(path.empty());
     PtyLine line(path);
     line.send({'A'});
-    EXPECT_EQ(line.receive(1, 1s), (Bytes{0}));
+    EXPECT_EQ(line.receive(1, 1s), (Bytes{116}));
     line.send({'A'});
     EXPECT_TRUE(line.hungUp(1s));
     sim.signal(SIGTERM);
@@ -176,6 +176,46 @@ TEST_F(SimProgramTest, AWalkingBarRestsAtParameterZeroUntilSomeonePasses)
     PtyLine line(path);
     line.send({'A'});
     EXPECT_EQ(line.receive(1, 1s), (Bytes{116}));
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait(5s), 0);
+}
+
+// With the pass test's values in 03 and 04 a permission drives the bar through
+// a passage by itself, and the poll is not ready until it is back; --stuck
+// leaves it at rest, and --late-ready answers the poll past its limit.
+TEST_F(SimProgramTest, ThePassTestsValuesDriveTheBarUnlessItIsStuck)
+{
+    const Bytes testValues = {'S', 3, 123, 'S', 4, 117};
+    {
+        SimProcess sim({});
+        PtyLine line(sim.firstLine(5s));
+        line.send(testValues);
+        EXPECT_EQ(line.receive(4, 1s), (Bytes{'S', 0, 'S', 0}));
+        line.send({'C', '1'});
+        line.send({'B'});
+        EXPECT_EQ(line.receive(1, 1s), (Bytes{'-'})) << "not ready in the middle of a passage";
+        // An entry turns the bar toward parameter 01, 0.
+        Bytes angle;
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        do {
+            line.send({'A'});
+            angle = line.receive(1, 1s);
+        } while (angle == Bytes{116} && std::chrono::steady_clock::now() < deadline);
+        ASSERT_EQ(angle.size(), 1u);
+        EXPECT_LT(angle[0], 116);
+        sim.signal(SIGTERM);
+        EXPECT_EQ(sim.wait(5s), 0);
+    }
+    SimProcess sim({"--stuck", "--late-ready", "300"});
+    PtyLine line(sim.firstLine(5s));
+    line.send(testValues);
+    EXPECT_EQ(line.receive(4, 1s), (Bytes{'S', 0, 'S', 0}));
+    line.send({'C', '2'});
+    line.send({'A'});
+    EXPECT_EQ(line.receive(1, 1s), (Bytes{116}));
+    line.send({'B'});
+    EXPECT_TRUE(line.receive(1, 250ms).empty()) << "answered within the poll's limit";
+    EXPECT_EQ(line.receive(1, 1s), (Bytes{'!'}));
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.wait(5s), 0);
 }
@@ -223,6 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Options, SimProgramBadArgs,
                                            BadArgs{"PassagesZero", {"--passages", "0"}},
                                            BadArgs{"PassagesMissing", {"--passages"}},
                                            BadArgs{"HeldAndWalking", {"--angle", "5", "--walk"}},
+                                           BadArgs{"StuckAndWalking", {"--stuck", "--walk"}},
                                            BadArgs{"Unknown", {"--link-com1", "--bogus"}}),
                          [](const auto &info) { return std::string(info.param.name); });
 

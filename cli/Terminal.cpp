@@ -1,0 +1,25 @@
+#include "Terminal.h"
+
+#include "CliText.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+bool CanAsk()
+{
+    return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
+}
+
+bool AskYes(const QString &question)
+{
+    //: The answer to a question; %1 the question
+    std::fprintf(stderr, "%s ", Cli::tr("%1 [y/N]").arg(question).toUtf8().constData());
+    std::fflush(stderr);
+    std::string line;
+    for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';)
+        line += char(c);
+    const QString answer = QString::fromLocal8Bit(line).trimmed().toLower();
+    //: The word that answers a question "yes", besides "y" and "yes"
+    return answer == u"y" || answer == u"yes" || answer == Cli::tr("yes").toLower();
+}
