@@ -1396,6 +1396,22 @@ The verdict of a whole pass test</extracomment>
         <extracomment>%1 is the device&apos;s owner, %2 its group, %3 its permission bits in octal</extracomment>
         <translation>обратитесь к владельцу устройства (%1) или добавьте правило udev, которое даст вам доступ; никакая группа не поможет (%1:%2, права %3)</translation>
     </message>
+    <message>
+        <source>Name or service not known</source>
+        <translation>Имя или служба неизвестны</translation>
+    </message>
+    <message>
+        <source>Temporary failure in name resolution</source>
+        <translation>Временный сбой при разрешении имени</translation>
+    </message>
+    <message>
+        <source>Non-recoverable failure in name resolution</source>
+        <translation>Неустранимый сбой при разрешении имени</translation>
+    </message>
+    <message>
+        <source>the name could not be resolved</source>
+        <translation>имя не удалось разрешить</translation>
+    </message>
 </context>
 <context>
     <name>ReviewDialog</name>

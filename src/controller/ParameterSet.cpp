@@ -427,15 +427,6 @@ std::optional<RowRange> rowRange(int row)
     return parseRangeLabel(kParameterRows[row].rangeLabel);
 }
 
-QString ParameterComparison::summary() const
-{
-    return QStringLiteral("%1 of %2 %3 %4")
-        .arg(differing)
-        .arg(compared)
-        .arg(compared == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
-        .arg(differing == 1 ? QStringLiteral("differs") : QStringLiteral("differ"));
-}
-
 ParameterComparison compareParameterTexts(const std::array<QString, kRowCount> &current,
                                           const ParameterSet &other)
 {

@@ -202,9 +202,6 @@ struct ParameterComparison {
     int compared = 0;  // rows for which the other set has a value
     int differing = 0; // of those, how many differ
     int warnings = 0;  // rows whose other value is outside its range label
-
-    // "3 of 16 rows differ" (the review dialog's summary line).
-    QString summary() const;
 };
 
 // Compares the rows' texts with another set's values.

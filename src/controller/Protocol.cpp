@@ -129,14 +129,6 @@ TransactionResult ControllerProtocol::ReadParameter(std::uint8_t index)
     return finish(reader);
 }
 
-TransactionResult ControllerProtocol::WriteParameter(std::uint8_t index, const QString &text)
-{
-    const TransactionResult checked = WriteValueOf(text);
-    if (!checked.ok())
-        return checked;
-    return WriteParameter(index, checked.value);
-}
-
 TransactionResult ControllerProtocol::WriteParameter(std::uint8_t index, std::uint8_t value)
 {
     ReplyReader reader = BeginWrite(index, value);

@@ -68,10 +68,9 @@ class ControllerProtocol
     // LineFailed without waiting when the line did not take a byte of the command.
     TransactionResult ReadParameter(std::uint8_t index);
 
-    // `text` converted by WriteValueOf; InvalidValue sends nothing. Otherwise
-    // discards stale input, sends "S" index value; awaits "S", status 0 (LineFailed
-    // without waiting when the line did not take a byte of the command).
-    TransactionResult WriteParameter(std::uint8_t index, const QString &text);
+    // Discards stale input, sends "S" index value; awaits "S", status 0 (LineFailed
+    // without waiting when the line did not take a byte of the command). A text is
+    // checked with WriteValueOf before, as a batch checks every row first.
     TransactionResult WriteParameter(std::uint8_t index, std::uint8_t value);
 
     // No reply is awaited. True when the line took the command's bytes; false when

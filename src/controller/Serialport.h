@@ -137,7 +137,6 @@ class TSerialPort : public Line
     bool ReopenHeld();
     const DCB &Dcb() const { return Config.dcb; }
     DCB &Dcb() { return Config.dcb; }
-    const COMMTIMEOUTS &GetTimeouts() const { return Timeouts; }
 
   private:
     bool openDevice(const QString &name);

@@ -417,12 +417,6 @@ void TraceBuffer::Record(const TraceEvent &event)
     ++dropped_;
 }
 
-std::size_t TraceBuffer::Size() const
-{
-    const std::lock_guard lock(mutex_);
-    return ring_.size();
-}
-
 std::uint64_t TraceBuffer::Dropped() const
 {
     const std::lock_guard lock(mutex_);

@@ -148,7 +148,6 @@ class TraceBuffer : public TraceSink
     void Record(const TraceEvent &event) override;
 
     std::size_t Capacity() const { return capacity_; }
-    std::size_t Size() const;
     // Events dropped to keep within the capacity since the last Clear.
     std::uint64_t Dropped() const;
     // The kept events, oldest first.

@@ -24,13 +24,13 @@
 
 enum class NetOpenFailure {
     None,
-    UnknownHost, // the name does not resolve (resolver's message in systemMessage)
+    UnknownHost, // the name does not resolve (why: resolver)
     Refused,     // nothing listens there (connection refused)
     Timeout,     // no connection within the bound (also a resolver that took too long)
     Closed,      // the server closed the connection while it was being set up
     Busy,        // this program or another one here holds that network port
     NotReading,  // the server does not take what it is sent (its answers pile up)
-    System,      // any other failure; errno and strerror in the result
+    System,      // any other failure; errno in the result
 };
 
 // Why the lock files could not be had (a System failure).
@@ -44,6 +44,15 @@ enum class NetLockFault {
     System,               // creating or opening failed; errno in the result
 };
 
+// Why a name did not resolve (UnknownHost), as the resolver tells it.
+enum class NetResolverFailure {
+    None,
+    NoSuchName, // no address for the name (or the name has none of a usable kind)
+    TryAgain,   // the name server did not answer for now
+    Failed,     // the name server failed for good
+    Other,      // any other answer of the resolver
+};
+
 struct NetLockProblem {
     NetLockFault fault = NetLockFault::None;
     std::string folder; // the lock folder (XDG_RUNTIME_DIR for RuntimeFolderMissing)
@@ -52,9 +61,9 @@ struct NetLockProblem {
 
 struct NetOpenResult {
     NetOpenFailure failure = NetOpenFailure::None;
-    int error = 0;             // errno of System (0 otherwise)
-    std::string systemMessage; // strerror, or the resolver's text for UnknownHost
-    NetLockProblem lock;       // a System failure of the lock files: where and what
+    int error = 0;                                          // errno of System (0 otherwise)
+    NetResolverFailure resolver = NetResolverFailure::None; // UnknownHost: why
+    NetLockProblem lock; // a System failure of the lock files: where and what
     explicit operator bool() const { return failure == NetOpenFailure::None; }
 };
 

@@ -34,8 +34,8 @@ struct PortFailure {
         Busy,         // another opener holds it: holder*
         NoPermission, // the user may not open it: advice
         BadAddress,   // a network address that does not parse: addressError
-        NetOpen,      // a connection did not open: netFailure, host, endpoint, systemMessage
-        NetLost,      // an open connection was lost: endpoint
+        NetOpen, // a connection did not open: netFailure, host, endpoint, systemError or resolver
+        NetLost, // an open connection was lost: endpoint
     };
     Kind kind = Kind::None;
     int systemError = 0;
@@ -50,9 +50,9 @@ struct PortFailure {
     PermissionAdvice advice;
     NetAddressError addressError = NetAddressError::NotNetwork;
     NetOpenFailure netFailure = NetOpenFailure::None;
-    QString host;          // as written in the address
-    QString endpoint;      // host:port as the address shows it
-    QString systemMessage; // the system's or the resolver's own text (NetOpen)
+    QString host;                                           // as written in the address
+    QString endpoint;                                       // host:port as the address shows it
+    NetResolverFailure resolver = NetResolverFailure::None; // NetOpen of kind UnknownHost
     // NetOpen of kind System: what is wrong with the lock folder, which one, and
     // its permission bits (OpenToOthers).
     NetLockFault lockFault = NetLockFault::None;
@@ -101,7 +101,7 @@ struct PortFailure {
         f.systemError = result.error;
         f.host = QString::fromStdString(address.host);
         f.endpoint = QString::fromStdString(address.Endpoint());
-        f.systemMessage = QString::fromStdString(result.systemMessage);
+        f.resolver = result.resolver;
         f.lockFault = result.lock.fault;
         f.lockFolder = QFile::decodeName(QByteArray::fromStdString(result.lock.folder));
         f.lockMode = result.lock.mode;

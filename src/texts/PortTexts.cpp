@@ -62,6 +62,23 @@ QString lockProblemText(const PortFailure &f)
         .arg(f.lockFolder, SystemErrorText(f.systemError));
 }
 
+QString resolverText(NetResolverFailure why)
+{
+    switch (why) {
+    case NetResolverFailure::NoSuchName:
+        return QCoreApplication::translate("PortTexts", "Name or service not known");
+    case NetResolverFailure::TryAgain:
+        return QCoreApplication::translate("PortTexts", "Temporary failure in name resolution");
+    case NetResolverFailure::Failed:
+        return QCoreApplication::translate("PortTexts",
+                                           "Non-recoverable failure in name resolution");
+    case NetResolverFailure::None:
+    case NetResolverFailure::Other:
+        break;
+    }
+    return QCoreApplication::translate("PortTexts", "the name could not be resolved");
+}
+
 QString netOpenText(const PortFailure &f)
 {
     switch (f.netFailure) {
@@ -70,7 +87,7 @@ QString netOpenText(const PortFailure &f)
     case NetOpenFailure::UnknownHost:
         //: %1 is the host name, %2 the resolver's reason
         return QCoreApplication::translate("PortTexts", "unknown host %1 (%2)")
-            .arg(f.host, f.systemMessage);
+            .arg(f.host, resolverText(f.resolver));
     case NetOpenFailure::Refused:
         //: %1 is the device server's address, host:port
         return QCoreApplication::translate("PortTexts", "%1 refused the connection")

@@ -424,7 +424,6 @@ TEST(Comparison, StandardValuesAgainstThemselvesDifferNowhereAndWarnNowhere)
     EXPECT_EQ(c.compared, kMainRowCount);
     EXPECT_EQ(c.differing, 0);
     EXPECT_EQ(c.warnings, 0);
-    EXPECT_EQ(c.summary(), "0 of 16 rows differ");
 }
 
 struct CompareRow {
@@ -497,11 +496,12 @@ TEST(Comparison, CountsAndSummarises)
     EXPECT_EQ(c.compared, 17);
     EXPECT_EQ(c.differing, 4);
     EXPECT_EQ(c.warnings, 1);
-    EXPECT_EQ(c.summary(), "4 of 17 rows differ");
 
     ParameterSet one = setOf({{3, 1}});
-    EXPECT_EQ(compareParameterSets(one, one).summary(), "0 of 1 row differ");
-    EXPECT_EQ(compareParameterSets({}, one).summary(), "1 of 1 row differs");
+    EXPECT_EQ(compareParameterSets(one, one).differing, 0);
+    EXPECT_EQ(compareParameterSets(one, one).compared, 1);
+    EXPECT_EQ(compareParameterSets({}, one).differing, 1);
+    EXPECT_EQ(compareParameterSets({}, one).compared, 1);
 }
 
 TEST(StandardSet, HoldsTheMainRowsOnly)

@@ -93,7 +93,9 @@ TEST_P(WriteParameterTest, SendsSIndexValueAndJudgesTheReply)
     line.answer(3, c.replies);
     ControllerProtocol protocol(line);
 
-    const TransactionResult r = protocol.WriteParameter(4, QString::fromUtf8(c.text));
+    // As a batch writes a row: the text is checked first, and only a value goes out.
+    const TransactionResult checked = WriteValueOf(QString::fromUtf8(c.text));
+    const TransactionResult r = checked.ok() ? protocol.WriteParameter(4, checked.value) : checked;
 
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(line.written, c.sent);

@@ -86,17 +86,11 @@ bool waitUntilAsleep(pid_t tid)
     });
 }
 
-TEST_F(SerialPortTest, ConstructedClosedWithTheFixedTimeouts)
+TEST_F(SerialPortTest, ConstructedClosed)
 {
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.GetBaudRate(), 0u);
     EXPECT_EQ(port.Dcb().DCBlength, 28u);
-    const COMMTIMEOUTS &t = port.GetTimeouts();
-    EXPECT_EQ(t.ReadIntervalTimeout, MAXDWORD);
-    EXPECT_EQ(t.ReadTotalTimeoutMultiplier, MAXDWORD);
-    EXPECT_EQ(t.ReadTotalTimeoutConstant, 100u);
-    EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 0u);
-    EXPECT_EQ(t.WriteTotalTimeoutConstant, 0u);
 }
 
 TEST_F(SerialPortTest, OpenPortLinkedToPtySetsRaw8N1)
@@ -353,6 +347,16 @@ TEST_F(SerialPortTest, NoPortOpenFailsAtOnce)
     port.DiscardInput();
     EXPECT_LT(msSince(start), 50);
     EXPECT_EQ(b, 0x5A);
+}
+
+// The port's fixed read timeout (100 ms in total) bounds a longer wait asked for.
+TEST_F(OpenSerialPortTest, AReadOfASilentLineEndsAtTheFixedTimeout)
+{
+    std::uint8_t b = 0;
+    const auto start = Clock::now();
+    EXPECT_EQ(port.ReadByte(&b, 5000), 2);
+    EXPECT_GE(msSince(start), 90);
+    EXPECT_LT(msSince(start), 2000);
 }
 
 TEST_F(OpenSerialPortTest, ClosePortOnceThenNothingToClose)

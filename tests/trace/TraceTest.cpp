@@ -277,7 +277,7 @@ TEST(TraceBound, KeepsTheLastEventsInOrderAndCountsTheDropped)
     TraceBuffer buffer(5);
     for (int i = 0; i < 12; ++i)
         buffer.Record({i, TraceEvent::Kind::Sent, std::uint8_t(i), 0, 0});
-    EXPECT_EQ(buffer.Size(), 5u);
+    EXPECT_EQ(buffer.Events().size(), 5u);
     EXPECT_EQ(buffer.Dropped(), 7u);
     std::vector<std::int64_t> times;
     for (const TraceEvent &e : buffer.Events())
@@ -288,7 +288,7 @@ TEST(TraceBound, KeepsTheLastEventsInOrderAndCountsTheDropped)
     EXPECT_TRUE(buffer.EventsFrom(5).empty());
 
     buffer.Clear();
-    EXPECT_EQ(buffer.Size(), 0u);
+    EXPECT_TRUE(buffer.Events().empty());
     EXPECT_EQ(buffer.Dropped(), 0u);
     buffer.Record({99, TraceEvent::Kind::Sent, 0, 0, 0});
     EXPECT_EQ(buffer.Events().at(0).timeUs, 99);
@@ -299,7 +299,7 @@ TEST(TraceBound, DefaultKeepsTwoHundredThousand)
     TraceBuffer buffer;
     for (int i = 0; i < 200005; ++i)
         buffer.Record({i, TraceEvent::Kind::Received, 0, 0, 0});
-    EXPECT_EQ(buffer.Size(), 200000u);
+    EXPECT_EQ(buffer.Events().size(), 200000u);
     EXPECT_EQ(buffer.Dropped(), 5u);
     EXPECT_EQ(buffer.Events().front().timeUs, 5);
 }

@@ -3,6 +3,7 @@
 // says which one it was.
 
 #include "platform/ErrnoName.h"
+#include "texts/PortTexts.h"
 #include "texts/SystemTexts.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,25 @@ TEST(SystemErrorText, WordsTheReasonAndNamesOneItHasNoWordsFor)
     EXPECT_EQ(SystemErrorText(ECONNREFUSED), "Connection refused");
     EXPECT_EQ(SystemErrorText(EDOM), "system error EDOM");
     EXPECT_EQ(SystemErrorText(4000), "system error 4000");
+}
+
+// The resolver's reasons and the system's behind a device server are the
+// program's words too, not the C library's.
+TEST(SystemErrorText, ADeviceServersReasonsAreWordedFromTheirKinds)
+{
+    NetAddress address;
+    address.host = "gate.invalid";
+    address.port = 4001;
+    NetOpenResult unknown;
+    unknown.failure = NetOpenFailure::UnknownHost;
+    unknown.resolver = NetResolverFailure::NoSuchName;
+    EXPECT_EQ(PortFailureText(PortFailure::OfNetOpen(address, unknown)),
+              "unknown host gate.invalid (Name or service not known)");
+    NetOpenResult system;
+    system.failure = NetOpenFailure::System;
+    system.error = ENETUNREACH;
+    EXPECT_EQ(PortFailureText(PortFailure::OfNetOpen(address, system)),
+              "gate.invalid:4001: Network is unreachable");
 }
 
 } // namespace

@@ -177,7 +177,8 @@ TEST_P(ReviewFromFile, ShowsTheDifferencesFirstAndAppliesOnlyTickedRows)
     onReview = [&](ReviewDialog &d) {
         // Nothing has changed while the dialog is up.
         EXPECT_EQ(rowTexts(), before);
-        EXPECT_EQ(d.comparison().summary(), "4 of 5 rows differ");
+        EXPECT_EQ(d.comparison().differing, 4);
+        EXPECT_EQ(d.comparison().compared, 5);
         EXPECT_TRUE(d.summaryText().startsWith("Rows that differ: 4 of 5"))
             << d.summaryText().toStdString();
         const std::set<int> differing(std::begin(kDiffering), std::end(kDiffering));
@@ -359,9 +360,11 @@ TEST_F(ParameterFilesTest, TheStandardValuesAreOneMoreSourceForTheSameReview)
     edit(17)->setText("9");
     chosenFile = writeFile("one.mvp", "MORVALIN-PARAMETERS 1\n03=117\n");
     onReview = [&](ReviewDialog &d) {
-        EXPECT_EQ(d.comparison().summary(), "1 of 1 row differs");
+        EXPECT_EQ(d.comparison().differing, 1);
+        EXPECT_EQ(d.comparison().compared, 1);
         d.standardValuesButton()->click();
-        EXPECT_EQ(d.comparison().summary(), "16 of 16 rows differ");
+        EXPECT_EQ(d.comparison().differing, 16);
+        EXPECT_EQ(d.comparison().compared, 16);
         EXPECT_EQ(d.comparison().warnings, 0);
         EXPECT_TRUE(d.sourceText().contains("Standard values"));
         d.applyButton()->click();
@@ -398,7 +401,8 @@ TEST_F(ParameterFilesTest, SaveWritesTheEditsWithTheSuffixAndLeavesEmptyRowsOut)
     // Opened again it agrees with the window in every row.
     chosenFile = files.filePath("site-a.mvp");
     onReview = [](ReviewDialog &d) {
-        EXPECT_EQ(d.comparison().summary(), "0 of 17 rows differ");
+        EXPECT_EQ(d.comparison().differing, 0);
+        EXPECT_EQ(d.comparison().compared, 17);
         return int(QDialog::Rejected);
     };
     trigger("OpenParameters1");
@@ -432,7 +436,8 @@ TEST_F(ParameterFilesTest, CompareWithControllerOnlyReadsAndLeavesTheEdits)
              "7", "7"});
     const QStringList before = rowTexts();
     onReview = [&](ReviewDialog &d) {
-        EXPECT_EQ(d.comparison().summary(), "18 of 19 rows differ");
+        EXPECT_EQ(d.comparison().differing, 18);
+        EXPECT_EQ(d.comparison().compared, 19);
         EXPECT_EQ(d.table()->item(18, ReviewDialog::ColumnOther)->text(), "120");
         EXPECT_TRUE(d.sourceText().contains("COM1"));
         EXPECT_EQ(rowTexts(), before);
@@ -572,7 +577,8 @@ TEST_F(ParameterFilesTest, AnEntryIsListedShownAndOpenedForReviewAgainstTheWindo
         return d.result();
     };
     onReview = [&](ReviewDialog &d) {
-        EXPECT_EQ(d.comparison().summary(), "16 of 16 rows differ");
+        EXPECT_EQ(d.comparison().differing, 16);
+        EXPECT_EQ(d.comparison().compared, 16);
         // Most of these values lie outside their ranges: applied only when
         // ticked, after one question.
         recorder.answer = true;

@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <netdb.h>
@@ -48,11 +47,29 @@ NetOpenResult failure(NetOpenFailure kind, int error = 0)
 {
     NetOpenResult r;
     r.failure = kind;
-    if (kind == NetOpenFailure::System) {
+    if (kind == NetOpenFailure::System)
         r.error = error;
-        r.systemMessage = std::strerror(error);
-    }
     return r;
+}
+
+NetResolverFailure resolverFailureOf(int status)
+{
+    switch (status) {
+    case EAI_NONAME:
+#ifdef EAI_NODATA
+    case EAI_NODATA:
+#endif
+#ifdef EAI_ADDRFAMILY
+    case EAI_ADDRFAMILY:
+#endif
+        return NetResolverFailure::NoSuchName;
+    case EAI_AGAIN:
+        return NetResolverFailure::TryAgain;
+    case EAI_FAIL:
+        return NetResolverFailure::Failed;
+    default:
+        return NetResolverFailure::Other;
+    }
 }
 
 NetOpenResult lockFailure(int error, NetLockProblem problem)
@@ -343,7 +360,7 @@ NetOpenResult NetLine::Open(const NetAddress &address, const DCB &settings,
         if (status == EAI_SYSTEM)
             return failure(NetOpenFailure::System, errno);
         NetOpenResult r = failure(NetOpenFailure::UnknownHost);
-        r.systemMessage = gai_strerror(status);
+        r.resolver = resolverFailureOf(status);
         return r;
     }
 
