@@ -214,7 +214,11 @@ void SiteCommandRun::Finished(const SiteTurnstileResult &r)
                         (options_.command == CliCommand::Apply && !options_.dryRun);
     if (writes && r.stoppedIn == SitePhase::Write) {
         const std::vector<int> rows = rowsOf(r.written);
-        Error(r, rows.empty() ? CliText::NothingWritten() : CliText::RowsWritten(RowList(rows)));
+        if (!rows.empty() || r.unknown.empty())
+            Error(r,
+                  rows.empty() ? CliText::NothingWritten() : CliText::RowsWritten(RowList(rows)));
+        if (!r.unknown.empty())
+            Error(r, CliText::RowsNotKnown(RowList(r.unknown)));
     }
     if (writes && !r.differing.empty()) {
         for (int row : r.differing)

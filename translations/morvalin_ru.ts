@@ -468,6 +468,15 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <extracomment>%1: the trace file, a FIFO (named pipe) no program has open for reading</extracomment>
         <translation>%1: именованный канал, который не читает ни одна программа; ничего не отправлено</translation>
     </message>
+    <message>
+        <source>Not known whether written: %1</source>
+        <extracomment>%1: rows whose write got no whole answer and could not be read back, e.g. &quot;04&quot;</extracomment>
+        <translation>Неизвестно, записаны ли: %1</translation>
+    </message>
+    <message>
+        <source>No answer after &quot;M&quot;: the save is not confirmed.</source>
+        <translation>Нет ответа после &quot;M&quot;: сохранение не подтверждено.</translation>
+    </message>
 </context>
 <context>
     <name>CommissionTexts</name>

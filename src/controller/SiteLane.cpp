@@ -116,13 +116,13 @@ LaneStep SiteLane::beginJob(Time now)
 }
 
 LaneStep SiteLane::beginBatch(SitePhase phase, std::vector<BatchStep> steps, Time now,
-                              bool stoppable)
+                              bool stoppable, bool told)
 {
     enter(phase);
     batch_ = std::make_unique<ParameterBatch>(
         std::move(steps),
-        [this](const BatchStep &step, const TransactionResult &r) {
-            if (news_.row)
+        [this, told](const BatchStep &step, const TransactionResult &r) {
+            if (told && news_.row)
                 news_.row(phase_, step, r);
         },
         [this, stoppable] { return stoppable && stopping(); });
@@ -238,7 +238,7 @@ LaneStep SiteLane::Sent(bool sent, Time now)
     // saved. Only an answer after it proves the line carried it.
     result_.saved = true;
     result_.saveProof = SaveProof::NotConfirmed;
-    return beginBatch(SitePhase::Save, ReadSteps({0}), now, false);
+    return beginBatch(SitePhase::Save, ReadSteps({0}), now, false, false);
 }
 
 LaneStep SiteLane::batchEnded(Time now)
@@ -307,11 +307,13 @@ LaneStep SiteLane::batchEnded(Time now)
             const TransactionOutcome how = result.failure.outcome;
             if (!result.interrupted && result.completed < steps.size()) {
                 const BatchStep &cut = steps[result.completed];
-                if (how == TransactionOutcome::NoAnswer || how == TransactionOutcome::Refused) {
+                // A refusal is the controller's own answer; a reply that stopped
+                // coming may follow a value taken.
+                if (how == TransactionOutcome::NoAnswer) {
                     cutRow_ = cut.row;
                     cutValue_ = cut.value;
                     cutFailure_ = result.failure;
-                    return beginBatch(SitePhase::Write, ReadSteps({cut.row}), now, false);
+                    return beginBatch(SitePhase::Write, ReadSteps({cut.row}), now, false, false);
                 }
                 // The line went away: whether the command reached it is not known.
                 if (how == TransactionOutcome::LineFailed)

@@ -92,9 +92,10 @@ class SiteLane
     LaneStep set(LaneStep step);
     LaneStep beginJob(Time now);
     // `stoppable`: a stop ends it before its next step. The exchange that proves
-    // a save, and the read-back of a row whose write reply was cut, are not.
+    // a save, and the read-back of a row whose write reply was cut, are neither
+    // stoppable nor `told` as rows: they are no rows of the job's.
     LaneStep beginBatch(SitePhase phase, std::vector<BatchStep> steps, Time now,
-                        bool stoppable = true);
+                        bool stoppable = true, bool told = true);
     LaneStep beginWrites(std::vector<BatchStep> writes, Time now);
     LaneStep next(Time now);
     LaneStep batchEnded(Time now);

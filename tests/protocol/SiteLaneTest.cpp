@@ -249,7 +249,7 @@ const Case kCases[] = {
     {"ApplyStopsAtARefusedWrite",
      job(SiteCommand::Apply, true),
      {.drift = {{4, 1}, {9, 1}}, .fails = {{"W9", TransactionOutcome::Refused}}},
-     Steps{"Open"} + kRead + Steps{"W4", "W9", "R9", "Done"}, // what it holds, read back
+     Steps{"Open"} + kRead + Steps{"W4", "W9", "Done"},
      Outcome::WriteFailed,
      Exit::Controller},
     {"ApplyDoesNotSaveWhatReadBackOtherwise",

@@ -262,8 +262,7 @@ TEST_F(SiteRunTest, ARefusedWriteStopsThatTurnstileOnly)
     EXPECT_EQ(results[1].written.count(), 1);
     EXPECT_EQ(results[1].written.values[1], 11);
     EXPECT_FALSE(results[1].saved);
-    // The refused row is read back: what the controller holds is what counts.
-    EXPECT_EQ(refusing.commands(), (mainReads() + Commands{"S 1 11", "S 2 12", "R 2"}));
+    EXPECT_EQ(refusing.commands(), (mainReads() + Commands{"S 1 11", "S 2 12"}));
 }
 
 // Ports that do not open say why, each its own, and the others are served.
