@@ -13,6 +13,7 @@
 
 #include "controller/Serialport.h"
 #include "controller/Trace.h"
+#include "platform/ConsoleOutput.h"
 #include "platform/NetPort.h"
 #include "platform/OutputStream.h"
 #include "platform/PortDevice.h"
@@ -26,7 +27,6 @@
 #include <QJsonDocument>
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -129,6 +129,9 @@ struct TraceOutput {
 
 int main(int argc, char **argv)
 {
+    // UTF-8 on every console, and a reader of our output that went away must not
+    // kill a write half-way.
+    PrepareConsoleOutput();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -171,8 +174,6 @@ int main(int argc, char **argv)
     default:
         break;
     }
-    // A reader of our output that went away must not kill a write half-way.
-    std::signal(SIGPIPE, SIG_IGN);
 
     if (!options.site.isEmpty() && OneTurnstileCommand(options.command)) {
         if (const auto status = ChooseSiteTurnstile(options))
