@@ -18,6 +18,7 @@
 #include "platform/OutputStream.h"
 #include "platform/PortDevice.h"
 #include "platform/Registry.h"
+#include "platform/StopSignals.h"
 #include "texts/CliTexts.h"
 #include "texts/StoreTexts.h"
 
@@ -129,8 +130,7 @@ struct TraceOutput {
 
 int main(int argc, char **argv)
 {
-    // UTF-8 on every console, and a reader of our output that went away must not
-    // kill a write half-way.
+    // The texts are UTF-8, on every console.
     PrepareConsoleOutput();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
@@ -174,6 +174,8 @@ int main(int argc, char **argv)
     default:
         break;
     }
+    // A reader of our output that went away must not kill a write half-way.
+    KeepWritingWhenReaderLeaves();
 
     if (!options.site.isEmpty() && OneTurnstileCommand(options.command)) {
         if (const auto status = ChooseSiteTurnstile(options))

@@ -1,8 +1,7 @@
 #pragma once
 // The shell tool's output as a console shows it.
 
-// Makes the console take UTF-8 (Windows sets its output code page to it; a Linux
-// terminal takes UTF-8 as it is), and lets a write to a reader that went away
-// fail instead of ending the program half-way (SIGPIPE on Linux). Once, before
-// anything is written.
+// Makes the console take UTF-8: Windows sets its output code page to it (its own,
+// 866 or 1251, would garble the Russian texts); a Linux terminal takes UTF-8 as it
+// is. Once, before anything is written.
 void PrepareConsoleOutput();

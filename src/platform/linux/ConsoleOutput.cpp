@@ -1,8 +1,6 @@
 #include "platform/ConsoleOutput.h"
 
-#include <csignal>
-
 void PrepareConsoleOutput()
 {
-    std::signal(SIGPIPE, SIG_IGN);
+    // The terminal's encoding follows the locale, which the texts follow too.
 }
