@@ -171,8 +171,11 @@ int main(int argc, char **argv)
     default:
         break;
     }
-    // A reader of our output that went away must not kill a write half-way.
+    // A reader of our output that went away must not kill a write half-way
+    // (Windows has no such signal: the write fails).
+#ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);
+#endif
 
     if (!options.site.isEmpty() && OneTurnstileCommand(options.command)) {
         if (const auto status = ChooseSiteTurnstile(options))
