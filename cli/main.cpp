@@ -13,10 +13,12 @@
 
 #include "controller/Serialport.h"
 #include "controller/Trace.h"
+#include "platform/ConsoleOutput.h"
 #include "platform/NetPort.h"
 #include "platform/OutputStream.h"
 #include "platform/PortDevice.h"
 #include "platform/Registry.h"
+#include "platform/StopSignals.h"
 #include "texts/CliTexts.h"
 #include "texts/StoreTexts.h"
 
@@ -26,7 +28,6 @@
 #include <QJsonDocument>
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -129,6 +130,8 @@ struct TraceOutput {
 
 int main(int argc, char **argv)
 {
+    // The texts are UTF-8, on every console.
+    PrepareConsoleOutput();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -171,11 +174,8 @@ int main(int argc, char **argv)
     default:
         break;
     }
-    // A reader of our output that went away must not kill a write half-way
-    // (Windows has no such signal: the write fails).
-#ifdef SIGPIPE
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    // A reader of our output that went away must not kill a write half-way.
+    KeepWritingWhenReaderLeaves();
 
     if (!options.site.isEmpty() && OneTurnstileCommand(options.command)) {
         if (const auto status = ChooseSiteTurnstile(options))

@@ -119,147 +119,12 @@
     </message>
     <message>
         <source>%1 works on a site: it needs --site</source>
-        <extracomment>%1 is the command, check, apply or report</extracomment>
+        <extracomment>%1 is the command, check, apply or turnstiles</extracomment>
         <translation>%1 работает с объектом: нужен --site</translation>
     </message>
     <message>
         <source>report needs -o FILE.pdf, FILE.html or FILE.csv</source>
         <translation>для report нужен -o ФАЙЛ.pdf, ФАЙЛ.html или ФАЙЛ.csv</translation>
-    </message>
-    <message>
-        <source>usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
-       morvalin-cli --site FILE [--only NAME]... [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
-
-commands:
-  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;
-                                   -o saves them as a parameter set file (with --site:
-                                   -o FOLDER, one file per turnstile, named after it)
-  write [--verify] [--save] [--force] FILE | NN=VALUE...
-                                   check every value first, then write the rows in order;
-                                   --verify reads them back, --save then sends &quot;M&quot;;
-                                   a file&apos;s values outside their rows&apos; ranges only with
-                                   --force
-  verify FILE | NN=VALUE...        read the rows named and list the differences
-  save-eeprom                      &quot;M&quot;: RAM to EEPROM
-  load-eeprom                      &quot;L&quot;: EEPROM to RAM
-  angle [--watch] [--interval MS]  &quot;A&quot; once, or every MS ms (default 1000) until interrupted
-  ports                            each COMn link and where it leads, and the serial devices
-
-commissioning (one turnstile: one --port, or --site with one --only):
-  teach ROW [--yes] [--force]      &quot;A&quot; and write the bar&apos;s angle to the angle row ROW
-                                   (00-08, 12, 14, 15), then read it back; asks first
-                                   unless --yes; an angle outside the row&apos;s range only
-                                   with --force
-  test-cycle --passes N [--period S]
-                                   the pass test: rows 03 and 04 set to 123 and 117, N
-                                   permissions &quot;C1&quot;, &quot;C2&quot;... one every S seconds
-                                   (default 10), each pass measured, then &quot;B&quot; until ready
-                                   and rows 03 and 04 put back; interrupted, it still
-                                   puts them back
-  restore [--yes]                  put back rows 03 and 04 that a pass test left
-
-site commands (with --site; read, write, verify, save-eeprom, load-eeprom and angle run
-on every turnstile of the site at once):
-  check                            read each turnstile and compare it with its template;
-                                   list the differences
-  apply [--save] [--dry-run] [--force] [--report FILE]
-                                   write to each turnstile the rows that differ from its
-                                   template and read them back; --save then sends &quot;M&quot; to
-                                   each turnstile whose rows all read back as written;
-                                   --dry-run only reads and lists what would be written;
-                                   a template&apos;s values outside their rows&apos; ranges only
-                                   with --force;
-                                   --report also writes the visit report of the apply
-  report -o FILE.pdf|FILE.html|FILE.csv
-                                   read each turnstile and write the visit report
-
-options:
-  --port NAME    COM1, any COMn, or a device path; repeat to run on several lines at once
-                 (default: the port stored by the window)
-  --baud N       line rate instead of the stored one (default 9600)
-  --gate         include the gate rows 16-18
-  --site FILE    every turnstile of a site file (.mvsite): its ports, rates and gates;
-                 not with --port, --baud or --gate
-  --only NAME    only the turnstile of that name; repeat for several
-  --json         one JSON document per port (with --site: per turnstile) on standard output
-  --trace FILE   write every byte sent and received to FILE (&quot;-&quot;: standard error)
-  --lang ru|en   the language of the messages (default: the locale&apos;s)
-  --help, --version
-
-exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
-2 usage, file or value error (nothing sent); 3 the port could not be opened;
-4 differences (verify, check, apply --dry-run, a row read back other than written).
-With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
-</source>
-        <extracomment>The whole of --help. Keep the command and option names, the layout in two columns and lines of at most 100 characters.</extracomment>
-        <translation>вызов: morvalin-cli [--port ИМЯ]... [--baud N] [--gate] [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
-       morvalin-cli --site ФАЙЛ [--only ИМЯ]... [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
-
-команды:
-  read [-o ФАЙЛ]                   прочитать параметры 00-15 (и 16-18 с --gate) и вывести их;
-                                   -o сохраняет их в файл набора параметров (с --site:
-                                   -o ПАПКА, по файлу на турникет, с его именем)
-  write [--verify] [--save] [--force] ФАЙЛ | NN=ЗНАЧЕНИЕ...
-                                   сначала проверить все значения, затем записать
-                                   параметры по порядку; --verify читает их обратно,
-                                   --save затем посылает &quot;M&quot;; значения из файла вне
-                                   диапазонов параметров записываются только с --force
-  verify ФАЙЛ | NN=ЗНАЧЕНИЕ...     прочитать указанные параметры и показать различия
-  save-eeprom                      &quot;M&quot;: из RAM в EEPROM
-  load-eeprom                      &quot;L&quot;: из EEPROM в RAM
-  angle [--watch] [--interval MS]  &quot;A&quot; один раз или каждые MS мс (по умолчанию 1000),
-                                   пока не прервут
-  ports                            ссылки COMn и куда они ведут, и последовательные
-                                   устройства
-
-ввод в эксплуатацию (один турникет: один --port или --site с одним --only):
-  teach ROW [--yes] [--force]      &quot;A&quot; и записать угол бруса в угловой параметр ROW
-                                   (00-08, 12, 14, 15), затем прочитать его обратно;
-                                   без --yes сначала спрашивает; угол вне диапазона
-                                   параметра записывается только с --force
-  test-cycle --passes N [--period S]
-                                   тест проходов: параметры 03 и 04 получают 123 и 117,
-                                   N разрешений &quot;C1&quot;, &quot;C2&quot;... каждые S секунд
-                                   (по умолчанию 10), каждый проход измеряется, затем &quot;B&quot;,
-                                   пока турникет не готов, и параметры 03 и 04
-                                   возвращаются; прерванный, он всё равно их возвращает
-  restore [--yes]                  вернуть параметры 03 и 04, оставленные тестом проходов
-
-команды объекта (с --site; read, write, verify, save-eeprom, load-eeprom и angle
-выполняются на всех турникетах объекта сразу):
-  check                            прочитать каждый турникет и сравнить с его шаблоном;
-                                   показать различия
-  apply [--save] [--dry-run] [--force] [--report ФАЙЛ]
-                                   записать в каждый турникет параметры, которые
-                                   отличаются от его шаблона, и прочитать их обратно;
-                                   --save затем посылает &quot;M&quot; каждому турникету, у которого
-                                   все параметры прочитались такими, как записаны;
-                                   --dry-run только читает и показывает, что было бы
-                                   записано; значения шаблона вне диапазонов параметров
-                                   записываются только с --force;
-                                   --report также сохраняет отчёт о выезде
-  report -o ФАЙЛ.pdf|ФАЙЛ.html|ФАЙЛ.csv
-                                   прочитать каждый турникет и сохранить отчёт о выезде
-
-ключи:
-  --port ИМЯ     COM1, любой COMn или путь к устройству; повторите, чтобы работать
-                 на нескольких линиях сразу (по умолчанию: порт, сохранённый окном)
-  --baud N       скорость линии вместо сохранённой (по умолчанию 9600)
-  --gate         включить параметры калитки 16-18
-  --site ФАЙЛ    все турникеты файла объекта (.mvsite): их порты, скорости и калитки;
-                 не вместе с --port, --baud или --gate
-  --only ИМЯ     только турникет с этим именем; повторите для нескольких
-  --json         по документу JSON на порт (с --site: на турникет) в стандартный вывод
-  --trace ФАЙЛ   записывать каждый переданный и принятый байт в ФАЙЛ
-                 (&quot;-&quot;: в стандартный поток ошибок)
-  --lang ru|en   язык сообщений (по умолчанию: по локали)
-  --help, --version
-
-код завершения: 0 готово; 1 турникет не ответил или отказал, либо команда прервана;
-2 ошибка вызова, файла или значения (ничего не передано); 3 порт не удалось открыть;
-4 различия (verify, check, apply --dry-run, параметр прочитан не таким, как записан).
-При нескольких портах или турникетах итог — худший из кодов: 2, затем 3, 1, 4.
-</translation>
     </message>
     <message>
         <source>teach: %1 is not a row number 00 to 18</source>
@@ -353,6 +218,166 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <source>yes</source>
         <extracomment>The word that answers a question &quot;yes&quot;, besides &quot;y&quot; and &quot;yes&quot;</extracomment>
         <translation>да</translation>
+    </message>
+    <message>
+        <source>usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
+       morvalin-cli --site FILE [--only NAME]... [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
+
+commands:
+  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;
+                                   -o saves them as a parameter set file (with --site:
+                                   -o FOLDER, one file per turnstile, named after it)
+  write [--verify] [--save] [--force] FILE | NN=VALUE...
+                                   check every value first, then write the rows in order;
+                                   --verify reads them back, --save then sends &quot;M&quot;;
+                                   a file&apos;s values outside their rows&apos; ranges only with
+                                   --force
+  verify FILE | NN=VALUE...        read the rows named and list the differences
+  save-eeprom                      &quot;M&quot;: RAM to EEPROM
+  load-eeprom                      &quot;L&quot;: EEPROM to RAM
+  angle [--watch] [--interval MS]  &quot;A&quot; once, or every MS ms (default 1000) until interrupted
+  ports                            each COMn link and where it leads, and the serial devices
+
+commissioning (one turnstile: one --port, or --site with one --only):
+  teach ROW [--yes] [--force]      &quot;A&quot; and write the bar&apos;s angle to the angle row ROW
+                                   (00-08, 12, 14, 15), then read it back; asks first
+                                   unless --yes; an angle outside the row&apos;s range only
+                                   with --force
+  test-cycle --passes N [--period S]
+                                   the pass test: rows 03 and 04 set to 123 and 117, N
+                                   permissions &quot;C1&quot;, &quot;C2&quot;... one every S seconds
+                                   (default 10), each pass measured, then &quot;B&quot; until ready
+                                   and rows 03 and 04 put back; interrupted, it still
+                                   puts them back
+  restore [--yes]                  put back rows 03 and 04 that a pass test left
+  report -o FILE.pdf|FILE.html|FILE.csv
+                                   the visit report of this turnstile: its rows, and
+                                   today&apos;s teach-ins and pass tests
+
+site commands (with --site; read, write, verify, save-eeprom, load-eeprom and angle run
+on every turnstile of the site at once):
+  check                            read each turnstile and compare it with its template;
+                                   list the differences
+  apply [--save] [--dry-run] [--force] [--report FILE]
+                                   write to each turnstile the rows that differ from its
+                                   template and read them back; --save then sends &quot;M&quot; to
+                                   each turnstile whose rows all read back as written;
+                                   --dry-run only reads and lists what would be written;
+                                   a template&apos;s values outside their rows&apos; ranges only
+                                   with --force;
+                                   --report also writes the visit report of the apply
+  report -o FILE.pdf|FILE.html|FILE.csv
+                                   read each turnstile and write the visit report
+  turnstiles                       list the turnstiles as this program reads the site:
+                                   name, port, rate, gate, template, note; sends nothing
+
+options:
+  --port NAME    COM1, any COMn, or a device path; repeat to run on several lines at once
+                 (default: the port stored by the window)
+  --baud N       line rate instead of the stored one (default 9600)
+  --gate         include the gate rows 16-18
+  --site FILE    every turnstile of a site file (.mvsite): its ports, rates and gates;
+                 not with --port, --baud or --gate
+  --only NAME    only the turnstile of that name; repeat for several
+  --json         one JSON document per port (with --site: per turnstile) on standard output
+  --trace FILE   write every byte sent and received to FILE (&quot;-&quot;: standard error)
+  --lang ru|en   the language of the messages (default: the locale&apos;s)
+  --help, --version
+
+exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
+2 usage, file or value error (nothing sent); 3 the port could not be opened;
+4 differences (verify, check, apply --dry-run, a row read back other than written).
+With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
+</source>
+        <extracomment>The whole of --help. Keep the command and option names, the layout in two columns and lines of at most 100 characters.</extracomment>
+        <translation>вызов: morvalin-cli [--port ИМЯ]... [--baud N] [--gate] [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
+       morvalin-cli --site ФАЙЛ [--only ИМЯ]... [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
+
+команды:
+  read [-o ФАЙЛ]                   прочитать параметры 00-15 (и 16-18 с --gate) и вывести их;
+                                   -o сохраняет их в файл набора параметров (с --site:
+                                   -o ПАПКА, по файлу на турникет, с его именем)
+  write [--verify] [--save] [--force] ФАЙЛ | NN=ЗНАЧЕНИЕ...
+                                   сначала проверить все значения, затем записать
+                                   параметры по порядку; --verify читает их обратно,
+                                   --save затем посылает &quot;M&quot;; значения из файла вне
+                                   диапазонов параметров записываются только с --force
+  verify ФАЙЛ | NN=ЗНАЧЕНИЕ...     прочитать указанные параметры и показать различия
+  save-eeprom                      &quot;M&quot;: из RAM в EEPROM
+  load-eeprom                      &quot;L&quot;: из EEPROM в RAM
+  angle [--watch] [--interval MS]  &quot;A&quot; один раз или каждые MS мс (по умолчанию 1000),
+                                   пока не прервут
+  ports                            ссылки COMn и куда они ведут, и последовательные
+                                   устройства
+
+ввод в эксплуатацию (один турникет: один --port или --site с одним --only):
+  teach ROW [--yes] [--force]      &quot;A&quot; и записать угол бруса в угловой параметр ROW
+                                   (00-08, 12, 14, 15), затем прочитать его обратно;
+                                   без --yes сначала спрашивает; угол вне диапазона
+                                   параметра записывается только с --force
+  test-cycle --passes N [--period S]
+                                   тест проходов: параметры 03 и 04 получают 123 и 117,
+                                   N разрешений &quot;C1&quot;, &quot;C2&quot;... каждые S секунд
+                                   (по умолчанию 10), каждый проход измеряется, затем &quot;B&quot;,
+                                   пока турникет не готов, и параметры 03 и 04
+                                   возвращаются; прерванный, он всё равно их возвращает
+  restore [--yes]                  вернуть параметры 03 и 04, оставленные тестом проходов
+  report -o ФАЙЛ.pdf|ФАЙЛ.html|ФАЙЛ.csv
+                                   отчёт о выезде по этому турникету: его параметры
+                                   и сегодняшние обучения и тесты проходов
+
+команды объекта (с --site; read, write, verify, save-eeprom, load-eeprom и angle
+выполняются на всех турникетах объекта сразу):
+  check                            прочитать каждый турникет и сравнить с его шаблоном;
+                                   показать различия
+  apply [--save] [--dry-run] [--force] [--report ФАЙЛ]
+                                   записать в каждый турникет параметры, которые
+                                   отличаются от его шаблона, и прочитать их обратно;
+                                   --save затем посылает &quot;M&quot; каждому турникету, у которого
+                                   все параметры прочитались такими, как записаны;
+                                   --dry-run только читает и показывает, что было бы
+                                   записано; значения шаблона вне диапазонов параметров
+                                   записываются только с --force;
+                                   --report также сохраняет отчёт о выезде
+  report -o ФАЙЛ.pdf|ФАЙЛ.html|ФАЙЛ.csv
+                                   прочитать каждый турникет и сохранить отчёт о выезде
+  turnstiles                       перечислить турникеты так, как программа читает объект:
+                                   имя, порт, скорость, калитка, шаблон, примечание; ничего
+                                   не передаёт
+
+ключи:
+  --port ИМЯ     COM1, любой COMn или путь к устройству; повторите, чтобы работать
+                 на нескольких линиях сразу (по умолчанию: порт, сохранённый окном)
+  --baud N       скорость линии вместо сохранённой (по умолчанию 9600)
+  --gate         включить параметры калитки 16-18
+  --site ФАЙЛ    все турникеты файла объекта (.mvsite): их порты, скорости и калитки;
+                 не вместе с --port, --baud или --gate
+  --only ИМЯ     только турникет с этим именем; повторите для нескольких
+  --json         по документу JSON на порт (с --site: на турникет) в стандартный вывод
+  --trace ФАЙЛ   записывать каждый переданный и принятый байт в ФАЙЛ
+                 (&quot;-&quot;: в стандартный поток ошибок)
+  --lang ru|en   язык сообщений (по умолчанию: по локали)
+  --help, --version
+
+код завершения: 0 готово; 1 турникет не ответил или отказал, либо команда прервана;
+2 ошибка вызова, файла или значения (ничего не передано); 3 порт не удалось открыть;
+4 различия (verify, check, apply --dry-run, параметр прочитан не таким, как записан).
+При нескольких портах или турникетах итог — худший из кодов: 2, затем 3, 1, 4.
+</translation>
+    </message>
+    <message>
+        <source>report without --site is of one turnstile: one --port</source>
+        <translation>report без --site — отчёт по одному турникету: один --port</translation>
+    </message>
+    <message>
+        <source>%1: a report is a .pdf, .html or .csv file</source>
+        <extracomment>%1: the report file given</extracomment>
+        <translation>%1: отчёт — это файл .pdf, .html или .csv</translation>
+    </message>
+    <message>
+        <source>%1: the report was not written: %2</source>
+        <extracomment>%1: the report file; %2: why it was not written</extracomment>
+        <translation>%1: отчёт не сохранён: %2</translation>
     </message>
 </context>
 <context>
@@ -467,6 +492,15 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <source>%1: a FIFO that no program reads; nothing was sent</source>
         <extracomment>%1: the trace file, a FIFO (named pipe) no program has open for reading</extracomment>
         <translation>%1: именованный канал, который не читает ни одна программа; ничего не отправлено</translation>
+    </message>
+    <message>
+        <source>Not known whether written: %1</source>
+        <extracomment>%1: rows whose write got no whole answer and could not be read back, e.g. &quot;04&quot;</extracomment>
+        <translation>Неизвестно, записаны ли: %1</translation>
+    </message>
+    <message>
+        <source>No answer after &quot;M&quot;: the save is not confirmed.</source>
+        <translation>Нет ответа после &quot;M&quot;: сохранение не подтверждено.</translation>
     </message>
 </context>
 <context>
@@ -701,6 +735,11 @@ The verdict of a whole pass test</extracomment>
         <translation>Не удалось сохранить файл %1: %2</translation>
     </message>
     <message>
+        <source>the entries in %1 may not last a power cut: %2</source>
+        <extracomment>%1 is the history folder, %2 the system&apos;s reason</extracomment>
+        <translation>записи в %1 могут не пережить отключения питания: %2</translation>
+    </message>
+    <message>
         <source>not a regular file (a device, a FIFO or a socket); it is not replaced</source>
         <extracomment>why a file is not saved over a device, a FIFO or a socket of that name</extracomment>
         <translation>не обычный файл (устройство, именованный канал или сокет); он не заменяется</translation>
@@ -836,6 +875,11 @@ The verdict of a whole pass test</extracomment>
         <source>Time: %1</source>
         <extracomment>%1 is the entry&apos;s local time with its zone.</extracomment>
         <translation>Время: %1</translation>
+    </message>
+    <message>
+        <source>Save to EEPROM</source>
+        <extracomment>What an entry of the history did: &quot;M&quot;, the controller&apos;s RAM into its EEPROM</extracomment>
+        <translation>Сохранение в EEPROM</translation>
     </message>
     <message>
         <source>Teach-in</source>
@@ -1105,6 +1149,21 @@ The verdict of a whole pass test</extracomment>
         <source>Export CSV</source>
         <translation>Экспорт в CSV</translation>
     </message>
+    <message>
+        <source>Teach-in</source>
+        <extracomment>Above the Take buttons</extracomment>
+        <translation>Обучение</translation>
+    </message>
+    <message>
+        <source>Take %1</source>
+        <extracomment>Takes the bar&apos;s angle as the value of row %1</extracomment>
+        <translation>Взять %1</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <extracomment>Puts back the value the last teach-in replaced</extracomment>
+        <translation>&amp;Отменить</translation>
+    </message>
 </context>
 <context>
     <name>ParameterFiles</name>
@@ -1171,6 +1230,146 @@ The verdict of a whole pass test</extracomment>
             <numerusform>%n параметра перенесены только в окно: в турникете ничего не изменится до нажатия %1</numerusform>
             <numerusform>%n параметров перенесены только в окно: в турникете ничего не изменится до нажатия %1</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>PassTestWindow</name>
+    <message>
+        <source>%1.
+Put them back now?</source>
+        <extracomment>%1 says what a pass test left and what to put back</extracomment>
+        <translation>%1.
+Вернуть их сейчас?</translation>
+    </message>
+    <message>
+        <source>The line is busy; try again when the command is done.</source>
+        <extracomment>The line was busy with another command</extracomment>
+        <translation>Линия занята; повторите, когда команда закончится.</translation>
+    </message>
+    <message>
+        <source>Pass Test</source>
+        <translation>Тест проходов</translation>
+    </message>
+    <message>
+        <source>During the test the bar turns by itself, in both directions, again and again. Nobody may stand in the lane or pass through it until the test has ended.</source>
+        <translation>Во время теста брус сам поворачивается в обе стороны, снова и снова. Никто не должен стоять в проходе или проходить через него, пока тест не закончится.</translation>
+    </message>
+    <message>
+        <source>The lane is &amp;clear, and stays clear during the test</source>
+        <translation>Проход &amp;свободен и останется свободным во время теста</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <extracomment>Seconds, after a number</extracomment>
+        <translation> с</translation>
+    </message>
+    <message>
+        <source> ms</source>
+        <extracomment>Milliseconds, after a number</extracomment>
+        <translation> мс</translation>
+    </message>
+    <message>
+        <source>Cycle</source>
+        <translation>Цикл</translation>
+    </message>
+    <message>
+        <source>&amp;Period:</source>
+        <extracomment>The time between two permissions</extracomment>
+        <translation>&amp;Период:</translation>
+    </message>
+    <message>
+        <source>P&amp;asses:</source>
+        <extracomment>How many permissions the test gives, entry and exit by turns</extracomment>
+        <translation>П&amp;роходов:</translation>
+    </message>
+    <message>
+        <source>Verdict</source>
+        <translation>Вердикт</translation>
+    </message>
+    <message>
+        <source>Left rest beyond:</source>
+        <translation>Покинул исходное дальше:</translation>
+    </message>
+    <message>
+        <source>Swing at least:</source>
+        <translation>Отклонение не меньше:</translation>
+    </message>
+    <message>
+        <source>Rest again within:</source>
+        <translation>Угол покоя в пределах:</translation>
+    </message>
+    <message>
+        <source>Back within:</source>
+        <translation>Вернулся за:</translation>
+    </message>
+    <message>
+        <source>&amp;Start</source>
+        <extracomment>Starts the pass test</extracomment>
+        <translation>&amp;Начать</translation>
+    </message>
+    <message>
+        <source>S&amp;top</source>
+        <translation>&amp;Остановить</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <extracomment>The columns of the pass table: the pass&apos;s number</extracomment>
+        <translation>№</translation>
+    </message>
+    <message>
+        <source>Direction</source>
+        <translation>Направление</translation>
+    </message>
+    <message>
+        <source>Sent, s</source>
+        <extracomment>When its permission went, in seconds since the first</extracomment>
+        <translation>Время, с</translation>
+    </message>
+    <message>
+        <source>Left, ms</source>
+        <extracomment>When the bar left its rest position, ms after the permission</extracomment>
+        <translation>Покинул, мс</translation>
+    </message>
+    <message>
+        <source>Back, ms</source>
+        <extracomment>When it was back at rest, ms after the permission</extracomment>
+        <translation>Вернулся, мс</translation>
+    </message>
+    <message>
+        <source>Farthest</source>
+        <extracomment>The angle farthest from rest</extracomment>
+        <translation>Крайний</translation>
+    </message>
+    <message>
+        <source>Rest after</source>
+        <extracomment>The rest angle after the pass</extracomment>
+        <translation>Покой после</translation>
+    </message>
+    <message>
+        <source>Not started</source>
+        <translation>Не начат</translation>
+    </message>
+    <message>
+        <source>No pass test begins before rows 03 and 04 are put back.</source>
+        <translation>Тест проходов не начинается, пока параметры 03 и 04 не возвращены.</translation>
+    </message>
+    <message>
+        <source>Permission %1 of %2: %3</source>
+        <extracomment>%1 of %2 permissions sent; %3 the direction</extracomment>
+        <translation>Разрешение %1 из %2: %3</translation>
+    </message>
+    <message>
+        <source>Stopped: waiting for the controller to be ready, then rows 03 and 04 are put back</source>
+        <translation>Остановлен: ожидание готовности турникета, затем параметры 03 и 04 будут возвращены</translation>
+    </message>
+    <message>
+        <source>Ended: rows 03 and 04 put back (03=%1, 04=%2)</source>
+        <extracomment>%1 and %2 the values written back</extracomment>
+        <translation>Закончен: параметры 03 и 04 возвращены (03=%1, 04=%2)</translation>
+    </message>
+    <message>
+        <source>Putting back rows 03 and 04; the window closes when they are</source>
+        <translation>Параметры 03 и 04 возвращаются; окно закроется, когда они будут возвращены</translation>
     </message>
 </context>
 <context>
@@ -1618,9 +1817,48 @@ Apply values outside their ranges to the window? They reach the controller only 
         <translation>%1: отчёт не записан: %2</translation>
     </message>
     <message>
+        <source>no answer after &quot;M&quot;: the save is not confirmed</source>
+        <translation>нет ответа после &quot;M&quot;: сохранение не подтверждено</translation>
+    </message>
+    <message>
+        <source>an apply from %1 did not finish; rows %2 may have been written, none saved</source>
+        <extracomment>%1: when the apply began (local time); %2: its rows, e.g. &quot;04, 09&quot;</extracomment>
+        <translation>применение от %1 не завершилось; строки %2 могли быть записаны, ничего не сохранено</translation>
+    </message>
+    <message>
+        <source>values written from this computer are not saved to EEPROM</source>
+        <translation>значения, записанные с этого компьютера, не сохранены в EEPROM</translation>
+    </message>
+    <message>
+        <source>written and read back as written; the save is not confirmed</source>
+        <translation>записано и прочитано как записано; сохранение не подтверждено</translation>
+    </message>
+    <message>
+        <source>not known whether written: %1</source>
+        <extracomment>%1: rows whose write got no whole answer and could not be read back</extracomment>
+        <translation>неизвестно, записаны ли: %1</translation>
+    </message>
+    <message>
         <source>%1: the site has no turnstiles</source>
         <extracomment>%1: the site file</extracomment>
         <translation>%1: в объекте нет турникетов</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3 baud</source>
+        <extracomment>a turnstile of the listing: name, port, rate; then &quot; gate&quot; for one with a gate</extracomment>
+        <translation>%1: %2, %3 бод</translation>
+    </message>
+    <message>
+        <source>, gate</source>
+        <translation>, калитка</translation>
+    </message>
+    <message>
+        <source>, no template</source>
+        <translation>, без шаблона</translation>
+    </message>
+    <message>
+        <source>, template %1</source>
+        <translation>, шаблон %1</translation>
     </message>
 </context>
 <context>
@@ -2670,6 +2908,45 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>Open Site</source>
         <translation>Открыть объект</translation>
     </message>
+    <message>
+        <source>&amp;Pass Test...</source>
+        <extracomment>Opens the pass test of the lane</extracomment>
+        <translation>&amp;Тест проходов...</translation>
+    </message>
+</context>
+<context>
+    <name>TeachDialog</name>
+    <message>
+        <source>Teach-in</source>
+        <extracomment>The teach-in dialog&apos;s title</extracomment>
+        <translation>Обучение</translation>
+    </message>
+    <message>
+        <source>&amp;Accept</source>
+        <extracomment>Writes the taught value</extracomment>
+        <translation>&amp;Принять</translation>
+    </message>
+    <message>
+        <source>&amp;Write it all the same</source>
+        <translation>&amp;Всё равно записать</translation>
+    </message>
+</context>
+<context>
+    <name>TeachIn</name>
+    <message>
+        <source>The line is busy; try again when the command is done.</source>
+        <translation>Линия занята; повторите, когда команда закончится.</translation>
+    </message>
+    <message>
+        <source>Taught: %1</source>
+        <extracomment>%1 the row, its old and its new value</extracomment>
+        <translation>Обучено: %1</translation>
+    </message>
+    <message>
+        <source>Undone: %1</source>
+        <extracomment>%1 the row, the taught value and the old one put back</extracomment>
+        <translation>Отменено: %1</translation>
+    </message>
 </context>
 <context>
     <name>TraceModel</name>
@@ -3043,6 +3320,72 @@ Apply values outside their ranges to the window? They reach the controller only 
     <message>
         <source>Port not opened</source>
         <translation>Порт не открыт</translation>
+    </message>
+    <message>
+        <source>Commissioning</source>
+        <extracomment>The heading of a turnstile&apos;s teach-ins and pass tests</extracomment>
+        <translation>Ввод в эксплуатацию</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Old</source>
+        <extracomment>A taught row&apos;s value before the teach-in</extracomment>
+        <translation>Было</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <extracomment>A taught row&apos;s value after it</extracomment>
+        <translation>Стало</translation>
+    </message>
+    <message>
+        <source>%1 (undone)</source>
+        <extracomment>%1 a row&apos;s caption whose teach-in was undone</extracomment>
+        <translation>%1 (отменено)</translation>
+    </message>
+    <message>
+        <source>Pass test at %1, a permission every %2 s</source>
+        <extracomment>%1 when the pass test ran, %2 its period in seconds</extracomment>
+        <translation>Тест проходов в %1, разрешение каждые %2 с</translation>
+    </message>
+    <message>
+        <source>Rows 03 and 04 were put back.</source>
+        <translation>Параметры 03 и 04 возвращены.</translation>
+    </message>
+    <message>
+        <source>Stopped before its end.</source>
+        <extracomment>The pass test was stopped before all its permissions went out</extracomment>
+        <translation>Остановлен до конца.</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>№</translation>
+    </message>
+    <message>
+        <source>Direction</source>
+        <translation>Направление</translation>
+    </message>
+    <message>
+        <source>Left, ms</source>
+        <translation>Покинул, мс</translation>
+    </message>
+    <message>
+        <source>Back, ms</source>
+        <translation>Вернулся, мс</translation>
+    </message>
+    <message>
+        <source>Farthest</source>
+        <translation>Крайний</translation>
+    </message>
+    <message>
+        <source>Rest after</source>
+        <translation>Покой после</translation>
+    </message>
+    <message>
+        <source>Verdict</source>
+        <translation>Вердикт</translation>
     </message>
 </context>
 <context>
