@@ -180,6 +180,25 @@ void SiteWindow::fitColumns()
 // What the window and the thread making a report share: the stop request and
 // how far it is, asked by the window's timer rather than sent to it, so that the
 // thread never touches the window.
+namespace
+{
+
+// QThread::create is not used: it keeps its function in a std::future, whose
+// shared state asks the C library whether the program has threads.
+class ReportThread : public QThread
+{
+  public:
+    explicit ReportThread(std::function<void()> work) : work_(std::move(work)) {}
+
+  protected:
+    void run() override { work_(); }
+
+  private:
+    std::function<void()> work_;
+};
+
+} // namespace
+
 struct SiteWindow::ReportJob {
     QString path;
     std::atomic<bool> stop{false};
@@ -883,11 +902,13 @@ void SiteWindow::SaveReportClick()
     }
     // A PDF is set on a thread of its own: a big site's takes seconds, and the
     // window goes on answering, shows how far it is, and Stop ends it.
-    auto job = std::make_shared<ReportJob>();
+    // Qt's shared pointer: the standard one asks the C library whether the
+    // program has threads.
+    auto job = QSharedPointer<ReportJob>::create();
     job->path = path;
     VisitReportData data = reportData();
     const VisitReportFormat chosen = *format;
-    job->thread = QThread::create([job, data = std::move(data), chosen] {
+    job->thread = new ReportThread([job, data = std::move(data), chosen] {
         VisitReportProgress progress;
         progress.step = [&](int done, int total) {
             job->total = total;
@@ -917,7 +938,7 @@ void SiteWindow::reportMade()
 {
     if (!report_job_)
         return;
-    const std::shared_ptr<ReportJob> job = std::exchange(report_job_, nullptr);
+    const QSharedPointer<ReportJob> job = std::exchange(report_job_, nullptr);
     job->progress->deleteLater();
     job->thread->deleteLater();
     updateButtons();

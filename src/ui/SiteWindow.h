@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QSharedPointer>
 #include <QString>
 
 #include <memory>
@@ -143,7 +144,7 @@ class SiteWindow : public QMainWindow
     std::unique_ptr<SiteRun> run_;
     // The report being made: its thread, and what the window and it share.
     struct ReportJob;
-    std::shared_ptr<ReportJob> report_job_;
+    QSharedPointer<ReportJob> report_job_;
     void reportMade();
     void stopReport();
     RunKind runKind_ = RunKind::Read;
