@@ -17,12 +17,12 @@
 #include "platform/PortDevice.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
+#include "report/PdfModule.h"
 #include "texts/CliTexts.h"
 #include "texts/StoreTexts.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <cerrno>
 #include <clocale>
@@ -136,20 +136,26 @@ int main(int argc, char **argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     // The translations need the application object. It takes the user's locale
     // for everything (setlocale); numbers in files and JSON stay as C writes them.
-    // A PDF report is set with Qt's fonts, which need the graphical part of Qt:
-    // the arguments are looked at once before, in English, to choose which.
+    // A PDF report is set with Qt's fonts, which need the graphical part of Qt,
+    // which only the PDF module brings: the arguments are looked at once before,
+    // in English, to choose which application object to make.
     std::unique_ptr<QCoreApplication> app;
     QStringList early = arguments;
     ChooseLanguage(early, {});
     if (const CliParse peek = ParseCliArguments(early);
         peek.options && SiteCommandWritesPdf(*peek.options)) {
-        static int guiArgc = 3;
-        static char name[] = "morvalin-cli", platform[] = "-platform", offscreen[] = "offscreen";
-        static char *guiArgv[] = {name, platform, offscreen, nullptr};
-        app = std::make_unique<QGuiApplication>(guiArgc, guiArgv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        // When the module is missing, the tool goes on without it, and the
+        // report says why it could not be set.
+        if (const PdfModule *pdf = LoadPdfModule(QString::fromLocal8Bit(argv[0]))) {
+            static int guiArgc = 3;
+            static char name[] = "morvalin-cli", platform[] = "-platform",
+                        offscreen[] = "offscreen";
+            static char *guiArgv[] = {name, platform, offscreen, nullptr};
+            app.reset(pdf->makeApplication(guiArgc, guiArgv));
+        }
     }
+    if (!app)
+        app = std::make_unique<QCoreApplication>(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (const auto languageError = SetUpLanguage(arguments)) {
         usageError(*languageError);

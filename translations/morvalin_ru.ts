@@ -3020,6 +3020,15 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>Port not opened</source>
         <translation>Порт не открыт</translation>
     </message>
+    <message>
+        <source>the PDF module was not loaded</source>
+        <translation>модуль PDF не загружен</translation>
+    </message>
+    <message>
+        <source>the PDF module could not be loaded: %1</source>
+        <extracomment>%1: what the system&apos;s loader said</extracomment>
+        <translation>модуль PDF не удалось загрузить: %1</translation>
+    </message>
 </context>
 <context>
     <name>morvalin</name>

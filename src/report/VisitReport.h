@@ -2,7 +2,8 @@
 // The visit report: what the technician hands the customer at the end of a visit
 // to a site. One set of facts, three forms: a PDF (A4, Qt's own PDF writer from a
 // text document), the same document as HTML, and CSV with one row per turnstile
-// and parameter. Qt Gui, no widgets: the shell tool writes reports too.
+// and parameter. Qt Core: the PDF is set by a module of its own (Qt Gui), which
+// the shell tool loads only when it writes one.
 //
 // The words follow the language of whoever makes the report (context
 // "VisitReport"); values, names, ports and the CSV are data and never translated.
@@ -98,13 +99,14 @@ QString visitReportHtml(const VisitReportData &report);
 QByteArray visitReportCsv(const VisitReportData &report);
 
 // The document as an A4 PDF, with the site, the page and the page count at the
-// foot of each page. Needs a QGuiApplication whose platform has fonts: a
-// QCoreApplication alone aborts, and the "minimal" platform gives pages without
-// text. Where there is no display, the "offscreen" platform serves.
+// foot of each page, set by the PDF module (report/PdfModule.h), which needs a
+// QGuiApplication whose platform has fonts ("offscreen" serves without a
+// display). Empty when there is no module or it is not ready.
 QByteArray visitReportPdf(const VisitReportData &report);
 
 // Makes the report in `format` and replaces `path` with it atomically. Empty on
-// success, else the reason (the system's, or that a PDF cannot be set without a
-// QGuiApplication with fonts); on failure nothing at `path` has changed.
+// success, else the reason (the system's, or that a PDF cannot be set: no PDF
+// module, or no QGuiApplication with fonts); on failure nothing at `path` has
+// changed.
 [[nodiscard]] QString writeVisitReport(const QString &path, VisitReportFormat format,
                                        const VisitReportData &report);
