@@ -122,12 +122,7 @@ std::vector<int> rowsOf(const ParameterSet &set)
 // is read.
 QString unplaceable(const QString &file)
 {
-    const QFileInfo out(file);
-    if (out.isDir())
-        return CliText::CannotWriteFile(file, true);
-    if (!QFileInfo(out.absolutePath()).isDir())
-        return CliText::CannotWriteFile(file, false);
-    return {};
+    return CliText::CannotWriteFile(file, CheckReplaceable(file));
 }
 
 // What one turnstile's part of the run says, in text and as its document.
@@ -596,6 +591,18 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
             //: %1: the path given with -o
             error(SiteCli::tr("%1: the folder cannot be made").arg(folder));
             return Exit::Usage;
+        }
+        // The names the turnstiles' files get when every one is read; a device or
+        // a link planted under one of them is found now.
+        QStringList names;
+        for (int index : selection.turnstiles) {
+            names << SiteFileNameFor(site.turnstiles[std::size_t(index)].name,
+                                     QLatin1String(kParameterSetSuffix), names);
+            if (const QString why = unplaceable(QDir(folder).filePath(names.back()));
+                !why.isEmpty()) {
+                error(why);
+                return Exit::Usage;
+            }
         }
     }
     QString reportFile;

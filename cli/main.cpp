@@ -14,6 +14,7 @@
 #include "controller/Serialport.h"
 #include "controller/Trace.h"
 #include "platform/NetPort.h"
+#include "platform/OutputStream.h"
 #include "platform/PortDevice.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
@@ -104,12 +105,13 @@ struct TraceOutput {
         if (name == u"-") {
             stream = stderr;
         } else {
-            stream = std::fopen(QFileInfo(name).filePath().toLocal8Bit().constData(), "we");
-            if (!stream) {
-                const int why = errno;
-                error(CliText::TraceNotOpened(name, why));
+            const OutputStreamOpen opened = OpenOutputStream(QFileInfo(name).filePath());
+            if (!opened.file) {
+                error(opened.unread ? CliText::TraceFifoUnread(name)
+                                    : CliText::TraceNotOpened(name, opened.error));
                 return false;
             }
+            stream = opened.file;
         }
         writer = std::make_unique<TraceStreamWriter>(stream);
         return true;
@@ -231,15 +233,6 @@ int main(int argc, char **argv)
         }
     }
 
-    // A file that cannot be placed is known before anything is read.
-    if (!options.outFile.isEmpty()) {
-        const QFileInfo out(options.outFile);
-        if (out.isDir() || !QFileInfo(out.absolutePath()).isDir()) {
-            error(CliText::CannotWriteFile(options.outFile, out.isDir()));
-            return Exit::Usage;
-        }
-    }
-
     const StoredConnection stored = loadStore();
     if (options.ports.isEmpty()) {
         if (!stored.error.isEmpty()) {
@@ -264,6 +257,19 @@ int main(int argc, char **argv)
             if (options.ports[i].compare(options.ports[j], Qt::CaseInsensitive) == 0 ||
                 (!a.isEmpty() && a == b)) {
                 error(CliText::SamePortTwice(options.ports[j], options.ports[i]));
+                return Exit::Usage;
+            }
+        }
+
+    // A file that cannot be written (no folder, a name too long, a device or a
+    // FIFO under the name, a link not to be followed) is known before anything
+    // is read.
+    if (!options.outFile.isEmpty())
+        for (const QString &port : options.ports) {
+            const QString file = outFileFor(options.outFile, port, options.ports.size() > 1);
+            if (const QString why = CliText::CannotWriteFile(file, CheckReplaceable(file));
+                !why.isEmpty()) {
+                error(why);
                 return Exit::Usage;
             }
         }

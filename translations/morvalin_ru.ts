@@ -458,6 +458,16 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <extracomment>%1 and %2: two names of one port, e.g. COM1 and /dev/ttyUSB0</extracomment>
         <translation>%1 и %2: один и тот же порт указан дважды.</translation>
     </message>
+    <message>
+        <source>%1: cannot write the file: %2</source>
+        <extracomment>%1: the file asked for; %2: why it cannot be written</extracomment>
+        <translation>%1: не удаётся записать файл: %2</translation>
+    </message>
+    <message>
+        <source>%1: a FIFO that no program reads; nothing was sent</source>
+        <extracomment>%1: the trace file, a FIFO (named pipe) no program has open for reading</extracomment>
+        <translation>%1: именованный канал, который не читает ни одна программа; ничего не отправлено</translation>
+    </message>
 </context>
 <context>
     <name>CommissionTexts</name>
@@ -689,6 +699,20 @@ The verdict of a whole pass test</extracomment>
         <source>Could not save the file %1: %2</source>
         <extracomment>%1 is the file, %2 the system&apos;s reason</extracomment>
         <translation>Не удалось сохранить файл %1: %2</translation>
+    </message>
+    <message>
+        <source>not a regular file (a device, a FIFO or a socket); it is not replaced</source>
+        <extracomment>why a file is not saved over a device, a FIFO or a socket of that name</extracomment>
+        <translation>не обычный файл (устройство, именованный канал или сокет); он не заменяется</translation>
+    </message>
+    <message>
+        <source>a symbolic link of another user in a folder open to everyone; it is not followed</source>
+        <extracomment>why a file is not saved through a link another user made in /tmp or the like</extracomment>
+        <translation>символическая ссылка другого пользователя в общей папке; по ней не переходят</translation>
+    </message>
+    <message>
+        <source>a symbolic link to another user&apos;s file; it is not written through</source>
+        <translation>символическая ссылка на файл другого пользователя; через неё не пишут</translation>
     </message>
 </context>
 <context>

@@ -328,6 +328,8 @@ ParameterSetResult loadParameterSetFile(const QString &path, const QString &disp
 std::optional<ParameterSetError> saveParameterSetFile(const QString &path, const ParameterSet &set)
 {
     const AtomicWriteResult written = WriteFileAtomically(path, formatParameterSet(set));
+    if (written.refusal == AtomicWriteResult::Refusal::NotAFile)
+        return fileError(ParameterSetError::Kind::NotAFile, QDir::toNativeSeparators(path), 0);
     if (!written)
         return systemError(ParameterSetError::Kind::CannotWrite, QDir::toNativeSeparators(path),
                            written.error);

@@ -1,9 +1,12 @@
 #include "texts/CliTexts.h"
 
+#include "texts/FileTexts.h"
 #include "texts/PortTexts.h"
 #include "texts/SystemTexts.h"
 
 #include <QCoreApplication>
+
+#include <cerrno>
 
 namespace CliText
 {
@@ -108,11 +111,31 @@ QString CannotWriteFile(const QString &file, bool isFolder)
         .arg(file);
 }
 
+QString CannotWriteFile(const QString &file, const AtomicWriteResult &problem)
+{
+    if (problem.ok())
+        return {};
+    if (problem.stage == AtomicWriteResult::Stage::Create &&
+        (problem.error == EISDIR || problem.error == ENOENT))
+        return CannotWriteFile(file, problem.error == EISDIR);
+    //: %1: the file asked for; %2: why it cannot be written
+    return QCoreApplication::translate("CliTexts", "%1: cannot write the file: %2")
+        .arg(file, WriteFailureReason(problem));
+}
+
 QString TraceNotOpened(const QString &file, int systemError)
 {
     //: %1: the trace file; %2: the system's reason
     return QCoreApplication::translate("CliTexts", "%1: cannot open the file: %2")
         .arg(file, SystemErrorText(systemError));
+}
+
+QString TraceFifoUnread(const QString &file)
+{
+    //: %1: the trace file, a FIFO (named pipe) no program has open for reading
+    return QCoreApplication::translate("CliTexts",
+                                       "%1: a FIFO that no program reads; nothing was sent")
+        .arg(file);
 }
 
 QString TraceIncomplete(const QString &file)

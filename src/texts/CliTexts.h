@@ -3,6 +3,7 @@
 // port's run and a site's run share, in English through
 // QCoreApplication::translate (context "CliTexts").
 
+#include "platform/AtomicFile.h"
 #include "platform/PortDevice.h"
 
 #include <QString>
@@ -31,8 +32,12 @@ QString GateRowsNeedGate();
 // A file that cannot be written where it was asked for: a folder, or in a folder
 // that does not exist.
 QString CannotWriteFile(const QString &file, bool isFolder);
+// `file`, an output the run would write, and why the writer would refuse it
+// (CheckReplaceable); empty when nothing is in the way.
+QString CannotWriteFile(const QString &file, const AtomicWriteResult &problem);
 // The trace file did not open (the system's reason), or was not written whole.
 QString TraceNotOpened(const QString &file, int systemError);
+QString TraceFifoUnread(const QString &file);
 QString TraceIncomplete(const QString &file);
 // No --port and no port stored by the window.
 QString NoPortChosen();

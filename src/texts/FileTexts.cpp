@@ -166,6 +166,22 @@ QString HistoryFailureText(const HistoryFailure &f)
 
 QString WriteFailureReason(const AtomicWriteResult &result)
 {
+    switch (result.refusal) {
+    case AtomicWriteResult::Refusal::None:
+        break;
+    case AtomicWriteResult::Refusal::NotAFile:
+        //: why a file is not saved over a device, a FIFO or a socket of that name
+        return QCoreApplication::translate(
+            "FileTexts", "not a regular file (a device, a FIFO or a socket); it is not replaced");
+    case AtomicWriteResult::Refusal::SharedLink:
+        //: why a file is not saved through a link another user made in /tmp or the like
+        return QCoreApplication::translate(
+            "FileTexts", "a symbolic link of another user in a folder open to everyone; it is "
+                         "not followed");
+    case AtomicWriteResult::Refusal::OthersFile:
+        return QCoreApplication::translate(
+            "FileTexts", "a symbolic link to another user's file; it is not written through");
+    }
     return systemReason(result.error);
 }
 

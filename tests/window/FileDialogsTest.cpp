@@ -133,8 +133,8 @@ TEST_F(FileDialogsTest, TheTraceAndTheReadingsSuggestANameAndGetTheirExtension)
 }
 
 // A FIFO planted where the folders are remembered is not read: the dialogs
-// start at home at once instead of waiting for a writer that never comes, and
-// the next file chosen replaces it with a file of folders.
+// start at home at once instead of waiting for a writer that never comes; nor is
+// it replaced, as nothing but a regular file ever is.
 TEST_F(FileDialogsTest, AFifoWhereTheFoldersAreKeptHoldsNothingUp)
 {
     const QString kept = config->morvalinDir() + "/folders";
@@ -156,9 +156,12 @@ TEST_F(FileDialogsTest, AFifoWhereTheFoldersAreKeptHoldsNothingUp)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     const QString north = folder("sites/north");
-    EXPECT_TRUE(RememberFolder(FileKind::Parameters, north + "/gate-7.mvp"));
-    EXPECT_TRUE(QFileInfo(kept).isFile());
-    EXPECT_EQ(StartFolder(FileKind::Parameters), north);
+    EXPECT_FALSE(RememberFolder(FileKind::Parameters, north + "/gate-7.mvp"));
+    struct stat st {
+    };
+    ASSERT_EQ(lstat(QFile::encodeName(kept).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(StartFolder(FileKind::Parameters), QDir::homePath());
 }
 
 TEST(SuggestedFileNameTest, NamesThePortAndTheDayAndNothingThatCouldLeaveTheFolder)
