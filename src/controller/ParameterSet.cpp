@@ -344,33 +344,11 @@ ParameterSet standardParameterSet()
     return set;
 }
 
-std::optional<RowRange> parseRangeLabel(const char *label)
-{
-    if (!label)
-        return std::nullopt;
-    std::vector<int> numbers;
-    for (const char *p = label; *p;) {
-        if (*p < '0' || *p > '9') {
-            ++p;
-            continue;
-        }
-        int n = 0;
-        for (; *p >= '0' && *p <= '9'; ++p)
-            n = std::min(n * 10 + (*p - '0'), 100000);
-        numbers.push_back(n);
-    }
-    if (numbers.size() == 1)
-        return RowRange{numbers[0], numbers[0]};
-    if (numbers.size() == 2)
-        return RowRange{std::min(numbers[0], numbers[1]), std::max(numbers[0], numbers[1])};
-    return std::nullopt;
-}
-
 std::optional<RowRange> rowRange(int row)
 {
     if (row < 0 || row >= kRowCount)
         return std::nullopt;
-    return parseRangeLabel(kParameterRows[row].rangeLabel);
+    return kParameterRows[row].range;
 }
 
 ParameterComparison compareParameterTexts(const std::array<QString, kRowCount> &current,
