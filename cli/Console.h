@@ -1,5 +1,5 @@
 #pragma once
-// Standard output and standard error, shared by the ports' threads: every line
+// Standard output and standard error, shared by the run's callbacks: every line
 // is written whole. With several ports each message carries the port's name.
 
 #include <QByteArray>

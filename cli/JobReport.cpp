@@ -5,11 +5,11 @@
 #include "platform/NetPort.h"
 #include "texts/Language.h"
 
-JobReport::JobReport(const CliOptions &options, Console &console, const QString &port)
-    : options_(options), console_(console), port_(port)
+JobReport::JobReport(const CliOptions &options, Console &console, const QString &port,
+                     const QString &device)
+    : options_(options), console_(console), port_(port), device_(device)
 {
     json_.Set(QStringLiteral("port"), port);
-    device_ = PortTargetOf(port);
     json_.Set(QStringLiteral("device"),
               device_.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(device_));
     // In the documented place, known only at the end.

@@ -25,7 +25,9 @@ struct JobResult {
 class JobReport
 {
   public:
-    JobReport(const CliOptions &options, Console &console, const QString &port);
+    // `device`: where the port name leads (PortTargetOf), resolved once by the caller.
+    JobReport(const CliOptions &options, Console &console, const QString &port,
+              const QString &device);
 
     // A line of standard output in text form: at once for a single port (and
     // while streaming), else collected for the port's block.

@@ -4,7 +4,7 @@
 #include "CliText.h"
 #include "Console.h"
 #include "JobReport.h"
-#include "PortJob.h"
+#include "PortRun.h"
 #include "PortsList.h"
 #include "SetFile.h"
 #include "SiteCli.h"
@@ -17,7 +17,6 @@
 #include "platform/OutputStream.h"
 #include "platform/PortDevice.h"
 #include "platform/Registry.h"
-#include "platform/RegistryFile.h"
 #include "report/PdfModule.h"
 #include "texts/CliTexts.h"
 #include "texts/StoreTexts.h"
@@ -30,7 +29,6 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #ifndef MORVALIN_VERSION
@@ -63,10 +61,8 @@ struct StoredConnection {
 StoredConnection loadStore()
 {
     StoredConnection stored;
-    const QString file = RegistryFilePath();
     try {
-        if (!loadRegistryFile(file).keyExists(QStringLiteral("HKEY_CURRENT_USER\\") +
-                                              kStoreKeyPath))
+        if (!RegistryKeyExists(kStoreKeyPath))
             return stored;
         TSerialPort reader;
         reader.LoadDcb(kStoreKeyPath);
@@ -249,17 +245,18 @@ int main(int argc, char **argv)
         error(stored.error);
     }
 
+    const bool several = options.ports.size() > 1;
+    Console console(several);
+    QStringList outFiles;
+    for (const QString &port : options.ports)
+        outFiles << outFileFor(options.outFile, port, several);
+    PortRun ports(options, outFiles, set, LineSetup{stored.dcb, options.baud}, console);
     // The same line twice would be refused by our own hold on it, with a
     // misleading reason; say what is wrong instead.
-    for (qsizetype i = 0; i < options.ports.size(); ++i)
-        for (qsizetype j = 0; j < i; ++j) {
-            const QString a = PortTargetOf(options.ports[i]), b = PortTargetOf(options.ports[j]);
-            if (options.ports[i].compare(options.ports[j], Qt::CaseInsensitive) == 0 ||
-                (!a.isEmpty() && a == b)) {
-                error(CliText::SamePortTwice(options.ports[j], options.ports[i]));
-                return Exit::Usage;
-            }
-        }
+    if (const auto twice = ports.SamePortTwice()) {
+        error(CliText::SamePortTwice(options.ports[twice->first], options.ports[twice->second]));
+        return Exit::Usage;
+    }
 
     // A file that cannot be written (no folder, a name too long, a device or a
     // FIFO under the name, a link not to be followed) is known before anything
@@ -277,31 +274,8 @@ int main(int argc, char **argv)
     TraceOutput traceOutput;
     if (options.trace && !traceOutput.Open(*options.trace))
         return Exit::Usage;
-    TraceStreamWriter *trace = traceOutput.writer.get();
-
     InstallStopHandlers();
-    const bool several = options.ports.size() > 1;
-    Console console(several);
-    const LineSetup setup{stored.dcb, options.baud};
-    // Every thread gets its own copies: Qt's shared containers must not be
-    // detached by one thread while another reads them.
-    std::vector<CliOptions> own(std::size_t(options.ports.size()), options);
-    for (std::size_t i = 0; i < own.size(); ++i)
-        own[i].outFile = outFileFor(options.outFile, options.ports[qsizetype(i)], several);
-    std::vector<JobResult> results(own.size());
-    const auto run = [&](std::size_t i) {
-        const CliOptions &mine = own[i];
-        results[i] = RunPortJob(mine, set, setup, mine.ports.at(qsizetype(i)), trace, console);
-    };
-    if (!several) {
-        run(0);
-    } else {
-        std::vector<std::thread> threads;
-        for (std::size_t i = 0; i < own.size(); ++i)
-            threads.emplace_back(run, i);
-        for (std::thread &t : threads)
-            t.join();
-    }
+    const std::vector<JobResult> results = ports.Run(traceOutput.writer.get());
 
     int status = Exit::Done;
     const bool streamed = options.command == CliCommand::Angle && options.watch;

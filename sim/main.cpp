@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,13 @@ const char kUsage[] =
     "usage: morvalin-sim [options]\n"
     "  --link-com1        point the port name COM1 at the simulator\n"
     "  --link COMn        point the port name COMn at the simulator\n"
+    "  --link-file PATH   make PATH a link to the simulator's line (a Wine prefix's\n"
+    "                     dosdevices/comN), leading nowhere once the simulator ends\n"
+    "  --stop-file PATH   end (hang up) once PATH exists, for a caller that cannot\n"
+    "                     send a signal (a Windows program under Wine)\n"
+    "  --ready-file PATH  write the line's path to PATH once it is linked, for a\n"
+    "                     caller that cannot read this program's output; removed\n"
+    "                     again as the simulator ends\n"
     "  --pace             send at the line rate of --baud (default 9600)\n"
     "  --baud N           line rate for pacing; implies --pace\n"
     "  --log              log every received command to stderr\n"
@@ -60,6 +68,9 @@ const char kUsage[] =
 
 struct Options {
     std::optional<std::string> link;
+    std::optional<std::string> linkFile;
+    std::optional<std::string> stopFile;
+    std::optional<std::string> readyFile;
     int baud = 9600;
     bool pace = false;
     bool log = false;
@@ -118,6 +129,24 @@ std::optional<Options> parse(int argc, char **argv)
                 return std::nullopt;
             }
             o.link = argv[++i];
+        } else if (arg == "--link-file") {
+            if (i + 1 >= argc || argv[i + 1][0] != '/') {
+                std::fprintf(stderr, "morvalin-sim: --link-file needs an absolute path\n");
+                return std::nullopt;
+            }
+            o.linkFile = argv[++i];
+        } else if (arg == "--stop-file") {
+            if (i + 1 >= argc || argv[i + 1][0] != '/') {
+                std::fprintf(stderr, "morvalin-sim: --stop-file needs an absolute path\n");
+                return std::nullopt;
+            }
+            o.stopFile = argv[++i];
+        } else if (arg == "--ready-file") {
+            if (i + 1 >= argc || argv[i + 1][0] != '/') {
+                std::fprintf(stderr, "morvalin-sim: --ready-file needs an absolute path\n");
+                return std::nullopt;
+            }
+            o.readyFile = argv[++i];
         } else if (arg == "--pace") {
             o.pace = true;
         } else if (arg == "--baud") {
@@ -247,6 +276,21 @@ void retireLink(const std::string &link, const std::string &target)
         placeLink(link, kEndedTarget);
 }
 
+// Writes `text` to `path` whole or not at all: the reader may look at any moment.
+bool writeWhole(const std::string &path, const std::string &text)
+{
+    const std::string temp = path + ".part";
+    std::FILE *file = std::fopen(temp.c_str(), "w");
+    if (!file)
+        return false;
+    const bool written = std::fputs(text.c_str(), file) >= 0;
+    if (std::fclose(file) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
 void logLine(const std::string &command)
 {
     timespec now{};
@@ -315,17 +359,51 @@ int main(int argc, char **argv)
                 return 1;
         }
 
+        if (options->linkFile) {
+            // Wine opens a COM port's device without O_NOCTTY, and each of its
+            // processes leads a session of its own: the line would become that
+            // program's controlling terminal, and the hang-up as this simulator
+            // ends would kill it (SIGHUP) instead of showing as a failed read, as
+            // an unplugged adapter does. Holding the line as our own controlling
+            // terminal keeps it from becoming theirs. (A simulator that Wine
+            // started leads a session already; setsid then fails, harmlessly.)
+            ::setsid();
+            ::open(controller.slavePath().c_str(), O_RDWR | O_CLOEXEC);
+            if (!placeLink(*options->linkFile, controller.slavePath()))
+                return 1;
+        }
+
         std::printf("%s\n", controller.slavePath().c_str());
         std::fflush(stdout);
+        if (options->readyFile && !writeWhole(*options->readyFile, controller.slavePath() + "\n")) {
+            std::fprintf(stderr, "morvalin-sim: cannot write %s\n", options->readyFile->c_str());
+            return 1;
+        }
         if (!link.empty())
             std::fprintf(stderr, "morvalin-sim: %s -> %s\n", link.c_str(),
                          controller.slavePath().c_str());
 
-        int signal = 0;
-        while (sigwait(&stopSignals, &signal) != 0) {
+        if (options->stopFile) {
+            const timespec every{0, 50 * 1000 * 1000};
+            struct stat st {
+            };
+            while (sigtimedwait(&stopSignals, nullptr, &every) < 0 &&
+                   ::stat(options->stopFile->c_str(), &st) != 0) {
+            }
+            ::unlink(options->stopFile->c_str());
+        } else {
+            int signal = 0;
+            while (sigwait(&stopSignals, &signal) != 0) {
+            }
         }
         if (!link.empty())
             retireLink(link, controller.slavePath());
+        // The name stays linked, to nothing: Wine would take an unlinked COMn for
+        // /dev/ttyS<n-1>.
+        if (options->linkFile)
+            retireLink(*options->linkFile, controller.slavePath());
+        if (options->readyFile)
+            ::unlink(options->readyFile->c_str());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "morvalin-sim: %s\n", e.what());
         return 1;

@@ -17,8 +17,14 @@ std::vector<BatchStep> stepsFor(BatchStep::Kind kind,
 
 ParameterBatch::ParameterBatch(ControllerProtocol &protocol, std::vector<BatchStep> steps,
                                BatchRowCallback onRow, BatchStopCheck stop)
-    : protocol_(protocol), steps_(std::move(steps)), onRow_(std::move(onRow)),
+    : protocol_(&protocol), steps_(std::move(steps)), onRow_(std::move(onRow)),
       stop_(std::move(stop))
+{
+}
+
+ParameterBatch::ParameterBatch(std::vector<BatchStep> steps, BatchRowCallback onRow,
+                               BatchStopCheck stop)
+    : steps_(std::move(steps)), onRow_(std::move(onRow)), stop_(std::move(stop))
 {
 }
 
@@ -29,12 +35,14 @@ bool ParameterBatch::Finished() const
 
 bool ParameterBatch::Step()
 {
+    if (!protocol_)
+        return false;
     const BatchStep *step = Begin();
     if (!step)
         return false;
     const std::uint8_t index = kParameterRows[step->row].deviceIndex;
-    Complete(step->kind == BatchStep::Kind::Write ? protocol_.WriteParameter(index, step->value)
-                                                  : protocol_.ReadParameter(index));
+    Complete(step->kind == BatchStep::Kind::Write ? protocol_->WriteParameter(index, step->value)
+                                                  : protocol_->ReadParameter(index));
     return !Finished();
 }
 

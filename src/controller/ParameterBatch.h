@@ -64,6 +64,10 @@ class ParameterBatch
   public:
     ParameterBatch(ControllerProtocol &protocol, std::vector<BatchStep> steps,
                    BatchRowCallback onRow = {}, BatchStopCheck stop = {});
+    // For whoever runs every transaction itself through Begin and Complete: no
+    // line of its own, so Step() and Run() do nothing.
+    explicit ParameterBatch(std::vector<BatchStep> steps, BatchRowCallback onRow = {},
+                            BatchStopCheck stop = {});
 
     // Runs the next step; false once the batch has finished (every step done,
     // one failed, or the stop check ended it), also when it finishes now.
@@ -84,7 +88,7 @@ class ParameterBatch
     const std::vector<BatchStep> &Steps() const { return steps_; }
 
   private:
-    ControllerProtocol &protocol_;
+    ControllerProtocol *protocol_ = nullptr;
     std::vector<BatchStep> steps_;
     BatchRowCallback onRow_;
     BatchStopCheck stop_;

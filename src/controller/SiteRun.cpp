@@ -2,10 +2,11 @@
 
 #include "controller/History.h"
 #include "controller/ParameterRows.h"
+#include "controller/RunHistory.h"
 #include "controller/Serialport.h"
+#include "controller/SiteLane.h"
 #include "controller/Trace.h"
 #include "controller/Verdict.h"
-#include "platform/Deadline.h"
 #include "platform/ModeText.h"
 #include "platform/NetPort.h"
 #include "platform/WaitSet.h"
@@ -13,10 +14,7 @@
 #include <QDateTime>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -25,20 +23,11 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-// While a stop check is given, the loop looks at it this often even when no line
-// has anything to do (an angle watch between readings).
+// Should nothing be due and no port be opening, the loop looks again this often
+// rather than wait without end.
 constexpr std::chrono::milliseconds kStopLookEvery{100};
 
 using Values = std::array<std::optional<std::uint8_t>, kRowCount>;
-
-// `values` without the rows the turnstile does not take part in.
-Values onlyRows(const Values &values, const std::vector<int> &rows)
-{
-    Values kept{};
-    for (int row : rows)
-        kept[std::size_t(row)] = values[std::size_t(row)];
-    return kept;
-}
 
 bool anyGateRow(const Values &values)
 {
@@ -106,26 +95,25 @@ std::optional<SiteJobProblem> CheckSiteJob(const Site &site, const std::vector<i
 
 // --- the run ---
 
+// The loop: every lane's line, waited on in one wait set, each lane told how its
+// step went and asked for the next. The lanes decide; the loop only does.
 struct SiteRun::Impl {
-    // One turnstile's line in the loop.
-    struct Lane {
-        SiteTurnstile turnstile; // as the site file gives it
-        TSerialPort port;
+    // One turnstile's line in the loop, and the lane that says what to do on it.
+    struct Slot {
+        std::unique_ptr<SiteLane> lane;
+        QString port;
+        int baud = kSiteDefaultBaud;
+        TSerialPort serial;
         std::unique_ptr<TracingLine> tap;
         Line *line = nullptr;
         std::unique_ptr<ControllerProtocol> protocol;
-        std::unique_ptr<ParameterBatch> batch;
-        SitePhase phase = SitePhase::Open;
         // The exchange under way and when its awaited byte is due.
         std::optional<ReplyReader> reply;
         Clock::time_point due{};
-        // Angle watch: when the next reading is due.
-        Clock::time_point nextAngle{};
-        std::size_t slot = 0; // its place in `lanes`
         bool network = false;
         std::thread opener; // a network port's open
+        bool opening = false;
         bool done = false;
-        SiteTurnstileResult result;
     };
 
     Impl(SiteRun &owner, const Site &site, const std::vector<int> &turnstiles, SiteJob job,
@@ -134,36 +122,28 @@ struct SiteRun::Impl {
 
     void run();
     bool stopping();
-    void wake();
+    void wake() { woken.Set(); }
 
-    void startOpen(Lane &lane);
-    void openFinished(Lane &lane);
-    void beginJob(Lane &lane);
-    void beginBatch(Lane &lane, SitePhase phase, std::vector<BatchStep> steps);
-    // Starts the lane's next transaction, or moves it on when there is none.
-    void next(Lane &lane);
-    void batchEnded(Lane &lane);
-    void exchangeEnded(Lane &lane);
-    void pump(Lane &lane, Clock::time_point now);
-    void sendOne(Lane &lane, SitePhase phase);
-    void startAngle(Lane &lane);
-    void stopped(Lane &lane, SitePhase phase, int row, const TransactionResult &failure,
-                 bool interrupted);
-    void finish(Lane &lane);
-    void remember(Lane &lane, ParameterSet set);
-    ParameterSet described(const Lane &lane, ParameterOperation operation) const;
+    // Does what the lane's step says, as far as it can without waiting.
+    void perform(Slot &slot, LaneStep step);
+    void openFinished(Slot &slot, bool opened);
+    void pump(Slot &slot);
+    void close(Slot &slot);
 
-    // The history's writer: entries are saved (synced) on a thread of their own,
-    // so that no line waits for a disk.
-    void historyLoop();
-    void endHistory();
+    static SiteLane::Time since(Clock::time_point at)
+    {
+        return std::chrono::duration_cast<SiteLane::Time>(at.time_since_epoch());
+    }
+    static Clock::time_point at(SiteLane::Time time)
+    {
+        return Clock::time_point(std::chrono::duration_cast<Clock::duration>(time));
+    }
 
     SiteRun &owner;
-    QString siteName;
     SiteJob job;
     SiteRunCallbacks callbacks;
     SiteRunOptions options;
-    std::vector<std::unique_ptr<Lane>> lanes;
+    std::vector<std::unique_ptr<Slot>> lanes;
     std::vector<SiteTurnstileResult> results;
     Clock::time_point started{};
     bool ran = false;
@@ -172,21 +152,18 @@ struct SiteRun::Impl {
     // Opener threads and Stop wake the loop through it.
     WakeEvent woken;
     std::mutex openedMutex;
-    std::vector<Lane *> openedLanes; // network lanes whose open has returned
+    std::vector<Slot *> openedLanes; // network lanes whose open has returned
 
-    std::mutex historyMutex;
-    std::condition_variable historyWake;
-    std::deque<std::pair<std::size_t, ParameterSet>> historyQueue;
-    std::vector<std::pair<std::size_t, HistoryFailure>> historyFailures;
-    bool historyClosed = false;
-    std::thread historyThread;
+    std::unique_ptr<RunHistory> history;
 };
 
 SiteRun::Impl::Impl(SiteRun &owner, const Site &site, const std::vector<int> &turnstiles,
-                    SiteJob job, SiteRunCallbacks callbacks, SiteRunOptions options)
-    : owner(owner), siteName(site.name), job(std::move(job)), callbacks(std::move(callbacks)),
-      options(std::move(options))
+                    SiteJob givenJob, SiteRunCallbacks givenCallbacks, SiteRunOptions givenOptions)
+    : owner(owner), job(std::move(givenJob)), callbacks(std::move(givenCallbacks)),
+      options(std::move(givenOptions))
 {
+    if (options.recordHistory)
+        history = std::make_unique<RunHistory>(options.historyFolder);
     std::vector<int> chosen = turnstiles;
     if (chosen.empty())
         for (std::size_t i = 0; i < site.turnstiles.size(); ++i)
@@ -194,34 +171,52 @@ SiteRun::Impl::Impl(SiteRun &owner, const Site &site, const std::vector<int> &tu
     for (int i : chosen) {
         if (i < 0 || std::size_t(i) >= site.turnstiles.size())
             continue;
-        auto lane = std::make_unique<Lane>();
-        lane->slot = lanes.size();
-        lane->turnstile = site.turnstiles[std::size_t(i)];
-        lane->network = NetPortOf(lane->turnstile.port).has_value();
-        SiteTurnstileResult &r = lane->result;
-        r.turnstile = i;
-        r.name = lane->turnstile.name;
-        r.port = lane->turnstile.port;
-        r.device = PortTargetOf(lane->turnstile.port);
-        r.gate = lane->turnstile.gate;
-        r.command = this->job.command;
-        r.dryRun = this->job.dryRun;
-        r.templated = lane->turnstile.templateSet.has_value();
-        lanes.push_back(std::move(lane));
+        const SiteTurnstile &t = site.turnstiles[std::size_t(i)];
+        auto slot = std::make_unique<Slot>();
+        slot->port = t.port;
+        slot->baud = t.baud;
+        slot->network = NetPortOf(t.port).has_value();
+        SiteTurnstileResult head;
+        head.turnstile = i;
+        head.name = t.name;
+        head.port = t.port;
+        head.device = PortTargetOf(t.port);
+        const std::size_t index = lanes.size();
+        LaneNews news;
+        news.phase = [this, i](SitePhase phase) {
+            if (callbacks.phase)
+                callbacks.phase(i, phase);
+        };
+        news.row = [this, i](SitePhase phase, const BatchStep &step, const TransactionResult &r) {
+            if (callbacks.row)
+                callbacks.row(i, phase, step, r);
+        };
+        news.angle = [this, i](std::optional<std::uint8_t> angle) {
+            if (callbacks.angle)
+                callbacks.angle(
+                    i,
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started)
+                        .count(),
+                    angle);
+        };
+        news.keep = [this, index](const ParameterSet &set) {
+            if (history)
+                history->Keep(index, set);
+        };
+        slot->lane = std::make_unique<SiteLane>(
+            std::move(head), t, job, site.name, options.program, [this] { return stopping(); },
+            std::move(news));
+        lanes.push_back(std::move(slot));
     }
 }
 
 SiteRun::Impl::~Impl()
 {
-    for (auto &lane : lanes)
-        if (lane->opener.joinable())
-            lane->opener.join();
-    endHistory();
-}
-
-void SiteRun::Impl::wake()
-{
-    woken.Set();
+    for (auto &slot : lanes)
+        if (slot->opener.joinable())
+            slot->opener.join();
+    if (history)
+        history->End();
 }
 
 bool SiteRun::Impl::stopping()
@@ -232,454 +227,165 @@ bool SiteRun::Impl::stopping()
         owner.stop_.store(true);
         return true;
     }
-    if (options.stopCheck && options.stopCheck()) {
-        owner.stop_.store(true);
-        return true;
-    }
     return false;
 }
 
-ParameterSet SiteRun::Impl::described(const Lane &lane, ParameterOperation operation) const
+void SiteRun::Impl::perform(Slot &slot, LaneStep step)
 {
-    ParameterSet set;
-    set.time = QDateTime::currentDateTimeUtc();
-    set.site = siteName;
-    set.turnstile = lane.turnstile.name;
-    set.port = lane.turnstile.port;
-    set.device = lane.result.device;
-    set.operation = operation;
-    set.program = options.program;
-    return set;
-}
-
-void SiteRun::Impl::startOpen(Lane &lane)
-{
-    lane.phase = SitePhase::Open;
-    if (callbacks.phase)
-        callbacks.phase(lane.result.turnstile, SitePhase::Open);
-    // Always 8N1, at the turnstile's rate.
-    lane.port.Dcb() = DefaultLineDcb(DWORD(lane.turnstile.baud));
-    if (!lane.network) {
-        lane.result.opened = lane.port.OpenPortStored(lane.turnstile.port);
-        openFinished(lane);
-        return;
-    }
-    Lane *own = &lane;
-    lane.opener = std::thread([this, own] {
-        own->result.opened = own->port.OpenPortStored(own->turnstile.port);
-        {
-            const std::lock_guard lock(openedMutex);
-            openedLanes.push_back(own);
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        switch (step.kind) {
+        case LaneStep::Kind::Open:
+            // 8N1 at the turnstile's rate, unless the run was given a record of its own.
+            slot.serial.Dcb() =
+                options.lineDcb ? *options.lineDcb : DefaultLineDcb(DWORD(slot.baud));
+            if (slot.network) {
+                // A device server may take up to the connect bound: its line joins
+                // the loop once open, and the others go on meanwhile.
+                slot.opening = true;
+                Slot *own = &slot;
+                slot.opener = std::thread([this, own] {
+                    own->opening = own->serial.OpenPortStored(own->port);
+                    {
+                        const std::lock_guard lock(openedMutex);
+                        openedLanes.push_back(own);
+                    }
+                    wake();
+                });
+                return;
+            }
+            openFinished(slot, slot.serial.OpenPortStored(slot.port));
+            return;
+        case LaneStep::Kind::Read:
+        case LaneStep::Kind::Write:
+        case LaneStep::Kind::Angle: {
+            const std::uint8_t index =
+                step.row >= 0 ? kParameterRows[std::size_t(step.row)].deviceIndex : 0;
+            slot.reply = step.kind == LaneStep::Kind::Read ? slot.protocol->BeginRead(index)
+                         : step.kind == LaneStep::Kind::Write
+                             ? slot.protocol->BeginWrite(index, step.value)
+                             : slot.protocol->BeginAngle();
+            slot.due = now + std::chrono::milliseconds(kReplyWaitMs);
+            // A command the line did not take has ended already: nothing to wait for.
+            if (!slot.reply->Ended())
+                return;
+            const TransactionResult r = slot.reply->Result();
+            slot.reply.reset();
+            step = slot.lane->Answered(r, since(Clock::now()));
+            continue;
         }
-        wake();
-    });
+        case LaneStep::Kind::Save:
+        case LaneStep::Kind::Load: {
+            const bool sent = step.kind == LaneStep::Kind::Save ? slot.protocol->SaveToEeprom()
+                                                                : slot.protocol->LoadFromEeprom();
+            step = slot.lane->Sent(sent, since(Clock::now()));
+            continue;
+        }
+        case LaneStep::Kind::Wait:
+            return;
+        case LaneStep::Kind::Done:
+            close(slot);
+            return;
+        }
+    }
 }
 
-void SiteRun::Impl::openFinished(Lane &lane)
+void SiteRun::Impl::openFinished(Slot &slot, bool opened)
 {
-    SiteTurnstileResult &r = lane.result;
-    if (!r.opened) {
-        SitePortFailure failure;
-        failure.network = lane.network;
-        failure.reason = lane.port.LastFailure();
-        failure.error = lane.port.LastOpenError();
-        if (!lane.network)
-            failure.probe = ProbePort(lane.turnstile.port);
+    slot.opening = false;
+    std::optional<SitePortFailure> failure;
+    if (!opened) {
+        SitePortFailure f;
+        f.network = slot.network;
+        f.reason = slot.serial.LastFailure();
+        f.error = slot.serial.LastOpenError();
+        // A network port is not probed: connecting again would wait out another
+        // connect bound.
+        if (!slot.network)
+            f.probe = ProbePort(slot.port);
         else
-            failure.probe.name = lane.turnstile.port;
-        r.openFailure = failure;
-        r.stoppedIn = SitePhase::Open;
-        if (callbacks.opened)
-            callbacks.opened(r);
-        finish(lane);
-        return;
-    }
-    if (options.trace) {
-        lane.tap = std::make_unique<TracingLine>(lane.port, *options.trace, lane.turnstile.port);
-        lane.line = lane.tap.get();
+            f.probe.name = slot.port;
+        failure = f;
     } else {
-        lane.line = &lane.port;
-    }
-    lane.protocol = std::make_unique<ControllerProtocol>(*lane.line);
-    if (callbacks.opened)
-        callbacks.opened(r);
-    // A stop that came while a device server was being connected to: nothing is
-    // sent on this line.
-    if (stopping()) {
-        stopped(lane, SitePhase::Open, -1, {}, true);
-        return;
-    }
-    beginJob(lane);
-}
-
-void SiteRun::Impl::beginJob(Lane &lane)
-{
-    const std::vector<int> rows = lane.turnstile.rows();
-    switch (job.command) {
-    case SiteCommand::Read:
-    case SiteCommand::Check:
-    case SiteCommand::Apply:
-        beginBatch(lane, SitePhase::Read, ReadSteps(rows));
-        break;
-    case SiteCommand::Verify:
-        beginBatch(lane, SitePhase::Read, VerifySteps(onlyRows(job.values.values, rows)));
-        break;
-    case SiteCommand::Write:
-        beginBatch(lane, SitePhase::Write, WriteSteps(onlyRows(job.values.values, rows)));
-        break;
-    case SiteCommand::SaveEeprom:
-        sendOne(lane, SitePhase::Save);
-        break;
-    case SiteCommand::LoadEeprom:
-        sendOne(lane, SitePhase::Load);
-        break;
-    case SiteCommand::Angle:
-        lane.phase = SitePhase::Angle;
-        if (callbacks.phase)
-            callbacks.phase(lane.result.turnstile, SitePhase::Angle);
-        lane.nextAngle = Clock::now();
-        next(lane);
-        break;
-    }
-}
-
-void SiteRun::Impl::beginBatch(Lane &lane, SitePhase phase, std::vector<BatchStep> steps)
-{
-    lane.phase = phase;
-    if (callbacks.phase)
-        callbacks.phase(lane.result.turnstile, phase);
-    Lane *own = &lane;
-    lane.batch = std::make_unique<ParameterBatch>(
-        *lane.protocol, std::move(steps),
-        [this, own](const BatchStep &step, const TransactionResult &result) {
-            if (callbacks.row)
-                callbacks.row(own->result.turnstile, own->phase, step, result);
-        },
-        [this] { return stopping(); });
-    next(lane);
-}
-
-void SiteRun::Impl::next(Lane &lane)
-{
-    if (lane.done || lane.reply)
-        return;
-    if (lane.phase == SitePhase::Angle) {
-        if (stopping()) {
-            // A watch ends by being stopped; that is how it is meant to end.
-            if (job.watchMs > 0)
-                finish(lane);
-            else
-                stopped(lane, SitePhase::Angle, -1, {}, true);
-            return;
+        if (options.trace) {
+            slot.tap = std::make_unique<TracingLine>(slot.serial, *options.trace, slot.port);
+            slot.line = slot.tap.get();
+        } else {
+            slot.line = &slot.serial;
         }
-        if (Clock::now() < lane.nextAngle)
-            return;
-        lane.reply = lane.protocol->BeginAngle();
-        lane.due = Clock::now() + std::chrono::milliseconds(kReplyWaitMs);
-        if (lane.reply->Ended())
-            exchangeEnded(lane);
-        return;
+        slot.protocol = std::make_unique<ControllerProtocol>(*slot.line);
     }
-    if (!lane.batch)
-        return;
-    const BatchStep *step = lane.batch->Begin();
-    if (!step) {
-        batchEnded(lane);
-        return;
+    if (callbacks.opened) {
+        SiteTurnstileResult told = slot.lane->Result();
+        told.opened = opened;
+        told.openFailure = failure;
+        if (failure)
+            told.stoppedIn = SitePhase::Open;
+        callbacks.opened(told);
     }
-    const std::uint8_t index = kParameterRows[step->row].deviceIndex;
-    lane.reply = step->kind == BatchStep::Kind::Write
-                     ? lane.protocol->BeginWrite(index, step->value)
-                     : lane.protocol->BeginRead(index);
-    lane.due = Clock::now() + std::chrono::milliseconds(kReplyWaitMs);
-    // A command the line did not take has ended already: nothing to wait for.
-    if (lane.reply->Ended())
-        exchangeEnded(lane);
+    perform(slot, slot.lane->Opened(failure, since(Clock::now())));
 }
 
-void SiteRun::Impl::pump(Lane &lane, Clock::time_point now)
+void SiteRun::Impl::pump(Slot &slot)
 {
     // Everything the line holds now, without waiting: a network line may hold
-    // several bytes already decoded, which no poll of its socket would show.
-    while (lane.reply && !lane.reply->Ended()) {
+    // several bytes already decoded, which no wait on its socket would show.
+    while (slot.reply && !slot.reply->Ended()) {
         std::uint8_t byte = 0;
-        const int got = lane.line->ReadByte(&byte, 0);
+        const int got = slot.line->ReadByte(&byte, 0);
         if (got == 0) {
             // The next byte's wait starts now.
-            now = Clock::now();
-            lane.due = now + std::chrono::milliseconds(kReplyWaitMs);
-            lane.reply->Take(byte);
+            slot.due = Clock::now() + std::chrono::milliseconds(kReplyWaitMs);
+            slot.reply->Take(byte);
         } else if (got == 2) {
-            if (now < lane.due)
+            if (Clock::now() < slot.due)
                 return;
-            if (lane.tap)
-                lane.tap->NoAnswer(kReplyWaitMs);
-            lane.reply->Missed(ControllerProtocol::Reply::TimedOut);
+            if (slot.tap)
+                slot.tap->NoAnswer(kReplyWaitMs);
+            slot.reply->Missed(ControllerProtocol::Reply::TimedOut);
         } else {
-            lane.reply->Missed(ControllerProtocol::Reply::Failed);
+            slot.reply->Missed(ControllerProtocol::Reply::Failed);
         }
     }
-    if (lane.reply)
-        exchangeEnded(lane);
+    if (!slot.reply)
+        return;
+    const TransactionResult r = slot.reply->Result();
+    slot.reply.reset();
+    perform(slot, slot.lane->Answered(r, since(Clock::now())));
 }
 
-void SiteRun::Impl::exchangeEnded(Lane &lane)
+void SiteRun::Impl::close(Slot &slot)
 {
-    const ReplyReader reply = *lane.reply;
-    lane.reply.reset();
-    if (reply.kind() != ReplyReader::Kind::Angle) {
-        lane.batch->Complete(reply.Result());
-        next(lane);
+    if (slot.done)
         return;
-    }
-    const TransactionResult &r = reply.Result();
-    const qint64 ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
-    if (callbacks.angle)
-        callbacks.angle(lane.result.turnstile, ms,
-                        r.ok() ? std::optional<std::uint8_t>(r.value) : std::nullopt);
-    if (job.watchMs <= 0) {
-        if (r.ok()) {
-            lane.result.angle = r.value;
-            finish(lane);
-        } else {
-            stopped(lane, SitePhase::Angle, -1, r, false);
-        }
-        return;
-    }
-    if (!r.ok()) {
-        ++lane.result.readingsMissed;
-        // A failed line (unplugged, hung up) will not answer again.
-        if (r.outcome == TransactionOutcome::LineFailed) {
-            stopped(lane, SitePhase::Angle, -1, r, false);
-            return;
-        }
-    }
-    // Readings keep to their deadlines, so the rate holds on average; one that
-    // fell behind is skipped rather than made up in a burst.
-    const auto interval = std::chrono::milliseconds(job.watchMs);
-    lane.nextAngle += interval;
-    if (Clock::now() > lane.nextAngle + interval)
-        lane.nextAngle = Clock::now();
-    next(lane);
-}
-
-void SiteRun::Impl::sendOne(Lane &lane, SitePhase phase)
-{
-    lane.phase = phase;
-    if (callbacks.phase)
-        callbacks.phase(lane.result.turnstile, phase);
-    if (stopping()) {
-        stopped(lane, phase, -1, {}, true);
-        return;
-    }
-    const bool sent =
-        phase == SitePhase::Save ? lane.protocol->SaveToEeprom() : lane.protocol->LoadFromEeprom();
-    if (!sent) {
-        stopped(lane, phase, -1, {TransactionOutcome::LineFailed, 0}, false);
-        return;
-    }
-    (phase == SitePhase::Save ? lane.result.saved : lane.result.loaded) = true;
-    finish(lane);
-}
-
-void SiteRun::Impl::batchEnded(Lane &lane)
-{
-    const BatchResult result = lane.batch->Result();
-    const std::vector<BatchStep> steps = lane.batch->Steps();
-    lane.batch.reset();
-    SiteTurnstileResult &r = lane.result;
-    const SitePhase phase = lane.phase;
-
-    if (phase == SitePhase::Read) {
-        r.values = described(lane, ParameterOperation::Read);
-        r.values.values = result.values;
-        r.differing = result.differing;
-        if (!result.ok()) {
-            stopped(lane, phase, result.stoppedAt, result.failure, result.interrupted);
-            return;
-        }
-        r.readComplete = true;
-        if (job.command == SiteCommand::Verify) {
-            finish(lane);
-            return;
-        }
-        remember(lane, r.values);
-        const bool compares = job.command != SiteCommand::Read || lane.turnstile.templateSet;
-        if (lane.turnstile.templateSet && compares)
-            r.differences =
-                templateDifferences(lane.turnstile, *lane.turnstile.templateSet, r.values);
-        if (job.command != SiteCommand::Apply || !lane.turnstile.templateSet) {
-            finish(lane);
-            return;
-        }
-        if (r.differences.empty()) {
-            r.verified = true;
-            finish(lane);
-            return;
-        }
-        if (job.dryRun) {
-            finish(lane);
-            return;
-        }
-        std::vector<BatchStep> writes;
-        for (const TemplateDifference &d : r.differences)
-            writes.push_back({BatchStep::Kind::Write, d.row, d.templateValue});
-        beginBatch(lane, SitePhase::Write, std::move(writes));
-        return;
-    }
-
-    if (phase == SitePhase::Write) {
-        r.written = described(lane, ParameterOperation::Write);
-        for (std::size_t n = 0; n < result.completed; ++n)
-            r.written.values[std::size_t(steps[n].row)] = steps[n].value;
-        if (r.written.count() > 0)
-            remember(lane, r.written);
-        if (!result.ok()) {
-            stopped(lane, phase, result.stoppedAt, result.failure, result.interrupted);
-            return;
-        }
-        if (job.command == SiteCommand::Apply || job.verifyAfter) {
-            beginBatch(lane, SitePhase::Verify, VerifySteps(r.written.values));
-            return;
-        }
-        if (job.save) {
-            sendOne(lane, SitePhase::Save);
-            return;
-        }
-        finish(lane);
-        return;
-    }
-
-    // Verify: what was written, read back.
-    r.readBack = described(lane, ParameterOperation::Read);
-    r.readBack.values = result.values;
-    r.differing = result.differing;
-    if (!result.ok()) {
-        stopped(lane, phase, result.stoppedAt, result.failure, result.interrupted);
-        return;
-    }
-    if (!r.differing.empty()) {
-        // Not saved: what the controller holds is not what was meant.
-        r.stoppedIn = SitePhase::Verify;
-        r.stoppedAt = r.differing.front();
-        finish(lane);
-        return;
-    }
-    r.verified = true;
-    if (job.save) {
-        sendOne(lane, SitePhase::Save);
-        return;
-    }
-    finish(lane);
-}
-
-void SiteRun::Impl::stopped(Lane &lane, SitePhase phase, int row, const TransactionResult &failure,
-                            bool interrupted)
-{
-    SiteTurnstileResult &r = lane.result;
-    r.stoppedIn = phase;
-    r.stoppedAt = row;
-    r.failure = failure;
-    r.interrupted = interrupted;
-    finish(lane);
-}
-
-void SiteRun::Impl::finish(Lane &lane)
-{
-    if (lane.done)
-        return;
-    lane.done = true;
-    lane.reply.reset();
-    lane.batch.reset();
-    lane.protocol.reset();
-    lane.tap.reset();
-    lane.line = nullptr;
+    slot.done = true;
+    slot.reply.reset();
+    slot.protocol.reset();
+    slot.tap.reset();
+    slot.line = nullptr;
     // The line is let go at once: the technician may want it for something else
     // while the other turnstiles are still being served.
-    lane.port.ClosePort();
-    lane.phase = SitePhase::Done;
-    lane.result.status = Classify(lane.result).status;
-    if (callbacks.phase)
-        callbacks.phase(lane.result.turnstile, SitePhase::Done);
+    slot.serial.ClosePort();
     if (callbacks.finished)
-        callbacks.finished(lane.result);
-}
-
-void SiteRun::Impl::remember(Lane &lane, ParameterSet set)
-{
-    if (!options.recordHistory)
-        return;
-    const std::lock_guard lock(historyMutex);
-    historyQueue.emplace_back(lane.slot, std::move(set));
-    if (!historyThread.joinable())
-        historyThread = std::thread([this] { historyLoop(); });
-    historyWake.notify_one();
-}
-
-void SiteRun::Impl::historyLoop()
-{
-    History history(options.historyFolder.isEmpty() ? DefaultHistoryFolder()
-                                                    : options.historyFolder);
-    std::unique_lock lock(historyMutex);
-    for (;;) {
-        historyWake.wait(lock, [this] { return historyClosed || !historyQueue.empty(); });
-        if (historyQueue.empty())
-            return;
-        // Whatever has come meanwhile goes in together, and the history is trimmed
-        // once for it: trimming lists every entry.
-        std::vector<std::size_t> lanesOf;
-        std::vector<ParameterSet> sets;
-        for (auto &[index, set] : historyQueue) {
-            lanesOf.push_back(index);
-            sets.push_back(std::move(set));
-        }
-        historyQueue.clear();
-        lock.unlock();
-        const std::vector<std::optional<HistoryFailure>> failures = history.record(sets);
-        lock.lock();
-        for (std::size_t i = 0; i < failures.size(); ++i)
-            if (failures[i])
-                historyFailures.emplace_back(lanesOf[i], *failures[i]);
-    }
-}
-
-void SiteRun::Impl::endHistory()
-{
-    {
-        const std::lock_guard lock(historyMutex);
-        historyClosed = true;
-    }
-    historyWake.notify_all();
-    if (historyThread.joinable())
-        historyThread.join();
+        callbacks.finished(slot.lane->Result());
 }
 
 void SiteRun::Impl::run()
 {
     started = Clock::now();
-    for (auto &lane : lanes) {
-        // A stop before the run began: nothing is opened.
-        if (stopping()) {
-            lane->result.stoppedIn = SitePhase::Open;
-            lane->result.interrupted = true;
-            finish(*lane);
-            continue;
-        }
-        startOpen(*lane);
-    }
+    for (auto &slot : lanes)
+        perform(*slot, slot->lane->Begin(since(Clock::now())));
 
     WaitSet waits;
-    std::vector<Lane *> polled;
+    std::vector<Slot *> polled;
     constexpr int kWoken = -1, kStopped = -2;
     for (;;) {
         bool opening = false, active = false;
-        for (auto &lane : lanes) {
-            if (lane->done)
+        for (auto &slot : lanes) {
+            if (slot->done)
                 continue;
             active = true;
-            if (lane->phase == SitePhase::Open)
-                opening = true;
+            opening = opening || slot->opener.joinable();
         }
         if (!active)
             break;
@@ -693,21 +399,19 @@ void SiteRun::Impl::run()
             waits.AddEvent(*options.stopEvent, kStopped);
         Clock::time_point until = Clock::time_point::max();
         bool now = false;
-        for (auto &lane : lanes) {
-            if (lane->done || lane->phase == SitePhase::Open)
+        for (auto &slot : lanes) {
+            if (slot->done || slot->opener.joinable())
                 continue;
-            if (lane->reply) {
-                if (!lane->port.AddLineTo(waits, int(polled.size())))
+            if (slot->reply) {
+                if (!slot->serial.AddLineTo(waits, int(polled.size())))
                     now = true; // a failed line: its read says so at once
                 else
-                    polled.push_back(lane.get());
-                until = std::min(until, lane->due);
-            } else if (lane->phase == SitePhase::Angle) {
-                until = std::min(until, lane->nextAngle);
+                    polled.push_back(slot.get());
+                until = std::min(until, slot->due);
+            } else if (slot->lane->Step().kind == LaneStep::Kind::Wait) {
+                until = std::min(until, at(slot->lane->Step().at));
             }
         }
-        if (options.stopCheck)
-            until = std::min(until, Clock::now() + kStopLookEvery);
         // With nothing due and no port being opened there would be nothing to wake
         // the loop; no line is ever left so, but should one be, it is looked at
         // again rather than waited for without end.
@@ -723,45 +427,47 @@ void SiteRun::Impl::run()
 
         if (woken.IsSet())
             woken.Reset();
-        std::vector<Lane *> opened;
+        std::vector<Slot *> opened;
         {
             const std::lock_guard lock(openedMutex);
             opened.swap(openedLanes);
         }
-        for (Lane *lane : opened) {
-            lane->opener.join();
-            openFinished(*lane);
+        for (Slot *slot : opened) {
+            slot->opener.join();
+            openFinished(*slot, slot->opening);
         }
 
-        const Clock::time_point at = Clock::now();
+        const Clock::time_point t = Clock::now();
         for (std::size_t i = 0; i < polled.size(); ++i)
             if (!polled[i]->done && polled[i]->reply &&
-                (ready.IsReady(int(i)) || at >= polled[i]->due))
-                pump(*polled[i], at);
-        for (auto &lane : lanes) {
-            if (lane->done || lane->phase == SitePhase::Open)
+                (ready.IsReady(int(i)) || t >= polled[i]->due))
+                pump(*polled[i]);
+        const bool stop = stopping();
+        for (auto &slot : lanes) {
+            if (slot->done || slot->opener.joinable())
                 continue;
-            if (lane->reply && !lane->port.HasLine())
-                pump(*lane, at);
-            else if (!lane->reply)
-                next(*lane); // an angle watch whose reading is due
+            if (slot->reply && !slot->serial.HasLine())
+                pump(*slot);
+            else if (!slot->reply && slot->lane->Step().kind == LaneStep::Kind::Wait &&
+                     (stop || Clock::now() >= at(slot->lane->Step().at)))
+                perform(*slot, slot->lane->Woken(since(Clock::now())));
         }
     }
 
-    // Should the loop have ended on a failure of poll itself, no line is left open
-    // or unfinished.
-    for (auto &lane : lanes) {
-        if (lane->opener.joinable())
-            lane->opener.join();
-        if (!lane->done)
-            stopped(*lane, lane->phase, -1, {TransactionOutcome::LineFailed, 0}, false);
+    // Should the loop have ended on a failure of the wait itself, no line is left
+    // open or unfinished.
+    for (auto &slot : lanes) {
+        if (slot->opener.joinable())
+            slot->opener.join();
+        if (!slot->done)
+            perform(*slot, slot->lane->Abandoned());
     }
-    endHistory();
-    for (const auto &[index, failure] : historyFailures)
-        lanes[index]->result.historyFailures.push_back(failure);
+    if (history)
+        for (const auto &[index, failure] : history->End())
+            lanes[index]->lane->Result().historyFailures.push_back(failure);
     results.clear();
-    for (auto &lane : lanes)
-        results.push_back(lane->result);
+    for (auto &slot : lanes)
+        results.push_back(slot->lane->Result());
 }
 
 SiteRun::SiteRun(const Site &site, std::vector<int> turnstiles, SiteJob job,
@@ -812,6 +518,13 @@ void SiteRun::Stop()
 const std::vector<SiteTurnstileResult> &SiteRun::Results() const
 {
     return impl_->results;
+}
+
+QString SiteRun::DeviceOf(int n) const
+{
+    return n >= 0 && std::size_t(n) < impl_->lanes.size()
+               ? impl_->lanes[std::size_t(n)]->lane->Result().device
+               : QString();
 }
 
 int SiteRun::Status() const

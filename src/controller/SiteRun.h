@@ -5,10 +5,13 @@
 // tool both run it, and make the words themselves from what it returns.
 //
 // One event loop serves every line: a line spends nearly all its time waiting
-// for the controller (about 1 ms a byte at 9600 baud), so one poll() over every
-// line's descriptor serves whichever lines have something, each awaited reply
-// byte still waited for at most kReplyWaitMs on its own line, instead of a
-// thread per line fighting over a few cores.
+// for the controller (about 1 ms a byte at 9600 baud), so one wait set over
+// every line serves whichever lines have something, each awaited reply byte
+// still waited for at most kReplyWaitMs on its own line, instead of a thread per
+// line fighting over a few cores. What each turnstile does next is its lane's
+// to say (SiteLane); the loop only does it on the line. The history is written
+// by a writer of the run's own (RunHistory), so that no line waits for a disk.
+// morvalin-cli --port A --port B ... runs as a site of its own on this one loop.
 //
 // Threads. Run() blocks its caller until every line has finished. Start() runs
 // it on a thread of the run's own instead, so that a window calls Start() and
@@ -32,6 +35,7 @@
 #include "controller/ParameterSet.h"
 #include "controller/Protocol.h"
 #include "controller/SiteFile.h"
+#include "platform/Dcb.h"
 #include "platform/PortDevice.h"
 #include "platform/PortFailure.h"
 
@@ -219,9 +223,8 @@ struct SiteRunOptions {
     QString historyFolder; // empty: DefaultHistoryFolder()
     // Who made the entries and sets: "Morvalin 1.03", "morvalin-cli 1.03".
     QString program;
-    // Asked too before every transaction: true stops the run as Stop() does. The
-    // loop then looks at it at least every 100 ms, also while every line waits.
-    std::function<bool()> stopCheck;
+    // The line record every port opens with; nullopt: 8N1 at the turnstile's rate.
+    std::optional<DCB> lineDcb;
     // Set from a signal handler or another thread: the run stops as Stop() does,
     // at once, also while every line waits.
     const WakeEvent *stopEvent = nullptr;
@@ -258,6 +261,9 @@ class SiteRun
     const std::vector<SiteTurnstileResult> &Results() const;
     // The worst status of all turnstiles (0 with none).
     int Status() const;
+    // Where the port of turnstile `n` (in the order given) leads, as resolved once
+    // when the run was made (PortTargetOf).
+    QString DeviceOf(int n) const;
 
   private:
     struct Impl;

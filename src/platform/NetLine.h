@@ -14,6 +14,7 @@
 #include "platform/Dcb.h"
 #include "platform/LineTransport.h"
 #include "platform/NetAddress.h"
+#include "platform/NetOpen.h"
 #include "platform/Telnet.h"
 
 #include <chrono>
@@ -21,51 +22,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-enum class NetOpenFailure {
-    None,
-    UnknownHost, // the name does not resolve (why: resolver)
-    Refused,     // nothing listens there (connection refused)
-    Timeout,     // no connection within the bound (also a resolver that took too long)
-    Closed,      // the server closed the connection while it was being set up
-    Busy,        // this program or another one here holds that network port
-    NotReading,  // the server does not take what it is sent (its answers pile up)
-    System,      // any other failure; errno in the result
-};
-
-// Why the lock files could not be had (a System failure).
-enum class NetLockFault {
-    None,
-    RuntimeFolderMissing, // XDG_RUNTIME_DIR names a folder that is not there
-    SymbolicLink,         // the lock folder is a symbolic link
-    NotAFolder,           // something else has the lock folder's name
-    NotOurs,              // the lock folder belongs to another user
-    OpenToOthers,         // others may enter or write the lock folder
-    System,               // creating or opening failed; errno in the result
-};
-
-// Why a name did not resolve (UnknownHost), as the resolver tells it.
-enum class NetResolverFailure {
-    None,
-    NoSuchName, // no address for the name (or the name has none of a usable kind)
-    TryAgain,   // the name server did not answer for now
-    Failed,     // the name server failed for good
-    Other,      // any other answer of the resolver
-};
-
-struct NetLockProblem {
-    NetLockFault fault = NetLockFault::None;
-    std::string folder; // the lock folder (XDG_RUNTIME_DIR for RuntimeFolderMissing)
-    unsigned mode = 0;  // the folder's permission bits, for OpenToOthers
-};
-
-struct NetOpenResult {
-    NetOpenFailure failure = NetOpenFailure::None;
-    int error = 0;                                          // errno of System (0 otherwise)
-    NetResolverFailure resolver = NetResolverFailure::None; // UnknownHost: why
-    NetLockProblem lock; // a System failure of the lock files: where and what
-    explicit operator bool() const { return failure == NetOpenFailure::None; }
-};
 
 // The whole of Open: resolving, connecting and, for RFC 2217, the option's answer.
 inline constexpr std::chrono::milliseconds kNetOpenBound{3000};
@@ -142,7 +98,7 @@ class NetLine : public LineTransport
     std::size_t Unread() const { return in_.size() - head_; }
 
   private:
-    std::intptr_t PrepareWait() override { return fd_; }
+    std::intptr_t PrepareWait() override;
     enum class Pump { Progress, Timeout, Failed };
     enum class Flush { Done, Stalled, Failed };
     using Clock = std::chrono::steady_clock;
@@ -153,9 +109,12 @@ class NetLine : public LineTransport
     void fail();
 
     NetAddress address_;
-    int fd_ = -1;
-    int nameLock_ = -1;
-    int peerLock_ = -1;
+    // The system's socket (a descriptor, a Winsock SOCKET) and the event its
+    // waits use on Windows; the locks of the port's name and of its peer.
+    std::intptr_t fd_ = -1;
+    std::intptr_t event_ = 0;
+    std::intptr_t nameLock_ = -1;
+    std::intptr_t peerLock_ = -1;
     bool failed_ = false;
     bool notReading_ = false;             // failed because the server left its answers unread
     std::unique_ptr<TelnetCodec> telnet_; // RFC 2217 only

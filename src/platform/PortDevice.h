@@ -7,8 +7,8 @@
 #include "platform/PortFailure.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <optional>
-#include <sys/types.h>
 #include <vector>
 
 // The device path a name stands for, or nothing when the name is no port at all.
@@ -28,12 +28,13 @@ struct PortDeviceInfo {
 
 // What decides which advice helps a user refused a device.
 struct PermissionFacts {
-    uid_t deviceOwner = 0;
-    gid_t deviceGroup = 0;
-    mode_t mode = 0;
-    uid_t user = 0;
-    std::vector<gid_t> sessionGroups; // what the running login has
-    std::vector<gid_t> listedGroups;  // what /etc/group gives the user now
+    // The system's numbers for users and groups, and the device's mode bits.
+    quint32 deviceOwner = 0;
+    quint32 deviceGroup = 0;
+    quint32 mode = 0;
+    quint32 user = 0;
+    std::vector<quint32> sessionGroups; // what the running login has
+    std::vector<quint32> listedGroups;  // what /etc/group gives the user now
 };
 
 // For a refused device: which group to join, that a new login is needed, or that

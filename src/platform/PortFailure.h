@@ -8,7 +8,7 @@
 
 #include <QFile>
 #include <QString>
-#include <sys/types.h>
+#include <QtGlobal>
 
 // Which advice helps a user refused a device, with the names it needs.
 struct PermissionAdvice {
@@ -41,7 +41,7 @@ struct PortFailure {
     int systemError = 0;
     // Busy: the holder's pid, 0 when no holder could be seen; its command name,
     // empty when /proc does not tell; whether it runs this very program.
-    pid_t holderPid = 0;
+    qint64 holderPid = 0;
     QString holderName;
     bool holderIsThisProgram = false;
     // Busy without a holder: the device opened at once when asked again, so
@@ -74,7 +74,7 @@ struct PortFailure {
         f.systemError = error;
         return f;
     }
-    static PortFailure OfBusy(pid_t holder, const QString &name, bool thisProgram)
+    static PortFailure OfBusy(qint64 holder, const QString &name, bool thisProgram)
     {
         PortFailure f = Of(Kind::Busy);
         f.holderPid = holder;

@@ -1,20 +1,13 @@
 #pragma once
-// The local serial device as a line: its poll, read and write, for the units
-// that must not include the terminal headers themselves.
+// The local serial device as a line. What the system holds for it (a
+// descriptor on Linux, a handle on Windows) stays in the platform half.
 
 #include "platform/Dcb.h"
 #include "platform/LineTransport.h"
 
 #include <QString>
 
-// Sets the device to the DCB's line settings (attributes, a non-standard rate,
-// DTR/RTS) and asks for low latency where the driver offers it. False when the
-// device refused the attributes; the other steps are best effort (a
-// pseudo-terminal has no modem lines and no low-latency mode).
-bool ApplyDcbToPort(int fd, const DCB &dcb);
-
-// Drops bytes that were received but not yet read.
-void DiscardPortInput(int fd);
+#include <memory>
 
 // A device opened by OpenPortDevice. It fails (Failed) when the device hangs up:
 // POLLHUP or POLLERR, a read of 0 after POLLIN, EIO, ENXIO or ENODEV, as an
@@ -23,7 +16,7 @@ void DiscardPortInput(int fd);
 class DeviceLine : public LineTransport
 {
   public:
-    DeviceLine() = default;
+    DeviceLine();
     ~DeviceLine() override;
     DeviceLine(const DeviceLine &) = delete;
     DeviceLine &operator=(const DeviceLine &) = delete;
@@ -32,7 +25,7 @@ class DeviceLine : public LineTransport
     // nothing open. Opening an open line closes it first.
     bool Open(const QString &name);
 
-    bool IsOpen() const override { return fd_ >= 0; }
+    bool IsOpen() const override;
     // Linux releases the descriptor even when close reports an error (EIO from an
     // unplugged adapter), so the line is closed either way.
     bool Close() override;
@@ -40,10 +33,15 @@ class DeviceLine : public LineTransport
     bool WriteData(const void *buffer, int count) override;
     int ReadByte(std::uint8_t *buffer, int milliseconds) override;
     void DiscardInput() override;
+    // Sets the device to the DCB's line settings (attributes, a non-standard
+    // rate, DTR/RTS) and asks for low latency where the driver offers it. False
+    // when the device refused the attributes; the other steps are best effort (a
+    // pseudo-terminal has no modem lines and no low-latency mode).
     bool ApplySettings(const DCB &settings) override;
 
   private:
-    std::intptr_t PrepareWait() override { return fd_; }
-    int fd_ = -1;
+    std::intptr_t PrepareWait() override;
+    struct Native;
+    std::unique_ptr<Native> native_;
     bool hungUp_ = false;
 };

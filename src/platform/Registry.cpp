@@ -47,6 +47,14 @@ QString RegistryFilePath()
     return MorvalinConfigDir() + QStringLiteral("/registry.reg");
 }
 
+bool RegistryKeyExists(const QString &keyPath)
+{
+    QString relative = keyPath;
+    while (relative.startsWith(u'\\'))
+        relative.remove(0, 1);
+    return loadTree(RegistryFilePath()).keyExists(kRoot + u'\\' + relative);
+}
+
 TRegistryIniFile::TRegistryIniFile(const QString &keyPath) : fileName_(RegistryFilePath())
 {
     QString relative = keyPath;

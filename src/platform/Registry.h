@@ -26,9 +26,15 @@ double ReadFloatIn(const RegistryTree &tree, const QString &keyPath, const QStri
                    double def);
 int ReadIntegerIn(const RegistryTree &tree, const QString &keyPath, const QString &name, int def);
 
-// The per-user registry file every TRegistryIniFile reads and writes:
-// MorvalinConfigDir()/registry.reg.
+// Where every TRegistryIniFile reads and writes: on Linux the per-user registry
+// file MorvalinConfigDir()/registry.reg; on Windows the registry itself
+// ("HKEY_CURRENT_USER").
 QString RegistryFilePath();
+
+// Whether `keyPath` exists under HKEY_CURRENT_USER, looked at without creating
+// it (a TRegistryIniFile creates its key). A store that cannot be read raises
+// the registry error.
+bool RegistryKeyExists(const QString &keyPath);
 
 class TRegistryIniFile
 {

@@ -48,8 +48,12 @@ std::vector<SerialDevice> OfferedSerialDevices(const std::vector<SerialDeviceFac
 // Gathers the facts of every terminal device; the real one asks libudev.
 using SerialDeviceEnumerator = std::function<std::vector<SerialDeviceFacts>()>;
 
-// The facts of this machine's terminal devices, from sysfs through libudev.
+// The facts of this machine's terminal devices, from sysfs through libudev
+// (Linux).
 std::vector<SerialDeviceFacts> UdevSerialDeviceFacts();
+// The facts of this machine's serial ports, from SetupAPI (Windows): kernelName
+// and devicePath are the COM name, product the adapter's friendly name.
+std::vector<SerialDeviceFacts> SetupApiSerialDeviceFacts();
 
 // Installs `enumerator` (empty: the real one); returns the previous.
 SerialDeviceEnumerator SetSerialDeviceEnumerator(SerialDeviceEnumerator enumerator);

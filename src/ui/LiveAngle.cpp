@@ -33,6 +33,12 @@
 namespace
 {
 
+// The time between polls at `perSecond` polls a second.
+ReadingSchedule::Time period(int perSecond)
+{
+    return std::chrono::nanoseconds(1'000'000'000LL / perSecond);
+}
+
 constexpr int kMaxAngle = 255;
 // The dial sweeps 270 degrees, 0 at the lower left, 255 at the lower right.
 constexpr double kDialStartDeg = 225.0;
@@ -629,8 +635,7 @@ void LiveAngleWindow::SetRate(int perSecond)
     rateBox_->setCurrentIndex(rateBox_->findData(rate_));
     if (polling_) {
         // A new rate counts its deadlines from now.
-        periodNs_ = 1'000'000'000LL / rate_;
-        nextDeadlineNs_ = clock_.nsecsElapsed() + periodNs_;
+        schedule_.SetPeriod(now(), period(rate_));
         scheduleNext();
         status_ = pollingText(rate_);
         updateButtons();
@@ -645,8 +650,7 @@ void LiveAngleWindow::Start()
         clock_.start();
     polling_ = true;
     noAnswersInARow_ = 0;
-    periodNs_ = 1'000'000'000LL / rate_;
-    nextDeadlineNs_ = clock_.nsecsElapsed();
+    schedule_.Start(now(), period(rate_));
     status_ = pollingText(rate_);
     updateButtons();
     scheduleNext();
@@ -667,7 +671,7 @@ void LiveAngleWindow::stopWith(const QString &reason)
 
 void LiveAngleWindow::scheduleNext()
 {
-    const qint64 waitNs = nextDeadlineNs_ - clock_.nsecsElapsed();
+    const qint64 waitNs = schedule_.Until(now()).count();
     // Rounded up: a tick never comes before its deadline, so each one is late by
     // less than a millisecond and the average rate is exact.
     timer_.start(waitNs <= 0 ? 0 : static_cast<int>((waitNs + 999'999) / 1'000'000));
@@ -679,22 +683,16 @@ void LiveAngleWindow::onDeadline()
         return;
     // The timer may wake a little early within its millisecond; wait for the
     // deadline itself so that no two polls come closer than a period.
-    if (clock_.nsecsElapsed() < nextDeadlineNs_) {
+    if (!schedule_.IsDue(now())) {
         scheduleNext();
         return;
     }
     PollOnce();
     if (!polling_)
         return;
-    nextDeadlineNs_ += periodNs_;
-    const qint64 now = clock_.nsecsElapsed();
-    if (nextDeadlineNs_ <= now) {
-        // A poll that waited out its answer ran past deadlines: those are passed
-        // over rather than made up in a burst.
-        const qint64 behind = (now - nextDeadlineNs_) / periodNs_ + 1;
-        missed_ += static_cast<int>(behind);
-        nextDeadlineNs_ += behind * periodNs_;
-    }
+    // A poll that waited out its answer ran past deadlines: those are passed
+    // over rather than made up in a burst.
+    missed_ += schedule_.Taken(now());
     scheduleNext();
 }
 

@@ -5,6 +5,7 @@
 // angles, speed change). Polls go through the main window's protocol on the GUI
 // thread, so they take their turn between the buttons' exchanges.
 
+#include "controller/ReadingSchedule.h"
 #include "platform/AtomicFile.h"
 
 #include <QColor>
@@ -192,8 +193,8 @@ class LiveAngleWindow : public QMainWindow
 
     QTimer timer_;
     QElapsedTimer clock_; // the readings' time base, started at the first Start
-    qint64 periodNs_ = 0;
-    qint64 nextDeadlineNs_ = 0;
+    ReadingSchedule::Time now() const { return ReadingSchedule::Time(clock_.nsecsElapsed()); }
+    ReadingSchedule schedule_;
     int rate_ = 5;
     bool polling_ = false;
     bool inPoll_ = false;

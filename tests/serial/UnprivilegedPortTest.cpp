@@ -191,9 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
 // group since the running login began.
 struct AdviceCase {
     const char *label;
-    mode_t mode;
-    std::vector<gid_t> session;
-    std::vector<gid_t> listed;
+    quint32 mode;
+    std::vector<quint32> session;
+    std::vector<quint32> listed;
     const char *advice;
 };
 
@@ -209,7 +209,7 @@ class Advice : public ::testing::TestWithParam<AdviceCase>
 TEST_P(Advice, NamesAGroupOnlyWhereJoiningItHelps)
 {
     const AdviceCase &c = GetParam();
-    const gid_t dialout = 20;
+    const quint32 dialout = 20;
     const QString advice = PermissionAdviceText(PermissionAdviceFor(
         PermissionFacts{0, dialout, S_IFCHR | c.mode, 1000, c.session, c.listed}));
     EXPECT_TRUE(advice.contains(QString::fromUtf8(c.advice))) << advice.toStdString();

@@ -121,16 +121,16 @@ PortFailure findHolder(const struct stat &st)
     return PortFailure::OfBusy(holder.toInt(), commOf(holder), false);
 }
 
-QString groupName(gid_t gid)
+QString groupName(quint32 gid)
 {
-    if (const group *g = getgrgid(gid))
+    if (const group *g = getgrgid(static_cast<gid_t>(gid)))
         return QString::fromLocal8Bit(g->gr_name);
     return QString::number(gid);
 }
 
 // The user's groups as /etc/group lists them now (a login started before a
 // usermod does not have them yet).
-std::vector<gid_t> listedGroups(uid_t uid)
+std::vector<quint32> listedGroups(uid_t uid)
 {
     std::vector<gid_t> groups;
     const passwd *pw = getpwuid(uid);
@@ -142,19 +142,19 @@ std::vector<gid_t> listedGroups(uid_t uid)
     if (getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &count) < 0)
         return {};
     groups.resize(static_cast<size_t>(count));
-    return groups;
+    return {groups.begin(), groups.end()};
 }
 
-std::vector<gid_t> sessionGroups()
+std::vector<quint32> sessionGroups()
 {
     std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
     const int count = getgroups(static_cast<int>(groups.size()), groups.data());
     groups.resize(static_cast<size_t>(std::max(count, 0)));
     groups.push_back(getegid());
-    return groups;
+    return {groups.begin(), groups.end()};
 }
 
-bool contains(const std::vector<gid_t> &groups, gid_t gid)
+bool contains(const std::vector<quint32> &groups, quint32 gid)
 {
     return std::find(groups.begin(), groups.end(), gid) != groups.end();
 }
@@ -176,7 +176,7 @@ PermissionAdvice PermissionAdviceFor(const PermissionFacts &f)
     PermissionAdvice advice;
     advice.group = groupName(f.deviceGroup);
     advice.owner = QString::number(f.deviceOwner);
-    if (const passwd *pw = getpwuid(f.deviceOwner))
+    if (const passwd *pw = getpwuid(static_cast<uid_t>(f.deviceOwner)))
         advice.owner = QString::fromLocal8Bit(pw->pw_name);
     advice.mode = f.mode & 07777;
     const bool groupCanUse = (f.mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);

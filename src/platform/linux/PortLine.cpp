@@ -33,9 +33,7 @@ void setModemLine(int fd, int line, bool on)
     ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line);
 }
 
-} // namespace
-
-bool ApplyDcbToPort(int fd, const DCB &dcb)
+bool applyDcbToPort(int fd, const DCB &dcb)
 {
     termios current{};
     if (tcgetattr(fd, &current) != 0)
@@ -50,9 +48,27 @@ bool ApplyDcbToPort(int fd, const DCB &dcb)
     return ok;
 }
 
-void DiscardPortInput(int fd)
+void discardPortInput(int fd)
 {
     tcflush(fd, TCIFLUSH);
+}
+
+} // namespace
+
+struct DeviceLine::Native {
+    int fd = -1;
+};
+
+DeviceLine::DeviceLine() : native_(std::make_unique<Native>()) {}
+
+bool DeviceLine::IsOpen() const
+{
+    return native_->fd >= 0;
+}
+
+std::intptr_t DeviceLine::PrepareWait()
+{
+    return native_->fd;
 }
 
 DeviceLine::~DeviceLine()
@@ -66,33 +82,33 @@ bool DeviceLine::Open(const QString &name)
     const int fd = OpenPortDevice(name);
     if (fd < 0)
         return false;
-    fd_ = fd;
+    native_->fd = fd;
     hungUp_ = false;
     return true;
 }
 
 bool DeviceLine::Close()
 {
-    if (fd_ < 0)
+    if (native_->fd < 0)
         return false;
     // Keeping the number would let a later close hit a descriptor reused by
     // someone else.
-    ClosePortDevice(fd_);
-    fd_ = -1;
+    ClosePortDevice(native_->fd);
+    native_->fd = -1;
     hungUp_ = false;
     return true;
 }
 
 bool DeviceLine::WriteData(const void *buffer, int count)
 {
-    if (fd_ < 0 || count < 0 || (count > 0 && buffer == nullptr))
+    if (native_->fd < 0 || count < 0 || (count > 0 && buffer == nullptr))
         return false;
     using Clock = std::chrono::steady_clock;
     const auto *next = static_cast<const unsigned char *>(buffer);
     std::size_t left = static_cast<std::size_t>(count);
     const Clock::time_point deadline = Clock::now() + kLineWriteBound;
     while (left > 0) {
-        const ssize_t n = ::write(fd_, next, left);
+        const ssize_t n = ::write(native_->fd, next, left);
         if (n > 0) {
             next += n;
             left -= static_cast<std::size_t>(n);
@@ -109,7 +125,7 @@ bool DeviceLine::WriteData(const void *buffer, int count)
         const int wait = MsUntil(deadline);
         if (wait == 0)
             return false;
-        pollfd p{fd_, POLLOUT, 0};
+        pollfd p{native_->fd, POLLOUT, 0};
         const int r = ::poll(&p, 1, wait);
         if (r < 0 && errno != EINTR)
             return false;
@@ -123,14 +139,14 @@ bool DeviceLine::WriteData(const void *buffer, int count)
 
 int DeviceLine::ReadByte(std::uint8_t *buffer, int milliseconds)
 {
-    if (fd_ < 0 || buffer == nullptr)
+    if (native_->fd < 0 || buffer == nullptr)
         return 1;
     using Clock = std::chrono::steady_clock;
     const int limit =
         milliseconds < 0 ? kLineReadLimitMs : std::min(milliseconds, kLineReadLimitMs);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit);
     for (;;) {
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{native_->fd, POLLIN, 0};
         const int r = ::poll(&p, 1, MsUntil(deadline));
         if (r < 0) {
             if (errno == EINTR)
@@ -141,7 +157,7 @@ int DeviceLine::ReadByte(std::uint8_t *buffer, int milliseconds)
             return 2;
         if (p.revents & POLLIN) {
             std::uint8_t byte = 0;
-            const ssize_t n = ::read(fd_, &byte, 1);
+            const ssize_t n = ::read(native_->fd, &byte, 1);
             if (n == 1) {
                 *buffer = byte;
                 return 0;
@@ -168,11 +184,11 @@ int DeviceLine::ReadByte(std::uint8_t *buffer, int milliseconds)
 
 void DeviceLine::DiscardInput()
 {
-    if (fd_ >= 0)
-        DiscardPortInput(fd_);
+    if (native_->fd >= 0)
+        discardPortInput(native_->fd);
 }
 
 bool DeviceLine::ApplySettings(const DCB &settings)
 {
-    return fd_ >= 0 && ApplyDcbToPort(fd_, settings);
+    return native_->fd >= 0 && applyDcbToPort(native_->fd, settings);
 }
