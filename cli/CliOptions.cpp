@@ -61,6 +61,9 @@ QString CliUsage()
         "                                   --report also writes the visit report of the apply\n"
         "  report -o FILE.pdf|FILE.html|FILE.csv\n"
         "                                   read each turnstile and write the visit report\n"
+        "  turnstiles                       list the turnstiles as this program reads the site:\n"
+        "                                   name, port, rate, gate, template, note; sends "
+        "nothing\n"
         "\n"
         "options:\n"
         "  --port NAME    COM1, any COMn, or a device path; repeat to run on several lines at "
@@ -117,6 +120,8 @@ std::optional<CliCommand> commandNamed(const QString &name)
         return CliCommand::Report;
     if (name == u"ports")
         return CliCommand::Ports;
+    if (name == u"turnstiles")
+        return CliCommand::Turnstiles;
     if (name == u"teach")
         return CliCommand::Teach;
     if (name == u"test-cycle")
@@ -291,12 +296,13 @@ CliParse ParseCliArguments(const QStringList &arguments)
         if (!o.only.isEmpty())
             return fail(Cli::tr("--only names turnstiles of a --site"));
         if (o.command == CliCommand::Check || o.command == CliCommand::Apply ||
-            o.command == CliCommand::Report)
-            //: %1 is the command, check, apply or report
+            o.command == CliCommand::Report || o.command == CliCommand::Turnstiles)
+            //: %1 is the command, check, apply, report or turnstiles
             return fail(Cli::tr("%1 works on a site: it needs --site")
-                            .arg(o.command == CliCommand::Check   ? u"check"
-                                 : o.command == CliCommand::Apply ? u"apply"
-                                                                  : u"report"));
+                            .arg(o.command == CliCommand::Check    ? u"check"
+                                 : o.command == CliCommand::Apply  ? u"apply"
+                                 : o.command == CliCommand::Report ? u"report"
+                                                                   : u"turnstiles"));
     }
     if (o.command == CliCommand::Teach && o.teachRow < 0)
         return fail(Cli::tr("teach needs the row to teach, 00 to 18"));

@@ -13,9 +13,10 @@ enum class CliCommand {
     SaveEeprom,
     LoadEeprom,
     Angle,
-    Check,  // --site only
-    Apply,  // --site only
-    Report, // --site only
+    Check,      // --site only
+    Apply,      // --site only
+    Report,     // --site only
+    Turnstiles, // --site only: the site's turnstiles as the tool reads them
     Teach,
     TestCycle,
     Restore, // rows 03 and 04 that a pass test left

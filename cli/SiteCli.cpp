@@ -441,6 +441,42 @@ OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &t
     return doc;
 }
 
+// The turnstiles as this program reads the site file, for a program that must
+// read it the same way (the Ansible collection) instead of parsing it anew.
+int listTurnstiles(const CliOptions &options, const Site &site, const std::vector<int> &chosen)
+{
+    QByteArray out;
+    for (int index : chosen) {
+        const SiteTurnstile &t = site.turnstiles[std::size_t(index)];
+        if (options.json) {
+            OrderedJson doc;
+            doc.Set(QStringLiteral("turnstile"), t.name)
+                .Set(QStringLiteral("port"), t.port)
+                .Set(QStringLiteral("baud"), t.baud)
+                .Set(QStringLiteral("gate"), t.gate)
+                .Set(QStringLiteral("template"), t.templatePath.isEmpty()
+                                                     ? QJsonValue(QJsonValue::Null)
+                                                     : QJsonValue(t.templatePath))
+                .Set(QStringLiteral("note"), t.note);
+            out += doc.Text() + '\n';
+            continue;
+        }
+        //: a turnstile of the listing: name, port, rate; then " gate" for one with a gate
+        QString line = SiteCli::tr("%1: %2, %3 baud").arg(t.name, t.port).arg(t.baud);
+        if (t.gate)
+            line += SiteCli::tr(", gate");
+        line += t.templatePath.isEmpty()
+                    ? SiteCli::tr(", no template")
+                    //: %1: the template file, as an absolute path
+                    : SiteCli::tr(", template %1").arg(QDir::toNativeSeparators(t.templatePath));
+        if (!t.note.isEmpty())
+            line += QStringLiteral(" · ") + t.note;
+        out += line.toUtf8() + '\n';
+    }
+    Console(true).Out(out);
+    return Exit::Done;
+}
+
 } // namespace
 
 bool SiteCommandWritesPdf(const CliOptions &options)
@@ -511,6 +547,9 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
               u'\n' + known.join(u'\n'));
         return Exit::Usage;
     }
+
+    if (options.command == CliCommand::Turnstiles)
+        return listTurnstiles(options, site, selection.turnstiles);
 
     SiteJob job;
     job.command = siteCommandOf(options.command);

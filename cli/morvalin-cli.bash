@@ -31,7 +31,7 @@ _morvalin_cli()
     local command= word site=
     for word in "${words[@]:1:cword-1}"; do
         case $word in
-            read|write|verify|save-eeprom|load-eeprom|angle|ports|check|apply|report|teach|test-cycle|restore)
+            read|write|verify|save-eeprom|load-eeprom|angle|ports|check|apply|report|turnstiles|teach|test-cycle|restore)
                 command=$word; break ;;
         esac
     done
@@ -93,7 +93,7 @@ _morvalin_cli()
     local commands="read write verify save-eeprom load-eeprom angle ports teach test-cycle restore"
     if [[ $site ]]; then
         global="--only --json --trace --lang --help --version"
-        commands="read write verify save-eeprom load-eeprom angle check apply report teach test-cycle restore"
+        commands="read write verify save-eeprom load-eeprom angle check apply report turnstiles teach test-cycle restore"
     fi
     case $command in
         '')

@@ -119,147 +119,12 @@
     </message>
     <message>
         <source>%1 works on a site: it needs --site</source>
-        <extracomment>%1 is the command, check, apply or report</extracomment>
+        <extracomment>%1 is the command, check, apply, report or turnstiles</extracomment>
         <translation>%1 работает с объектом: нужен --site</translation>
     </message>
     <message>
         <source>report needs -o FILE.pdf, FILE.html or FILE.csv</source>
         <translation>для report нужен -o ФАЙЛ.pdf, ФАЙЛ.html или ФАЙЛ.csv</translation>
-    </message>
-    <message>
-        <source>usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
-       morvalin-cli --site FILE [--only NAME]... [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
-
-commands:
-  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;
-                                   -o saves them as a parameter set file (with --site:
-                                   -o FOLDER, one file per turnstile, named after it)
-  write [--verify] [--save] [--force] FILE | NN=VALUE...
-                                   check every value first, then write the rows in order;
-                                   --verify reads them back, --save then sends &quot;M&quot;;
-                                   a file&apos;s values outside their rows&apos; ranges only with
-                                   --force
-  verify FILE | NN=VALUE...        read the rows named and list the differences
-  save-eeprom                      &quot;M&quot;: RAM to EEPROM
-  load-eeprom                      &quot;L&quot;: EEPROM to RAM
-  angle [--watch] [--interval MS]  &quot;A&quot; once, or every MS ms (default 1000) until interrupted
-  ports                            each COMn link and where it leads, and the serial devices
-
-commissioning (one turnstile: one --port, or --site with one --only):
-  teach ROW [--yes] [--force]      &quot;A&quot; and write the bar&apos;s angle to the angle row ROW
-                                   (00-08, 12, 14, 15), then read it back; asks first
-                                   unless --yes; an angle outside the row&apos;s range only
-                                   with --force
-  test-cycle --passes N [--period S]
-                                   the pass test: rows 03 and 04 set to 123 and 117, N
-                                   permissions &quot;C1&quot;, &quot;C2&quot;... one every S seconds
-                                   (default 10), each pass measured, then &quot;B&quot; until ready
-                                   and rows 03 and 04 put back; interrupted, it still
-                                   puts them back
-  restore [--yes]                  put back rows 03 and 04 that a pass test left
-
-site commands (with --site; read, write, verify, save-eeprom, load-eeprom and angle run
-on every turnstile of the site at once):
-  check                            read each turnstile and compare it with its template;
-                                   list the differences
-  apply [--save] [--dry-run] [--force] [--report FILE]
-                                   write to each turnstile the rows that differ from its
-                                   template and read them back; --save then sends &quot;M&quot; to
-                                   each turnstile whose rows all read back as written;
-                                   --dry-run only reads and lists what would be written;
-                                   a template&apos;s values outside their rows&apos; ranges only
-                                   with --force;
-                                   --report also writes the visit report of the apply
-  report -o FILE.pdf|FILE.html|FILE.csv
-                                   read each turnstile and write the visit report
-
-options:
-  --port NAME    COM1, any COMn, or a device path; repeat to run on several lines at once
-                 (default: the port stored by the window)
-  --baud N       line rate instead of the stored one (default 9600)
-  --gate         include the gate rows 16-18
-  --site FILE    every turnstile of a site file (.mvsite): its ports, rates and gates;
-                 not with --port, --baud or --gate
-  --only NAME    only the turnstile of that name; repeat for several
-  --json         one JSON document per port (with --site: per turnstile) on standard output
-  --trace FILE   write every byte sent and received to FILE (&quot;-&quot;: standard error)
-  --lang ru|en   the language of the messages (default: the locale&apos;s)
-  --help, --version
-
-exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
-2 usage, file or value error (nothing sent); 3 the port could not be opened;
-4 differences (verify, check, apply --dry-run, a row read back other than written).
-With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
-</source>
-        <extracomment>The whole of --help. Keep the command and option names, the layout in two columns and lines of at most 100 characters.</extracomment>
-        <translation>вызов: morvalin-cli [--port ИМЯ]... [--baud N] [--gate] [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
-       morvalin-cli --site ФАЙЛ [--only ИМЯ]... [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
-
-команды:
-  read [-o ФАЙЛ]                   прочитать параметры 00-15 (и 16-18 с --gate) и вывести их;
-                                   -o сохраняет их в файл набора параметров (с --site:
-                                   -o ПАПКА, по файлу на турникет, с его именем)
-  write [--verify] [--save] [--force] ФАЙЛ | NN=ЗНАЧЕНИЕ...
-                                   сначала проверить все значения, затем записать
-                                   параметры по порядку; --verify читает их обратно,
-                                   --save затем посылает &quot;M&quot;; значения из файла вне
-                                   диапазонов параметров записываются только с --force
-  verify ФАЙЛ | NN=ЗНАЧЕНИЕ...     прочитать указанные параметры и показать различия
-  save-eeprom                      &quot;M&quot;: из RAM в EEPROM
-  load-eeprom                      &quot;L&quot;: из EEPROM в RAM
-  angle [--watch] [--interval MS]  &quot;A&quot; один раз или каждые MS мс (по умолчанию 1000),
-                                   пока не прервут
-  ports                            ссылки COMn и куда они ведут, и последовательные
-                                   устройства
-
-ввод в эксплуатацию (один турникет: один --port или --site с одним --only):
-  teach ROW [--yes] [--force]      &quot;A&quot; и записать угол бруса в угловой параметр ROW
-                                   (00-08, 12, 14, 15), затем прочитать его обратно;
-                                   без --yes сначала спрашивает; угол вне диапазона
-                                   параметра записывается только с --force
-  test-cycle --passes N [--period S]
-                                   тест проходов: параметры 03 и 04 получают 123 и 117,
-                                   N разрешений &quot;C1&quot;, &quot;C2&quot;... каждые S секунд
-                                   (по умолчанию 10), каждый проход измеряется, затем &quot;B&quot;,
-                                   пока турникет не готов, и параметры 03 и 04
-                                   возвращаются; прерванный, он всё равно их возвращает
-  restore [--yes]                  вернуть параметры 03 и 04, оставленные тестом проходов
-
-команды объекта (с --site; read, write, verify, save-eeprom, load-eeprom и angle
-выполняются на всех турникетах объекта сразу):
-  check                            прочитать каждый турникет и сравнить с его шаблоном;
-                                   показать различия
-  apply [--save] [--dry-run] [--force] [--report ФАЙЛ]
-                                   записать в каждый турникет параметры, которые
-                                   отличаются от его шаблона, и прочитать их обратно;
-                                   --save затем посылает &quot;M&quot; каждому турникету, у которого
-                                   все параметры прочитались такими, как записаны;
-                                   --dry-run только читает и показывает, что было бы
-                                   записано; значения шаблона вне диапазонов параметров
-                                   записываются только с --force;
-                                   --report также сохраняет отчёт о выезде
-  report -o ФАЙЛ.pdf|ФАЙЛ.html|ФАЙЛ.csv
-                                   прочитать каждый турникет и сохранить отчёт о выезде
-
-ключи:
-  --port ИМЯ     COM1, любой COMn или путь к устройству; повторите, чтобы работать
-                 на нескольких линиях сразу (по умолчанию: порт, сохранённый окном)
-  --baud N       скорость линии вместо сохранённой (по умолчанию 9600)
-  --gate         включить параметры калитки 16-18
-  --site ФАЙЛ    все турникеты файла объекта (.mvsite): их порты, скорости и калитки;
-                 не вместе с --port, --baud или --gate
-  --only ИМЯ     только турникет с этим именем; повторите для нескольких
-  --json         по документу JSON на порт (с --site: на турникет) в стандартный вывод
-  --trace ФАЙЛ   записывать каждый переданный и принятый байт в ФАЙЛ
-                 (&quot;-&quot;: в стандартный поток ошибок)
-  --lang ru|en   язык сообщений (по умолчанию: по локали)
-  --help, --version
-
-код завершения: 0 готово; 1 турникет не ответил или отказал, либо команда прервана;
-2 ошибка вызова, файла или значения (ничего не передано); 3 порт не удалось открыть;
-4 различия (verify, check, apply --dry-run, параметр прочитан не таким, как записан).
-При нескольких портах или турникетах итог — худший из кодов: 2, затем 3, 1, 4.
-</translation>
     </message>
     <message>
         <source>teach: %1 is not a row number 00 to 18</source>
@@ -353,6 +218,146 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <source>yes</source>
         <extracomment>The word that answers a question &quot;yes&quot;, besides &quot;y&quot; and &quot;yes&quot;</extracomment>
         <translation>да</translation>
+    </message>
+    <message>
+        <source>usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
+       morvalin-cli --site FILE [--only NAME]... [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
+
+commands:
+  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;
+                                   -o saves them as a parameter set file (with --site:
+                                   -o FOLDER, one file per turnstile, named after it)
+  write [--verify] [--save] [--force] FILE | NN=VALUE...
+                                   check every value first, then write the rows in order;
+                                   --verify reads them back, --save then sends &quot;M&quot;;
+                                   a file&apos;s values outside their rows&apos; ranges only with
+                                   --force
+  verify FILE | NN=VALUE...        read the rows named and list the differences
+  save-eeprom                      &quot;M&quot;: RAM to EEPROM
+  load-eeprom                      &quot;L&quot;: EEPROM to RAM
+  angle [--watch] [--interval MS]  &quot;A&quot; once, or every MS ms (default 1000) until interrupted
+  ports                            each COMn link and where it leads, and the serial devices
+
+commissioning (one turnstile: one --port, or --site with one --only):
+  teach ROW [--yes] [--force]      &quot;A&quot; and write the bar&apos;s angle to the angle row ROW
+                                   (00-08, 12, 14, 15), then read it back; asks first
+                                   unless --yes; an angle outside the row&apos;s range only
+                                   with --force
+  test-cycle --passes N [--period S]
+                                   the pass test: rows 03 and 04 set to 123 and 117, N
+                                   permissions &quot;C1&quot;, &quot;C2&quot;... one every S seconds
+                                   (default 10), each pass measured, then &quot;B&quot; until ready
+                                   and rows 03 and 04 put back; interrupted, it still
+                                   puts them back
+  restore [--yes]                  put back rows 03 and 04 that a pass test left
+
+site commands (with --site; read, write, verify, save-eeprom, load-eeprom and angle run
+on every turnstile of the site at once):
+  check                            read each turnstile and compare it with its template;
+                                   list the differences
+  apply [--save] [--dry-run] [--force] [--report FILE]
+                                   write to each turnstile the rows that differ from its
+                                   template and read them back; --save then sends &quot;M&quot; to
+                                   each turnstile whose rows all read back as written;
+                                   --dry-run only reads and lists what would be written;
+                                   a template&apos;s values outside their rows&apos; ranges only
+                                   with --force;
+                                   --report also writes the visit report of the apply
+  report -o FILE.pdf|FILE.html|FILE.csv
+                                   read each turnstile and write the visit report
+  turnstiles                       list the turnstiles as this program reads the site:
+                                   name, port, rate, gate, template, note; sends nothing
+
+options:
+  --port NAME    COM1, any COMn, or a device path; repeat to run on several lines at once
+                 (default: the port stored by the window)
+  --baud N       line rate instead of the stored one (default 9600)
+  --gate         include the gate rows 16-18
+  --site FILE    every turnstile of a site file (.mvsite): its ports, rates and gates;
+                 not with --port, --baud or --gate
+  --only NAME    only the turnstile of that name; repeat for several
+  --json         one JSON document per port (with --site: per turnstile) on standard output
+  --trace FILE   write every byte sent and received to FILE (&quot;-&quot;: standard error)
+  --lang ru|en   the language of the messages (default: the locale&apos;s)
+  --help, --version
+
+exit status: 0 done; 1 the controller did not answer or refused, or interrupted;
+2 usage, file or value error (nothing sent); 3 the port could not be opened;
+4 differences (verify, check, apply --dry-run, a row read back other than written).
+With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
+</source>
+        <extracomment>The whole of --help. Keep the command and option names, the layout in two columns and lines of at most 100 characters.</extracomment>
+        <translation>вызов: morvalin-cli [--port ИМЯ]... [--baud N] [--gate] [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
+       morvalin-cli --site ФАЙЛ [--only ИМЯ]... [--json] [--trace ФАЙЛ] [--lang ru|en] КОМАНДА [АРГУМЕНТЫ]
+
+команды:
+  read [-o ФАЙЛ]                   прочитать параметры 00-15 (и 16-18 с --gate) и вывести их;
+                                   -o сохраняет их в файл набора параметров (с --site:
+                                   -o ПАПКА, по файлу на турникет, с его именем)
+  write [--verify] [--save] [--force] ФАЙЛ | NN=ЗНАЧЕНИЕ...
+                                   сначала проверить все значения, затем записать
+                                   параметры по порядку; --verify читает их обратно,
+                                   --save затем посылает &quot;M&quot;; значения из файла вне
+                                   диапазонов параметров записываются только с --force
+  verify ФАЙЛ | NN=ЗНАЧЕНИЕ...     прочитать указанные параметры и показать различия
+  save-eeprom                      &quot;M&quot;: из RAM в EEPROM
+  load-eeprom                      &quot;L&quot;: из EEPROM в RAM
+  angle [--watch] [--interval MS]  &quot;A&quot; один раз или каждые MS мс (по умолчанию 1000),
+                                   пока не прервут
+  ports                            ссылки COMn и куда они ведут, и последовательные
+                                   устройства
+
+ввод в эксплуатацию (один турникет: один --port или --site с одним --only):
+  teach ROW [--yes] [--force]      &quot;A&quot; и записать угол бруса в угловой параметр ROW
+                                   (00-08, 12, 14, 15), затем прочитать его обратно;
+                                   без --yes сначала спрашивает; угол вне диапазона
+                                   параметра записывается только с --force
+  test-cycle --passes N [--period S]
+                                   тест проходов: параметры 03 и 04 получают 123 и 117,
+                                   N разрешений &quot;C1&quot;, &quot;C2&quot;... каждые S секунд
+                                   (по умолчанию 10), каждый проход измеряется, затем &quot;B&quot;,
+                                   пока турникет не готов, и параметры 03 и 04
+                                   возвращаются; прерванный, он всё равно их возвращает
+  restore [--yes]                  вернуть параметры 03 и 04, оставленные тестом проходов
+
+команды объекта (с --site; read, write, verify, save-eeprom, load-eeprom и angle
+выполняются на всех турникетах объекта сразу):
+  check                            прочитать каждый турникет и сравнить с его шаблоном;
+                                   показать различия
+  apply [--save] [--dry-run] [--force] [--report ФАЙЛ]
+                                   записать в каждый турникет параметры, которые
+                                   отличаются от его шаблона, и прочитать их обратно;
+                                   --save затем посылает &quot;M&quot; каждому турникету, у которого
+                                   все параметры прочитались такими, как записаны;
+                                   --dry-run только читает и показывает, что было бы
+                                   записано; значения шаблона вне диапазонов параметров
+                                   записываются только с --force;
+                                   --report также сохраняет отчёт о выезде
+  report -o ФАЙЛ.pdf|ФАЙЛ.html|ФАЙЛ.csv
+                                   прочитать каждый турникет и сохранить отчёт о выезде
+  turnstiles                       перечислить турникеты так, как программа читает объект:
+                                   имя, порт, скорость, калитка, шаблон, примечание; ничего
+                                   не передаёт
+
+ключи:
+  --port ИМЯ     COM1, любой COMn или путь к устройству; повторите, чтобы работать
+                 на нескольких линиях сразу (по умолчанию: порт, сохранённый окном)
+  --baud N       скорость линии вместо сохранённой (по умолчанию 9600)
+  --gate         включить параметры калитки 16-18
+  --site ФАЙЛ    все турникеты файла объекта (.mvsite): их порты, скорости и калитки;
+                 не вместе с --port, --baud или --gate
+  --only ИМЯ     только турникет с этим именем; повторите для нескольких
+  --json         по документу JSON на порт (с --site: на турникет) в стандартный вывод
+  --trace ФАЙЛ   записывать каждый переданный и принятый байт в ФАЙЛ
+                 (&quot;-&quot;: в стандартный поток ошибок)
+  --lang ru|en   язык сообщений (по умолчанию: по локали)
+  --help, --version
+
+код завершения: 0 готово; 1 турникет не ответил или отказал, либо команда прервана;
+2 ошибка вызова, файла или значения (ничего не передано); 3 порт не удалось открыть;
+4 различия (verify, check, apply --dry-run, параметр прочитан не таким, как записан).
+При нескольких портах или турникетах итог — худший из кодов: 2, затем 3, 1, 4.
+</translation>
     </message>
 </context>
 <context>
@@ -1621,6 +1626,23 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>%1: the site has no turnstiles</source>
         <extracomment>%1: the site file</extracomment>
         <translation>%1: в объекте нет турникетов</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3 baud</source>
+        <extracomment>a turnstile of the listing: name, port, rate; then &quot; gate&quot; for one with a gate</extracomment>
+        <translation>%1: %2, %3 бод</translation>
+    </message>
+    <message>
+        <source>, gate</source>
+        <translation>, калитка</translation>
+    </message>
+    <message>
+        <source>, no template</source>
+        <translation>, без шаблона</translation>
+    </message>
+    <message>
+        <source>, template %1</source>
+        <translation>, шаблон %1</translation>
     </message>
 </context>
 <context>

@@ -356,6 +356,44 @@ TEST_F(SiteCliTest, ValuesOutsideTheRangesFromATemplateOrAFileAskForForce)
 
 // --only opens only the turnstiles named: the others' ports (one of them
 // missing) are never touched.
+// The listing the collection asks for instead of reading site files itself: the
+// tool's own reading, a U+2028 inside a name included, and nothing sent.
+TEST_F(SiteCliTest, TurnstilesListsTheSiteAsTheToolReadsIt)
+{
+    controller(1);
+    controller(2);
+    writeTemplate(QStringLiteral("own.mvp"));
+    const QString site = writeSite(
+        {"Lane 1", QStringLiteral("Lane\u20282 exit")}, true,
+        {{QStringLiteral("Lane\u20282 exit"),
+          "baud = 19200\ngate = yes\ntemplate = own.mvp\nnote = bar replaced 2026-11\n"}});
+
+    const SiteRun r = run({"--json", "--site", site, "turnstiles"});
+
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    EXPECT_EQ(lines[0].toStdString(),
+              QStringLiteral(R"({"turnstile":"Lane 1","port":"COM1","baud":9600,"gate":false,)"
+                             R"("template":"%1","note":""})")
+                  .arg(dir_.filePath("standard.mvp"))
+                  .toStdString());
+    const QJsonObject second = r.docs.at(QStringLiteral("Lane\u20282 exit"));
+    EXPECT_EQ(second.value("port"), "COM2");
+    EXPECT_EQ(second.value("baud"), 19200);
+    EXPECT_EQ(second.value("gate"), true);
+    EXPECT_EQ(second.value("template"), dir_.filePath("own.mvp"));
+    EXPECT_EQ(second.value("note"), "bar replaced 2026-11");
+    for (int n : {1, 2})
+        EXPECT_TRUE(controller(n).commands().empty()) << n;
+
+    const SiteRun text = run({"--site", site, "--only", "Lane 1", "turnstiles"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out.toStdString(), QStringLiteral("Lane 1: COM1, 9600 baud, template %1\n")
+                                          .arg(dir_.filePath("standard.mvp"))
+                                          .toStdString());
+}
+
 TEST_F(SiteCliTest, OnlyOpensTheTurnstilesNamed)
 {
     controller(1);
@@ -422,6 +460,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"SiteWithGate", {"--gate", "--site", "SITE", "read"}, "--gate"},
         UsageCase{"OnlyWithoutSite", {"--port", "COM1", "--only", "A", "read"}, "--site"},
         UsageCase{"CheckWithoutSite", {"--port", "COM1", "check"}, "check works on a site"},
+        UsageCase{"TurnstilesWithoutSite",
+                  {"--port", "COM1", "turnstiles"},
+                  "turnstiles works on a site"},
+        UsageCase{"TurnstilesOfNoTurnstiles",
+                  {"--json", "--site", "EMPTY", "turnstiles"},
+                  "has no turnstiles"},
         UsageCase{"PortsWithSite", {"--site", "SITE", "ports"}, "no --site"},
         UsageCase{"UnknownName",
                   {"--site", "SITE", "--only", "Lane 1", "--only", "Lane 9", "read"},

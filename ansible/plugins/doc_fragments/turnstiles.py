@@ -46,11 +46,27 @@ options:
       - With I(site), the module gives C(morvalin-cli) a private copy of the site file with this template in it,
         so messages about the site name that copy.
     type: path
+  template_content:
+    description:
+      - The text of a parameter set file to use as I(template), for instance C(lookup('file', 'standard-2027.mvp'))
+        from the office. The module keeps it in its own temporary folder on the managed host, removed after the
+        run, so that a dry run of a new set writes nothing on the site PC.
+      - Mutually exclusive with I(template).
+    type: str
   cli_path:
     description:
       - The C(morvalin-cli) program on the managed host; a bare name is looked up in C(PATH).
     type: str
     default: morvalin-cli
+  timeout:
+    description:
+      - Seconds one run of C(morvalin-cli) may take; a run over it is stopped and fails the task, naming it.
+      - When not given, 60 s and 2 s more per turnstile of the run (per port with I(port)). A site's lines are
+        worked on at once, so the bound is the slowest line's read, write, read-back and save, with room for
+        lines that share a device server.
+      - Whatever it is given, a run's standard output is read up to 1 MiB and 64 KiB per turnstile, far beyond
+        what one gives; more stops the run and fails the task.
+    type: int
 requirements:
   - C(morvalin-cli) on the managed host (Debian package C(morvalin)).
 notes:

@@ -15,6 +15,10 @@ __metaclass__ = type
 
 import json
 import os
+import selectors
+import signal
+import subprocess
+import time
 
 # morvalin-cli's exit statuses.
 EXIT_DONE = 0
@@ -41,9 +45,101 @@ ALL_ROWS = 19
 # The site file's size bound; a bigger one is no site file.
 SITE_FILE_LIMIT = 256 * 1024
 
+# How long one run of morvalin-cli may take unless the task says: the lines of a
+# site are worked on at once, so a base for the slowest line's read, write,
+# read-back and save, and a little more per turnstile for the ones that share a
+# device server or wait for each other's port.
+TIMEOUT_BASE = 60
+TIMEOUT_PER_TURNSTILE = 2
+
+# How much of morvalin-cli's output is read: a document is 1 to 3 KiB, so this
+# is far beyond what any site gives, and a program that prints without end is
+# stopped rather than filling the managed host's memory.
+OUTPUT_BASE = 1024 * 1024
+OUTPUT_PER_TURNSTILE = 64 * 1024
+
 
 class CliOutputError(Exception):
     """morvalin-cli's standard output is not what its documented form promises."""
+
+
+class CliRunError(Exception):
+    """morvalin-cli could not be run to its end: it did not start, ran over its
+    time or printed more than is read."""
+
+
+def default_timeout(turnstiles):
+    """The bound of one run for a site (or port list) of `turnstiles`, in seconds."""
+    return TIMEOUT_BASE + TIMEOUT_PER_TURNSTILE * max(1, turnstiles)
+
+
+def output_limit(turnstiles):
+    """How many bytes of standard output (and of standard error) are read."""
+    return OUTPUT_BASE + OUTPUT_PER_TURNSTILE * max(1, turnstiles)
+
+
+def run_bounded(argv, timeout, limit, env=None):
+    """Runs argv (no shell) with standard input closed; (rc, stdout, stderr) as text.
+
+    A run over `timeout` seconds, or one printing more than `limit` bytes on
+    either stream, is stopped (its whole process group) and CliRunError says
+    which. Output that is not UTF-8 is CliOutputError.
+    """
+    try:
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=env, start_new_session=True)
+    except OSError as e:
+        raise CliRunError('{0} could not be started: {1}'.format(argv[0], e))
+    chunks = {proc.stdout: [], proc.stderr: []}
+    sizes = {proc.stdout: 0, proc.stderr: 0}
+    deadline = time.monotonic() + timeout
+    problem = None
+    with selectors.DefaultSelector() as selector:
+        for stream in chunks:
+            selector.register(stream, selectors.EVENT_READ)
+        while selector.get_map():
+            left = deadline - time.monotonic()
+            if left <= 0:
+                problem = 'did not finish within {0} s (the timeout); stopped'.format(timeout)
+                break
+            for key, dummy in selector.select(min(left, 1.0)):
+                data = os.read(key.fd, 65536)
+                if not data:
+                    selector.unregister(key.fileobj)
+                    continue
+                sizes[key.fileobj] += len(data)
+                if sizes[key.fileobj] > limit:
+                    problem = 'printed more than {0} bytes; stopped'.format(limit)
+                    break
+                chunks[key.fileobj].append(data)
+            if problem:
+                break
+    if problem:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except OSError:
+            pass
+    try:
+        rc = proc.wait(5 if problem else max(1, deadline - time.monotonic()))
+    except subprocess.TimeoutExpired:
+        # Both pipes closed, the program itself still running.
+        problem = problem or 'did not finish within {0} s (the timeout); stopped'.format(timeout)
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except OSError:
+            pass
+        rc = proc.wait()
+    finally:
+        proc.stdout.close()
+        proc.stderr.close()
+    if problem:
+        raise CliRunError('{0} {1}'.format(os.path.basename(argv[0]), problem))
+    try:
+        out = b''.join(chunks[proc.stdout]).decode('utf-8')
+        err = b''.join(chunks[proc.stderr]).decode('utf-8', errors='replace')
+    except UnicodeDecodeError as e:
+        raise CliOutputError('standard output is not UTF-8 ({0})'.format(e))
+    return rc, out, err
 
 
 def status_meaning(rc):
@@ -155,13 +251,21 @@ def parse_documents(stdout):
     """
     documents = []
     stray = []
-    for number, line in enumerate(stdout.splitlines(), 1):
+    # Lines end at LF only, as the tool ends them: a U+2028 or a form feed in a
+    # name is part of the document.
+    for number, line in enumerate(stdout.split('\n'), 1):
         text = line.strip()
         if not text:
             continue
         try:
             doc = json.loads(text)
+        except RecursionError:
+            raise CliOutputError('line {0}: JSON nested too deep: {1}'.format(number, text[:200]))
         except ValueError:
+            if text.startswith('{'):
+                # A document cut off (a line the tool never finished) or garbled:
+                # it claims a turnstile, so it cannot be set aside.
+                raise CliOutputError('line {0}: a document cut off or garbled: {1}'.format(number, text[:200]))
             stray.append(text)
             continue
         if not isinstance(doc, dict):
@@ -172,6 +276,48 @@ def parse_documents(stdout):
             raise CliOutputError('line {0}: {1}: {2}'.format(number, e, text[:200]))
         documents.append(doc)
     return documents, stray
+
+
+def parse_listing(stdout):
+    """The turnstiles of `morvalin-cli --json --site F turnstiles`, in the site's order:
+    dicts of name, port, baud, gate, template (None without one) and note."""
+    listed = []
+    for number, line in enumerate(stdout.split('\n'), 1):
+        text = line.strip()
+        if not text:
+            continue
+        try:
+            doc = json.loads(text)
+        except (ValueError, RecursionError):
+            raise CliOutputError('listing line {0} is no JSON document: {1}'.format(number, text[:200]))
+        if not isinstance(doc, dict) or not isinstance(doc.get('turnstile'), str) \
+                or not isinstance(doc.get('port'), str) or not _is_int(doc.get('baud')) \
+                or not isinstance(doc.get('gate'), bool) \
+                or not (doc.get('template') is None or isinstance(doc.get('template'), str)):
+            raise CliOutputError('listing line {0} is not a turnstile of the documented form: {1}'
+                                 .format(number, text[:200]))
+        listed.append({'name': doc['turnstile'], 'port': doc['port'], 'baud': doc['baud'],
+                       'gate': doc['gate'], 'template': doc.get('template'),
+                       'note': doc.get('note') if isinstance(doc.get('note'), str) else ''})
+    names = [t['name'] for t in listed]
+    if len(set(names)) != len(names):
+        raise CliOutputError('the listing names a turnstile twice')
+    return listed
+
+
+def check_coverage(turnstiles, expected, by_port=False):
+    """Raises CliOutputError unless there is one document for each expected
+    turnstile (by name; by port for a port list) and for no other."""
+    key = (lambda t: t.port) if by_port else (lambda t: t.name)
+    got = [key(t) for t in turnstiles]
+    foreign = [g for g in got if g not in expected]
+    if foreign:
+        raise CliOutputError('a document for {0} "{1}", which the run does not have'.format(
+            'the port' if by_port else 'the turnstile', foreign[0]))
+    missing = [e for e in expected if e not in got]
+    if missing:
+        raise CliOutputError('no document for {0}: {1}'.format(
+            'the port(s)' if by_port else 'the turnstile(s)', ', '.join('"{0}"'.format(m) for m in missing)))
 
 
 class Turnstile:
@@ -306,21 +452,6 @@ def diff_of(t):
 # The site file, as far as the modules need it
 
 
-def _site_lines(text):
-    """(section or None, key, value) for every key line of a site file."""
-    section = None
-    for line in text.splitlines()[1:]:
-        stripped = line.strip()
-        if not stripped or stripped.startswith('#'):
-            continue
-        if stripped.startswith('[') and stripped.endswith(']'):
-            section = stripped[1:-1].strip()
-            continue
-        if '=' in stripped:
-            key, value = stripped.split('=', 1)
-            yield section, key.strip(), value.strip()
-
-
 def read_site_text(path):
     """The site file's text; IOError/ValueError with the reason when it cannot be."""
     with open(path, 'rb') as f:
@@ -328,21 +459,6 @@ def read_site_text(path):
     if len(data) > SITE_FILE_LIMIT:
         raise ValueError('{0}: over 256 KiB, no site file'.format(path))
     return data.decode('utf-8')
-
-
-def site_has_templates(text, only):
-    """Whether every turnstile that runs has a template: the site's, or its own."""
-    site_template = False
-    own = {}
-    for section, key, dummy in _site_lines(text):
-        if section is None:
-            site_template = site_template or key == 'template'
-        else:
-            own[section] = own.get(section, False) or key == 'template'
-    if site_template:
-        return True
-    names = only if only else list(own)
-    return bool(names) and all(own.get(n, False) for n in names)
 
 
 def site_with_template(text, template):
@@ -355,8 +471,16 @@ def site_with_template(text, template):
     """
     if template != template.strip() or '\n' in template or '\r' in template:
         raise ValueError('a template path with line breaks or blanks around it cannot go into a site file')
-    lines = text.splitlines(True)
-    newline = '\r\n' if lines and lines[0].endswith('\r\n') else '\n'
+    # Lines end at LF (a CR before it is the line's end too), as the tool reads
+    # them: str.splitlines would also break at U+2028 and the like inside a name.
+    lines = [line + '\n' for line in text.split('\n')]
+    if lines[-1] == '\n':
+        lines.pop()
+    else:
+        lines[-1] = lines[-1][:-1]
+    if not lines:
+        raise ValueError('an empty file is no site file')
+    newline = '\r\n' if lines[0].endswith('\r\n') else '\n'
     kept = [lines[0].rstrip('\r\n') + newline, 'template = {0}{1}'.format(template, newline)]
     for line in lines[1:]:
         stripped = line.strip()

@@ -16,20 +16,26 @@ import os
 
 from ansible_collections.morvalin.turnstile.plugins.module_utils.morvalin_cli import (
     CliOutputError,
+    CliRunError,
+    EXIT_CONTROLLER,
     EXIT_DIFFERS,
     EXIT_DONE,
     EXIT_PORT,
     EXIT_USAGE,
     assignments,
     check_applied,
+    check_coverage,
     classify,
+    default_timeout,
     diff_of,
     failure_message,
+    output_limit,
     parse_documents,
+    parse_listing,
     port_argv,
     read_site_text,
+    run_bounded,
     site_argv,
-    site_has_templates,
     site_with_template,
     status_meaning,
     write_private_file,
@@ -43,11 +49,14 @@ COMMON_ARGUMENT_SPEC = dict(
     gate=dict(type='bool'),
     only=dict(type='list', elements='str'),
     template=dict(type='path'),
+    template_content=dict(type='str'),
     cli_path=dict(type='str', default='morvalin-cli'),
+    timeout=dict(type='int'),
 )
 
 COMMON_MODULE_KWARGS = dict(
-    mutually_exclusive=[('site', 'port'), ('site', 'baud'), ('site', 'gate'), ('port', 'only')],
+    mutually_exclusive=[('site', 'port'), ('site', 'baud'), ('site', 'gate'), ('port', 'only'),
+                        ('template', 'template_content')],
     required_one_of=[('site', 'port')],
     supports_check_mode=True,
 )
@@ -71,6 +80,11 @@ class Runner:
             self.template = params['template']
             if not os.path.isabs(self.template):
                 self.fail('template must be an absolute path on the managed host: {0}'.format(self.template))
+        if params.get('template_content') is not None:
+            # The set from the office, for a dry run that leaves nothing on the
+            # site PC: a private file in the module's own temporary folder,
+            # removed with it.
+            self.template = write_private_file(module.tmpdir, 'template.mvp', params['template_content'])
         if params.get('site'):
             # Absolute, so that no path can be taken for an option.
             self.site = os.path.abspath(params['site'])
@@ -78,12 +92,49 @@ class Runner:
         if params.get('port') is not None and not self.ports:
             self.fail('port needs at least one port name')
         self.only = params.get('only') or []
+        self.timeout = params.get('timeout')
+        if self.timeout is not None and self.timeout <= 0:
+            self.fail('timeout must be a number of seconds above 0')
+        # The turnstiles the run has, as the tool reads the site: asked of it,
+        # never read here, so that both read one file the same way.
+        self.listed = self._listing() if self.site else None
+        self.expected = [t['name'] for t in self.listed] if self.site else list(self.ports)
 
     def fail(self, msg, **extra):
         extra.setdefault('cmd', self.commands)
         extra.setdefault('cli_rc', self.rc)
         extra.setdefault('stderr', '\n'.join(self.stderr))
         self.module.fail_json(msg=msg, **extra)
+
+    def _bounds(self):
+        count = len(self.expected) if getattr(self, 'expected', None) else max(1, len(self.ports))
+        timeout = self.timeout if self.timeout is not None else default_timeout(count)
+        return timeout, output_limit(count)
+
+    def _call(self, argv, count=None):
+        """Runs morvalin-cli once within the bounds; (rc, stdout, stderr)."""
+        self.commands.append(argv)
+        timeout, limit = self._bounds()
+        try:
+            rc, out, err = run_bounded(argv, timeout, limit)
+        except (CliRunError, CliOutputError) as e:
+            self.fail('morvalin-cli failed: {0}'.format(e))
+        self.rc = rc if self.rc is None else max(self.rc, rc, key=_rank)
+        if err:
+            self.stderr.append(err.rstrip('\n'))
+        return rc, out, err
+
+    def _listing(self):
+        rc, out, err = self._call(site_argv(self.cli, self.site, self.only, ['turnstiles']))
+        if rc != EXIT_DONE:
+            self.fail('morvalin-cli refused the site, nothing was sent: {0}'.format(err.strip() or status_meaning(rc)))
+        try:
+            listed = parse_listing(out)
+        except CliOutputError as e:
+            self.fail('morvalin-cli answered in a form this module does not know: {0}'.format(e), stdout=out)
+        if not listed:
+            self.fail('{0}: the site has no turnstiles'.format(self.site))
+        return listed
 
     def site_file(self):
         """The site file the CLI reads: the site's own, or with the template put in."""
@@ -99,13 +150,7 @@ class Runner:
 
     def site_compares(self):
         """Whether every turnstile that runs has a template to be checked against."""
-        if self.template:
-            return True
-        try:
-            return site_has_templates(read_site_text(self.site), self.only)
-        except (IOError, OSError, ValueError) as e:
-            self.fail('{0}: {1}'.format(self.site, e))
-        return False
+        return bool(self.template) or all(t['template'] for t in self.listed)
 
     def site_argv(self, site, command):
         return site_argv(self.cli, site, self.only, command)
@@ -114,13 +159,10 @@ class Runner:
         params = self.module.params
         return port_argv(self.cli, ports, params.get('baud'), params.get('gate'), command)
 
-    def run(self, argv, applying):
-        """Runs morvalin-cli once; its turnstiles, classified."""
-        self.commands.append(argv)
-        rc, out, err = self.module.run_command(argv, check_rc=False)
-        self.rc = rc if self.rc is None else max(self.rc, rc, key=_rank)
-        if err:
-            self.stderr.append(err.rstrip('\n'))
+    def run(self, argv, applying, expected=None):
+        """Runs morvalin-cli once; its turnstiles, classified, one for each expected
+        turnstile (or port) and no other."""
+        rc, out, err = self._call(argv)
         if rc == EXIT_USAGE:
             self.fail('morvalin-cli refused the request, nothing was sent: {0}'.format(err.strip() or status_meaning(rc)))
         if rc not in (0, 1, 3, 4):
@@ -128,13 +170,29 @@ class Runner:
         try:
             documents, stray = parse_documents(out)
             turnstiles = classify(documents, rc, applying)
+            check_coverage(turnstiles, self.expected if expected is None else expected, by_port=not self.site)
         except CliOutputError as e:
             self.fail('morvalin-cli answered in a form this module does not know: {0}'.format(e), stdout=out)
         for line in stray:
             self.module.warn('morvalin-cli printed a line that is no JSON document; ignored: {0}'.format(line[:200]))
-        if not turnstiles:
-            self.fail('morvalin-cli gave no document for any turnstile ({0})'.format(status_meaning(rc)), stdout=out)
+        for t in turnstiles:
+            if t.failure:
+                # The tool's own words, in the language it speaks on the site PC;
+                # the document's are always English.
+                said = _told(err, t.label())
+                if said:
+                    t.failure = said
+        if rc != EXIT_DONE and rc != EXIT_DIFFERS and not any(t.failure for t in turnstiles):
+            # A status that says something failed, and no turnstile to blame.
+            self.fail('morvalin-cli ended with status {0} ({1}) but no document says which turnstile failed: {2}'
+                      .format(rc, status_meaning(rc), err.strip()))
         return turnstiles
+
+
+def _told(err, label):
+    """What the tool's standard error says of one turnstile ("Lane 7 (COM7): ...")."""
+    prefix = label + ': '
+    return '; '.join(line[len(prefix):] for line in err.split('\n') if line.startswith(prefix))
 
 
 def _rank(rc):
@@ -168,7 +226,8 @@ def _port_write(runner, turnstiles, save, force):
         try:
             command = (['write', '--verify'] + (['--save'] if save else []) + (['--force'] if force else [])
                        + [path])
-            written = runner.run(runner.port_argv([t.port for t in group], command), applying=True)
+            written = runner.run(runner.port_argv([t.port for t in group], command), applying=True,
+                                 expected=[t.port for t in group])
         finally:
             os.unlink(path)
         by_port = dict((w.port, w) for w in written)

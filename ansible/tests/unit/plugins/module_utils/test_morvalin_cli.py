@@ -22,7 +22,6 @@ from ansible_collections.morvalin.turnstile.plugins.module_utils.morvalin_cli im
     parse_documents,
     port_argv,
     site_argv,
-    site_has_templates,
     site_with_template,
     worse_status,
     write_private_file,
@@ -264,19 +263,15 @@ class SiteFileTest(unittest.TestCase):
                 with self.assertRaises(ValueError):
                     site_with_template(SITE, bad)
 
-    def test_which_sites_have_a_template_for_every_turnstile(self):
-        own_only = ('MORVALIN-SITE 1\nname = S\n[A]\nport = COM1\ntemplate = a.mvp\n'
-                    '[B]\nport = COM2\n# template = b.mvp\n')
-        table = [
-            (SITE, None, True),
-            (own_only, None, False),
-            (own_only, ['A'], True),
-            (own_only, ['B'], False),
-            ('MORVALIN-SITE 1\nname = S\n', None, False),
-        ]
-        for text, only, expected in table:
-            with self.subTest(only=only, text=text):
-                self.assertEqual(site_has_templates(text, only), expected)
+    def test_lines_end_where_the_tool_ends_them(self):
+        # U+2028 and a form feed inside a name are the name's, as the tool reads it.
+        text = 'MORVALIN-SITE 1\nname = S\ntemplate = old.mvp\n[Lane\u20281]\nport = COM1\nnote = a\x0cb\n'
+        self.assertEqual(site_with_template(text, '/t.mvp'),
+                         'MORVALIN-SITE 1\ntemplate = /t.mvp\nname = S\n[Lane\u20281]\nport = COM1\nnote = a\x0cb\n')
+        doc = json.dumps({'turnstile': 'Lane\u20281', 'port': 'COM1', 'ok': True}, ensure_ascii=False)
+        documents, stray = parse_documents(doc + '\n')
+        self.assertEqual([d['turnstile'] for d in documents], ['Lane\u20281'])
+        self.assertEqual(stray, [])
 
     def test_private_copy(self):
         folder = tempfile.mkdtemp()
