@@ -1,14 +1,14 @@
 #include "Terminal.h"
 
 #include "CliText.h"
+#include "platform/TerminalStreams.h"
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 bool CanAsk()
 {
-    return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
+    return IsTerminal(StandardStream::Input) && IsTerminal(StandardStream::Error);
 }
 
 bool AskYes(const QString &question)

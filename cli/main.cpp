@@ -17,6 +17,7 @@
 #include "platform/OutputStream.h"
 #include "platform/PortDevice.h"
 #include "platform/Registry.h"
+#include "platform/StopSignals.h"
 #include "report/PdfModule.h"
 #include "texts/CliTexts.h"
 #include "texts/StoreTexts.h"
@@ -26,7 +27,6 @@
 #include <QJsonDocument>
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -178,7 +178,7 @@ int main(int argc, char **argv)
         break;
     }
     // A reader of our output that went away must not kill a write half-way.
-    std::signal(SIGPIPE, SIG_IGN);
+    KeepWritingWhenReaderLeaves();
 
     if (!options.site.isEmpty() && OneTurnstileCommand(options.command)) {
         if (const auto status = ChooseSiteTurnstile(options))

@@ -9,3 +9,7 @@ class WakeEvent;
 // program. Waits that a request interrupts go on to their own deadlines: only
 // the event ends them, so that an exchange under way is never cut short.
 void InstallStopSignals(WakeEvent &stop);
+
+// A write to a pipe whose reader went away fails (EPIPE) instead of ending the
+// program (SIGPIPE on Linux; Windows has no such signal).
+void KeepWritingWhenReaderLeaves();

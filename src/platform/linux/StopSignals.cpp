@@ -30,3 +30,8 @@ void InstallStopSignals(WakeEvent &stop)
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
 }
+
+void KeepWritingWhenReaderLeaves()
+{
+    ::signal(SIGPIPE, SIG_IGN);
+}
