@@ -57,7 +57,7 @@ class PortTold
     }
 
     // Its port opened: what a pass test left on it is told before anything else.
-    void Opened(const SiteTurnstileResult &r);
+    void Opened(const SiteTurnstileResult &r, const std::vector<HistoryEntry> &history);
     void Row(SitePhase phase, const BatchStep &step, const TransactionResult &r);
     // Its port's failure to open, told as for any job.
     void NotOpened(const SitePortFailure &failure, const QString &port);
@@ -81,10 +81,10 @@ class PortTold
     QString outFile_;
 };
 
-void PortTold::Opened(const SiteTurnstileResult &r)
+void PortTold::Opened(const SiteTurnstileResult &r, const std::vector<HistoryEntry> &history)
 {
     if (r.opened)
-        TellPendingRestore(options_, IdentityOf(options_, r.port, r.device), report_);
+        TellPendingRestore(options_, IdentityOf(options_, r.port, r.device), report_, history);
 }
 
 void PortTold::NotOpened(const SitePortFailure &failure, const QString &port)
@@ -263,41 +263,78 @@ DCB LineDcbOf(const LineSetup &setup)
     return dcb;
 }
 
+// The trace file is opened only once the ports are known to be right, after the
+// run was made: its events reach it through this.
+struct LateTrace : TraceSink {
+    TraceSink *to = nullptr;
+    void Record(const TraceEvent &event) override
+    {
+        if (to)
+            to->Record(event);
+    }
+};
+
 struct PortRun::Impl {
     const CliOptions &options;
-    Site site;
-    SiteJob job;
-    SiteRunOptions runOptions;
-    QStringList devices; // where each port leads, resolved once
+    QStringList devices; // where each port leads, resolved once (by the run)
+    LateTrace trace;
+    LineSetup setup;
+    // What a pass test left is looked for in the history, listed once for every
+    // port before the run: listing it on the loop would hold up every line.
+    std::vector<HistoryEntry> history;
     std::vector<std::unique_ptr<PortTold>> told;
+    std::unique_ptr<SiteRun> run;
 };
 
 PortRun::PortRun(const CliOptions &options, const QStringList &outFiles, const RowSet &set,
                  const LineSetup &setup, Console &console)
-    : impl_(std::make_unique<Impl>(Impl{options, {}, {}, {}, {}, {}}))
+    : impl_(std::make_unique<Impl>(Impl{options, {}, {}, setup, {}, {}, {}}))
 {
     Impl &d = *impl_;
     // The ports as a site of their own: each a turnstile named as its port, the
     // gate rows as --gate says.
+    Site site;
     for (const QString &port : options.ports) {
         SiteTurnstile t;
         t.name = port;
         t.port = port;
         t.gate = options.gate;
-        d.site.turnstiles.push_back(t);
+        site.turnstiles.push_back(t);
     }
-    d.job.command = commandOf(options.command);
-    d.job.save = options.save;
-    d.job.verifyAfter = options.verifyAfter;
-    d.job.values = set;
-    d.job.watchMs = options.command == CliCommand::Angle && options.watch ? options.intervalMs : 0;
+    SiteJob job;
+    job.command = commandOf(options.command);
+    job.save = options.save;
+    job.verifyAfter = options.verifyAfter;
+    job.values = set;
+    job.watchMs = options.command == CliCommand::Angle && options.watch ? options.intervalMs : 0;
+
+    // Every callback comes on Run's caller's thread, one at a time.
+    SiteRunCallbacks callbacks;
+    callbacks.row = [&d](int turnstile, SitePhase phase, const BatchStep &step,
+                         const TransactionResult &r) {
+        d.told[std::size_t(turnstile)]->Row(phase, step, r);
+    };
+    callbacks.angle = [&d](int turnstile, qint64 ms, std::optional<std::uint8_t> angle) {
+        d.told[std::size_t(turnstile)]->Angle(ms, angle);
+    };
+    callbacks.opened = [&d](const SiteTurnstileResult &r) {
+        d.told[std::size_t(r.turnstile)]->Opened(r, d.history);
+    };
+    callbacks.finished = [&d](const SiteTurnstileResult &r) {
+        d.told[std::size_t(r.turnstile)]->Finished(r);
+    };
+    SiteRunOptions runOptions;
     // The history keeps what the window and site runs read and wrote; a run on
     // ports named by hand never kept any.
-    d.runOptions.recordHistory = false;
-    d.runOptions.lineDcb = LineDcbOf(setup);
-    d.runOptions.stopEvent = &StopEvent();
+    runOptions.recordHistory = false;
+    runOptions.lineDcb = LineDcbOf(setup);
+    runOptions.stopEvent = &StopEvent();
+    if (options.trace)
+        runOptions.trace = &d.trace;
+    d.run = std::make_unique<SiteRun>(site, std::vector<int>{}, std::move(job),
+                                      std::move(callbacks), std::move(runOptions));
     for (qsizetype i = 0; i < options.ports.size(); ++i) {
-        d.devices << PortTargetOf(options.ports[i]);
+        d.devices << d.run->DeviceOf(int(i));
         d.told.push_back(std::make_unique<PortTold>(options, console, options.ports[i],
                                                     d.devices.back(), outFiles.value(i)));
     }
@@ -333,7 +370,7 @@ static JobResult commission(PortRun::Impl &d, TraceSink *trace)
     const QString &port = d.options.ports.first();
     PortTold &told = *d.told.front();
     TSerialPort serial;
-    serial.Dcb() = *d.runOptions.lineDcb;
+    serial.Dcb() = LineDcbOf(d.setup);
     if (!serial.OpenPortStored(port)) {
         SitePortFailure failure;
         failure.network = NetPortOf(port).has_value();
@@ -360,6 +397,10 @@ static JobResult commission(PortRun::Impl &d, TraceSink *trace)
     case CliCommand::Restore:
         RunRestore(protocol, d.options, who, told.Report());
         break;
+    case CliCommand::Report:
+        TellPendingRestore(d.options, who, told.Report());
+        RunVisitReport(protocol, d.options, port, told.Report());
+        break;
     default:
         break;
     }
@@ -369,27 +410,11 @@ static JobResult commission(PortRun::Impl &d, TraceSink *trace)
 std::vector<JobResult> PortRun::Run(TraceSink *trace)
 {
     Impl &d = *impl_;
-    if (OneTurnstileCommand(d.options.command))
+    if (OneTurnstileCommand(d.options.command) || d.options.command == CliCommand::Report)
         return {commission(d, trace)};
-    // Every callback comes on this thread, one at a time.
-    SiteRunCallbacks callbacks;
-    callbacks.row = [&d](int turnstile, SitePhase phase, const BatchStep &step,
-                         const TransactionResult &r) {
-        d.told[std::size_t(turnstile)]->Row(phase, step, r);
-    };
-    callbacks.angle = [&d](int turnstile, qint64 ms, std::optional<std::uint8_t> angle) {
-        d.told[std::size_t(turnstile)]->Angle(ms, angle);
-    };
-    callbacks.opened = [&d](const SiteTurnstileResult &r) {
-        d.told[std::size_t(r.turnstile)]->Opened(r);
-    };
-    callbacks.finished = [&d](const SiteTurnstileResult &r) {
-        d.told[std::size_t(r.turnstile)]->Finished(r);
-    };
-    SiteRunOptions runOptions = d.runOptions;
-    runOptions.trace = trace;
-    SiteRun run(d.site, {}, d.job, std::move(callbacks), std::move(runOptions));
-    run.Run();
+    d.trace.to = trace;
+    d.history = History().list();
+    d.run->Run();
     std::vector<JobResult> results;
     for (auto &port : d.told)
         results.push_back(port->Finish());

@@ -484,8 +484,8 @@ bool SiteCommandWritesPdf(const CliOptions &options)
     const QString reportFile = options.command == CliCommand::Report  ? options.outFile
                                : options.command == CliCommand::Apply ? options.reportFile
                                                                       : QString();
-    return !options.site.isEmpty() && !reportFile.isEmpty() &&
-           visitReportFormatOf(reportFile) == VisitReportFormat::Pdf;
+    // A single turnstile's report (one --port) is set the same way.
+    return !reportFile.isEmpty() && visitReportFormatOf(reportFile) == VisitReportFormat::Pdf;
 }
 
 std::optional<int> ChooseSiteTurnstile(CliOptions &options)
@@ -732,9 +732,10 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
 
     if (reportFormat) {
         const bool apply = options.command == CliCommand::Apply && !options.dryRun;
-        const VisitReportData data = SiteVisitReport(
+        VisitReportData data = SiteVisitReport(
             site, results, apply, started, QStringLiteral("Morvalin " MORVALIN_VERSION),
             [](const SiteTurnstileResult &r) { return failureText(r); });
+        AddCommissioning(data, History().list(), VisitDayStart(data.time));
         if (const QString why = writeVisitReport(reportFile, *reportFormat, data); !why.isEmpty()) {
             //: %1: the report file; %2: why it was not written
             error(SiteCli::tr("%1: the report was not written: %2").arg(reportFile, why));

@@ -22,7 +22,14 @@ ParameterSet recordOf(const TurnstileIdentity &who, ParameterOperation operation
     return set;
 }
 
-bool sameTurnstile(const HistoryEntry &e, const TurnstileIdentity &who)
+bool holdsTestValues(const HistoryEntry &e)
+{
+    return e.values[kRow03] == PassTest::kTestValue03 && e.values[kRow04] == PassTest::kTestValue04;
+}
+
+} // namespace
+
+bool IsOfTurnstile(const HistoryEntry &e, const TurnstileIdentity &who)
 {
     if (!who.site.isEmpty() && !e.site.isEmpty())
         return e.site == who.site && e.turnstile == who.turnstile;
@@ -31,13 +38,6 @@ bool sameTurnstile(const HistoryEntry &e, const TurnstileIdentity &who)
     // plugged in again), the name the technician gave it does not.
     return !who.port.isEmpty() && e.port.compare(who.port, Qt::CaseInsensitive) == 0;
 }
-
-bool holdsTestValues(const HistoryEntry &e)
-{
-    return e.values[kRow03] == PassTest::kTestValue03 && e.values[kRow04] == PassTest::kTestValue04;
-}
-
-} // namespace
 
 bool IsTeachableRow(int row)
 {
@@ -113,7 +113,7 @@ std::optional<PendingRestore> FindPendingRestore(const std::vector<HistoryEntry>
                                                  const TurnstileIdentity &who)
 {
     for (const HistoryEntry &e : entries) { // newest first
-        if (e.problem || !sameTurnstile(e, who))
+        if (e.problem || !IsOfTurnstile(e, who))
             continue;
         switch (e.operation) {
         case ParameterOperation::PassTestStart:

@@ -24,6 +24,10 @@ struct TurnstileIdentity {
     QString program; // what the records name as their writer
 };
 
+// Whether the history entry `e` is of `who`: the same site's turnstile, else
+// the same port name.
+bool IsOfTurnstile(const HistoryEntry &e, const TurnstileIdentity &who);
+
 // What the teach-in of `row` found before anything is written.
 struct TeachReading {
     ControllerProtocol::Reply angleReply = ControllerProtocol::Reply::Failed;

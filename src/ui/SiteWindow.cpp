@@ -818,9 +818,12 @@ VisitReportData SiteWindow::reportData() const
         }
     };
     const QDateTime latest = session_.LatestRead();
-    return SiteVisitReport(site(), session_.Results(), session_.LastRunApplied(),
-                           latest.isValid() ? latest : QDateTime::currentDateTimeUtc(),
-                           QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION), detail);
+    VisitReportData data =
+        SiteVisitReport(site(), session_.Results(), session_.LastRunApplied(),
+                        latest.isValid() ? latest : QDateTime::currentDateTimeUtc(),
+                        QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION), detail);
+    AddCommissioning(data, History().list(), VisitDayStart(data.time));
+    return data;
 }
 
 void SiteWindow::SaveReportClick()
