@@ -187,8 +187,16 @@ void PortTold::Finished(const SiteTurnstileResult &r)
             for (int row = 0; row < kRowCount; ++row)
                 if (r.written.values[std::size_t(row)])
                     rows.push_back(row);
-            report_.Error(rows.empty() ? CliText::NothingWritten()
-                                       : CliText::RowsWritten(RowList(rows)));
+            if (!rows.empty() || r.unknown.empty())
+                report_.Error(rows.empty() ? CliText::NothingWritten()
+                                           : CliText::RowsWritten(RowList(rows)));
+            if (!r.unknown.empty()) {
+                report_.Error(CliText::RowsNotKnown(RowList(r.unknown)));
+                QJsonArray unknown;
+                for (int row : r.unknown)
+                    unknown.append(row);
+                report_.Extra(QStringLiteral("unknown"), unknown);
+            }
             return;
         }
         if (!wentThrough(r, SitePhase::Verify))
@@ -202,7 +210,9 @@ void PortTold::Finished(const SiteTurnstileResult &r)
         if (!options_.save)
             return;
         if (r.stoppedIn == SitePhase::Save) {
-            if (r.interrupted)
+            if (r.saved)
+                report_.Fail(Exit::Controller, CliText::SaveNotConfirmed);
+            else if (r.interrupted)
                 report_.Fail(Exit::Controller, CliText::Interrupted);
             else
                 report_.Fail(Exit::Controller, CommandNotSentText(Cmd::SaveToEeprom));
@@ -227,7 +237,9 @@ void PortTold::Finished(const SiteTurnstileResult &r)
     case CliCommand::SaveEeprom:
     case CliCommand::LoadEeprom: {
         const bool save = options_.command == CliCommand::SaveEeprom;
-        if (r.interrupted)
+        if (save && r.saved && r.stoppedIn == SitePhase::Save)
+            report_.Fail(Exit::Controller, CliText::SaveNotConfirmed);
+        else if (r.interrupted)
             report_.Fail(Exit::Controller, CliText::Interrupted);
         else if (save ? r.saved : r.loaded)
             report_.Out(save ? Msg::SavedToEeprom : Msg::LoadedFromEeprom);

@@ -493,6 +493,15 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <extracomment>%1: the trace file, a FIFO (named pipe) no program has open for reading</extracomment>
         <translation>%1: именованный канал, который не читает ни одна программа; ничего не отправлено</translation>
     </message>
+    <message>
+        <source>Not known whether written: %1</source>
+        <extracomment>%1: rows whose write got no whole answer and could not be read back, e.g. &quot;04&quot;</extracomment>
+        <translation>Неизвестно, записаны ли: %1</translation>
+    </message>
+    <message>
+        <source>No answer after &quot;M&quot;: the save is not confirmed.</source>
+        <translation>Нет ответа после &quot;M&quot;: сохранение не подтверждено.</translation>
+    </message>
 </context>
 <context>
     <name>CommissionTexts</name>
@@ -726,6 +735,11 @@ The verdict of a whole pass test</extracomment>
         <translation>Не удалось сохранить файл %1: %2</translation>
     </message>
     <message>
+        <source>the entries in %1 may not last a power cut: %2</source>
+        <extracomment>%1 is the history folder, %2 the system&apos;s reason</extracomment>
+        <translation>записи в %1 могут не пережить отключения питания: %2</translation>
+    </message>
+    <message>
         <source>not a regular file (a device, a FIFO or a socket); it is not replaced</source>
         <extracomment>why a file is not saved over a device, a FIFO or a socket of that name</extracomment>
         <translation>не обычный файл (устройство, именованный канал или сокет); он не заменяется</translation>
@@ -861,6 +875,11 @@ The verdict of a whole pass test</extracomment>
         <source>Time: %1</source>
         <extracomment>%1 is the entry&apos;s local time with its zone.</extracomment>
         <translation>Время: %1</translation>
+    </message>
+    <message>
+        <source>Save to EEPROM</source>
+        <extracomment>What an entry of the history did: &quot;M&quot;, the controller&apos;s RAM into its EEPROM</extracomment>
+        <translation>Сохранение в EEPROM</translation>
     </message>
     <message>
         <source>Teach-in</source>
@@ -1796,6 +1815,28 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>%1: the report was not written: %2</source>
         <extracomment>%1: the report file; %2: why it was not written</extracomment>
         <translation>%1: отчёт не записан: %2</translation>
+    </message>
+    <message>
+        <source>no answer after &quot;M&quot;: the save is not confirmed</source>
+        <translation>нет ответа после &quot;M&quot;: сохранение не подтверждено</translation>
+    </message>
+    <message>
+        <source>an apply from %1 did not finish; rows %2 may have been written, none saved</source>
+        <extracomment>%1: when the apply began (local time); %2: its rows, e.g. &quot;04, 09&quot;</extracomment>
+        <translation>применение от %1 не завершилось; строки %2 могли быть записаны, ничего не сохранено</translation>
+    </message>
+    <message>
+        <source>values written from this computer are not saved to EEPROM</source>
+        <translation>значения, записанные с этого компьютера, не сохранены в EEPROM</translation>
+    </message>
+    <message>
+        <source>written and read back as written; the save is not confirmed</source>
+        <translation>записано и прочитано как записано; сохранение не подтверждено</translation>
+    </message>
+    <message>
+        <source>not known whether written: %1</source>
+        <extracomment>%1: rows whose write got no whole answer and could not be read back</extracomment>
+        <translation>неизвестно, записаны ли: %1</translation>
     </message>
     <message>
         <source>%1: the site has no turnstiles</source>

@@ -133,6 +133,7 @@ std::optional<PendingRestore> FindPendingRestore(const std::vector<HistoryEntry>
             break;
         case ParameterOperation::Teach:
         case ParameterOperation::TeachUndo:
+        case ParameterOperation::Save: // a save holds no rows
         case ParameterOperation::None:
             break;
         }
