@@ -2542,6 +2542,23 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>written and read back; not saved</source>
         <translation>записано и прочитано обратно; не сохранено</translation>
     </message>
+    <message>
+        <source>Stopping the report…</source>
+        <translation>Отчёт останавливается…</translation>
+    </message>
+    <message>
+        <source>Making the report: %1 %…</source>
+        <extracomment>%1: how much of the report is made, in per cent</extracomment>
+        <translation>Отчёт готовится: %1 %…</translation>
+    </message>
+    <message>
+        <source>Making the report…</source>
+        <translation>Отчёт готовится…</translation>
+    </message>
+    <message>
+        <source>The report was stopped; nothing was saved.</source>
+        <translation>Отчёт остановлен; ничего не сохранено.</translation>
+    </message>
 </context>
 <context>
     <name>StoreTexts</name>
@@ -3395,6 +3412,10 @@ Apply values outside their ranges to the window? They reach the controller only 
     <message>
         <source>Verdict</source>
         <translation>Вердикт</translation>
+    </message>
+    <message>
+        <source>stopped before it was finished; nothing was written</source>
+        <translation>остановлен, не будучи готов; ничего не записано</translation>
     </message>
 </context>
 <context>

@@ -23,6 +23,11 @@ struct PdfPages {
     QStringList parts; // each goes whole onto the page where it fits; one taller
                        // than a page breaks
     std::function<QString(int page, int pages)> pageNumber; // the right of the foot
+    // Told how far it is (parts laid out and pages drawn, of all), from the
+    // thread that sets it; asked between parts and pages whether to stop, which
+    // gives an empty result. Both may be empty.
+    std::function<void(int done, int total)> step;
+    std::function<bool()> stopRequested;
 };
 
 // Whether a PDF can be set now: fonts come from Qt's platform plugin, and

@@ -40,6 +40,11 @@ PdfReadiness readiness(QString *platformName)
 
 QByteArray write(const PdfPages &pdf)
 {
+    const auto stopped = [&] { return pdf.stopRequested && pdf.stopRequested(); };
+    const auto step = [&](int done, int total) {
+        if (pdf.step)
+            pdf.step(done, total);
+    };
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -91,8 +96,13 @@ QByteArray write(const PdfPages &pdf)
     // The front matter breaks over pages where it must (a long summary repeats
     // its head); the other parts go whole onto the page where they fit, and
     // only one taller than a page breaks.
+    // Laying out and drawing take about as long as each other: half the steps each.
+    const int parts = int(pdf.parts.size());
     paginated(document(pdf.front));
     for (const QString &piece : pdf.parts) {
+        if (stopped())
+            return {};
+        step(int(documents.size()), 2 * (parts + 1));
         auto d = document(piece);
         const qreal height = d->size().height();
         if (height > page.height()) {
@@ -115,6 +125,11 @@ QByteArray write(const PdfPages &pdf)
     const QFont small(QStringLiteral("Liberation Sans"), 8);
     std::size_t next = 0;
     for (int i = 0; i < pages; ++i) {
+        if (stopped()) {
+            painter.end();
+            return {};
+        }
+        step(parts + 1 + (parts + 1) * i / pages, 2 * (parts + 1));
         if (i > 0)
             writer.newPage();
         for (; next < draws.size() && draws[next].page == i; ++next) {

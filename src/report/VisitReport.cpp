@@ -615,7 +615,7 @@ QByteArray visitReportCsv(const VisitReportData &report)
     return out.toUtf8();
 }
 
-QByteArray visitReportPdf(const VisitReportData &report)
+QByteArray visitReportPdf(const VisitReportData &report, const VisitReportProgress &progress)
 {
     const PdfModule *module = PdfModuleInUse();
     if (!module || module->readiness(nullptr) != PdfReadiness::Ready)
@@ -629,11 +629,13 @@ QByteArray visitReportPdf(const VisitReportData &report)
     for (const QString &part : pieces.parts)
         pdf.parts << htmlPage(QString(), part);
     pdf.pageNumber = &VisitReport::pageFoot;
+    pdf.step = progress.step;
+    pdf.stopRequested = progress.stopRequested;
     return module->write(pdf);
 }
 
 QString writeVisitReport(const QString &path, VisitReportFormat format,
-                         const VisitReportData &report)
+                         const VisitReportData &report, const VisitReportProgress &progress)
 {
     QByteArray bytes;
     switch (format) {
@@ -660,7 +662,9 @@ QString writeVisitReport(const QString &path, VisitReportFormat format,
         case PdfReadiness::Ready:
             break;
         }
-        bytes = visitReportPdf(report);
+        bytes = visitReportPdf(report, progress);
+        if (progress.stopRequested && progress.stopRequested())
+            return VisitReport::tr("stopped before it was finished; nothing was written");
         break;
     }
     case VisitReportFormat::Html:
