@@ -13,6 +13,7 @@
 
 #include "controller/Serialport.h"
 #include "controller/Trace.h"
+#include "platform/ConsoleOutput.h"
 #include "platform/NetPort.h"
 #include "platform/OutputStream.h"
 #include "platform/PortDevice.h"
@@ -129,6 +130,8 @@ struct TraceOutput {
 
 int main(int argc, char **argv)
 {
+    // The texts are UTF-8, on every console.
+    PrepareConsoleOutput();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

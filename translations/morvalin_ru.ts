@@ -2560,6 +2560,23 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>Values written from this computer are not saved to EEPROM.</source>
         <translation>Значения, записанные с этого компьютера, не сохранены в EEPROM.</translation>
     </message>
+    <message>
+        <source>Stopping the report…</source>
+        <translation>Отчёт останавливается…</translation>
+    </message>
+    <message>
+        <source>Making the report: %1 %…</source>
+        <extracomment>%1: how much of the report is made, in per cent</extracomment>
+        <translation>Отчёт готовится: %1 %…</translation>
+    </message>
+    <message>
+        <source>Making the report…</source>
+        <translation>Отчёт готовится…</translation>
+    </message>
+    <message>
+        <source>The report was stopped; nothing was saved.</source>
+        <translation>Отчёт остановлен; ничего не сохранено.</translation>
+    </message>
 </context>
 <context>
     <name>StoreTexts</name>
@@ -3404,6 +3421,10 @@ Apply values outside their ranges to the window? They reach the controller only 
     <message>
         <source>Verdict</source>
         <translation>Вердикт</translation>
+    </message>
+    <message>
+        <source>stopped before it was finished; nothing was written</source>
+        <translation>остановлен, не будучи готов; ничего не записано</translation>
     </message>
 </context>
 <context>

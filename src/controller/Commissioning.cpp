@@ -39,11 +39,6 @@ bool IsOfTurnstile(const HistoryEntry &e, const TurnstileIdentity &who)
     return !who.port.isEmpty() && e.port.compare(who.port, Qt::CaseInsensitive) == 0;
 }
 
-bool IsTeachableRow(int row)
-{
-    return (row >= 0 && row <= 8) || row == 12 || row == 14 || row == 15;
-}
-
 TeachReading ReadForTeach(ControllerProtocol &protocol, int row)
 {
     TeachReading reading;

@@ -4,6 +4,7 @@
 // were not put back is found again at the next connection to that turnstile.
 
 #include "controller/History.h"
+#include "controller/ParameterRows.h"
 #include "controller/PassTest.h"
 #include "controller/Protocol.h"
 
@@ -11,11 +12,6 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
-
-// Rows whose value is an angle of the bar (00-08, 12, 14, 15): only these can be
-// taught; speeds, the waiting time and the mode (09-11, 13) and the gate's rows
-// (16-18) never.
-bool IsTeachableRow(int row);
 
 // Where a record or a connection belongs: a site's turnstile, or a port.
 struct TurnstileIdentity {

@@ -625,8 +625,13 @@ QByteArray visitReportCsv(const VisitReportData &report)
     return out.toUtf8();
 }
 
-QByteArray visitReportPdf(const VisitReportData &report)
+QByteArray visitReportPdf(const VisitReportData &report, const VisitReportProgress &progress)
 {
+    const auto stopped = [&] { return progress.stopRequested && progress.stopRequested(); };
+    const auto step = [&](int done, int total) {
+        if (progress.step)
+            progress.step(done, total);
+    };
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -679,8 +684,13 @@ QByteArray visitReportPdf(const VisitReportData &report)
     // The front matter breaks over pages where it must (a long summary repeats
     // its head); the template and each turnstile's part go whole onto the page
     // where they fit, and only one taller than a page breaks.
+    // Laying out and drawing take about as long as each other: half the steps each.
+    const int parts = int(pieces.parts.size());
     paginated(document(pieces.front));
     for (const QString &piece : pieces.parts) {
+        if (stopped())
+            return {};
+        step(int(documents.size()), 2 * (parts + 1));
         auto d = document(piece);
         const qreal height = d->size().height();
         if (height > page.height()) {
@@ -703,6 +713,11 @@ QByteArray visitReportPdf(const VisitReportData &report)
     const QFont small(QStringLiteral("Liberation Sans"), 8);
     std::size_t next = 0;
     for (int i = 0; i < pages; ++i) {
+        if (stopped()) {
+            painter.end();
+            return {};
+        }
+        step(parts + 1 + (parts + 1) * i / pages, 2 * (parts + 1));
         if (i > 0)
             writer.newPage();
         for (; next < draws.size() && draws[next].page == i; ++next) {
@@ -727,7 +742,7 @@ QByteArray visitReportPdf(const VisitReportData &report)
 }
 
 QString writeVisitReport(const QString &path, VisitReportFormat format,
-                         const VisitReportData &report)
+                         const VisitReportData &report, const VisitReportProgress &progress)
 {
     QByteArray bytes;
     switch (format) {
@@ -742,7 +757,9 @@ QString writeVisitReport(const QString &path, VisitReportFormat format,
             return VisitReport::tr("the platform \"%1\" offers no fonts to set a PDF in (the "
                                    "\"offscreen\" platform does)")
                 .arg(QGuiApplication::platformName());
-        bytes = visitReportPdf(report);
+        bytes = visitReportPdf(report, progress);
+        if (progress.stopRequested && progress.stopRequested())
+            return VisitReport::tr("stopped before it was finished; nothing was written");
         break;
     case VisitReportFormat::Html:
         bytes = visitReportHtml(report).toUtf8();

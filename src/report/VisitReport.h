@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -136,10 +137,22 @@ QByteArray visitReportCsv(const VisitReportData &report);
 // foot of each page. Needs a QGuiApplication whose platform has fonts: a
 // QCoreApplication alone aborts, and the "minimal" platform gives pages without
 // text. Where there is no display, the "offscreen" platform serves.
-QByteArray visitReportPdf(const VisitReportData &report);
+// A report is made off the window's thread (a PDF of a big site takes seconds):
+// `step` is told how far it is (parts laid out and pages drawn, of all), from
+// the thread that makes it; `stopRequested`, asked between parts and pages, ends
+// it early. Both may be empty.
+struct VisitReportProgress {
+    std::function<void(int done, int total)> step;
+    std::function<bool()> stopRequested;
+};
+
+// Empty when stopped.
+QByteArray visitReportPdf(const VisitReportData &report, const VisitReportProgress &progress = {});
 
 // Makes the report in `format` and replaces `path` with it atomically. Empty on
 // success, else the reason (the system's, or that a PDF cannot be set without a
 // QGuiApplication with fonts); on failure nothing at `path` has changed.
+// Stopped (progress.stopRequested), it writes nothing and says so.
 [[nodiscard]] QString writeVisitReport(const QString &path, VisitReportFormat format,
-                                       const VisitReportData &report);
+                                       const VisitReportData &report,
+                                       const VisitReportProgress &progress = {});

@@ -37,3 +37,9 @@ void InstallStopSignals(WakeEvent &stop)
     stopEvent.store(&stop);
     SetConsoleCtrlHandler(onControl, TRUE);
 }
+
+void KeepWritingWhenReaderLeaves()
+{
+    // Windows has no signal for it: a write to a pipe whose reader went away
+    // fails with ERROR_NO_DATA (EPIPE from the C library).
+}
