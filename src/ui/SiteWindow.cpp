@@ -301,7 +301,9 @@ QString SiteWindow::rowText(int index, Column column) const
         // What this computer wrote to it and did not see saved outlasts the run.
         const QString text = againstText(index);
         const Shown now = shown(index);
-        if (s.result && s.result->after.unsaved && now != Shown::Running && now != Shown::Waiting)
+        // (Where its words say "not saved" already, they say it.)
+        if (s.result && s.result->after.unsaved && now != Shown::Running && now != Shown::Waiting &&
+            now != Shown::SaveFailed && now != Shown::VerifyFailed)
             //: a turnstile's state, then that its RAM holds values never seen saved
             return tr("%1; unsaved").arg(text);
         return text;
