@@ -2044,6 +2044,11 @@ Apply values outside their ranges to the window? They reach the controller only 
             <numerusform>%n значений шаблона вне диапазона параметров: они не отмечены, отметьте их сами, если нужно.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>%1 (%2): %3</source>
+        <extracomment>a turnstile in the review with nothing to write: %1 its name, %2 its port, %3 why (e.g. &quot;no answer&quot;, &quot;matches&quot;)</extracomment>
+        <translation>%1 (%2): %3</translation>
+    </message>
 </context>
 <context>
     <name>SiteTexts</name>
@@ -2547,6 +2552,24 @@ Apply values outside their ranges to the window? They reach the controller only 
         <translation>записано и прочитано обратно; не сохранено</translation>
     </message>
     <message>
+        <source>%1; unsaved</source>
+        <extracomment>a turnstile&apos;s state, then that its RAM holds values never seen saved</extracomment>
+        <translation>%1; не сохранено</translation>
+    </message>
+    <message>
+        <source>written and read back; the save is not confirmed</source>
+        <translation>записано и прочитано; сохранение не подтверждено</translation>
+    </message>
+    <message>
+        <source>An apply from %1 did not finish; rows %2 may have been written, none saved.</source>
+        <extracomment>%1: when the apply began (local time); %2: its rows, e.g. &quot;04, 09&quot;</extracomment>
+        <translation>Применение от %1 не завершилось; строки %2 могли быть записаны, ничего не сохранено.</translation>
+    </message>
+    <message>
+        <source>Values written from this computer are not saved to EEPROM.</source>
+        <translation>Значения, записанные с этого компьютера, не сохранены в EEPROM.</translation>
+    </message>
+    <message>
         <source>Stopping the report…</source>
         <translation>Отчёт останавливается…</translation>
     </message>
@@ -2562,6 +2585,22 @@ Apply values outside their ranges to the window? They reach the controller only 
     <message>
         <source>The report was stopped; nothing was saved.</source>
         <translation>Отчёт остановлен; ничего не сохранено.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n written</source>
+        <translation>
+            <numerusform>%n записан</numerusform>
+            <numerusform>%n записаны</numerusform>
+            <numerusform>%n записаны</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n not read</source>
+        <translation>
+            <numerusform>%n не прочитан</numerusform>
+            <numerusform>%n не прочитаны</numerusform>
+            <numerusform>%n не прочитаны</numerusform>
+        </translation>
     </message>
 </context>
 <context>

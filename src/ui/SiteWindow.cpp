@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -280,7 +281,6 @@ QString SiteWindow::rowText(int index, Column column) const
 {
     const SiteTurnstile &t = site().turnstiles[index];
     const SiteTurnstileState &s = session_.state(index);
-    const int failedRow = s.verdict ? s.verdict->row : -1;
     switch (column) {
     case ColumnName:
         return t.name;
@@ -297,7 +297,30 @@ QString SiteWindow::rowText(int index, Column column) const
     case ColumnLastRead:
         return s.lastRead.isValid() ? s.lastRead.toLocalTime().toString(QStringLiteral("HH:mm:ss"))
                                     : QString();
-    case ColumnAgainst:
+    case ColumnAgainst: {
+        // What this computer wrote to it and did not see saved outlasts the run.
+        const QString text = againstText(index);
+        const Shown now = shown(index);
+        // (Where its words say "not saved" already, they say it.)
+        if (s.result && s.result->after.unsaved && now != Shown::Running && now != Shown::Waiting &&
+            now != Shown::SaveFailed && now != Shown::VerifyFailed)
+            //: a turnstile's state, then that its RAM holds values never seen saved
+            return tr("%1; unsaved").arg(text);
+        return text;
+    }
+    case ColumnNote:
+        return t.note;
+    case ColumnCount:
+        break;
+    }
+    return QString();
+}
+
+QString SiteWindow::againstText(int index) const
+{
+    const SiteTurnstileState &s = session_.state(index);
+    const int failedRow = s.verdict ? s.verdict->row : -1;
+    {
         switch (shown(index)) {
         case Shown::NotRead:
             return tr("not read yet");
@@ -345,13 +368,10 @@ QString SiteWindow::rowText(int index, Column column) const
             //: %1: the row number, e.g. 05
             return tr("read back wrong at row %1; not saved").arg(RowNumberText(failedRow));
         case Shown::SaveFailed:
+            if (s.result && s.result->saved)
+                return tr("written and read back; the save is not confirmed");
             return tr("written and read back; not saved");
         }
-        return QString();
-    case ColumnNote:
-        return t.note;
-    case ColumnCount:
-        break;
     }
     return QString();
 }
@@ -393,6 +413,20 @@ void SiteWindow::showRow(int index, bool whole)
         why = linkFacts(index).reason;
     } else if (s.verdict && s.verdict->row >= 0) {
         why = rowCaption(s.verdict->row); // it begins with the row's number
+    }
+    if (s.result && s.result->before.unfinished) {
+        const UnfinishedWrite &u = *s.result->before.unfinished;
+        QStringList rows;
+        for (int row : u.rows)
+            rows << RowNumberText(row);
+        //: %1: when the apply began (local time); %2: its rows, e.g. "04, 09"
+        why += (why.isEmpty() ? QString() : QStringLiteral("\n")) +
+               tr("An apply from %1 did not finish; rows %2 may have been written, none saved.")
+                   .arg(QLocale().toString(u.time.toLocalTime(), QLocale::ShortFormat),
+                        rows.join(QStringLiteral(", ")));
+    } else if (s.result && s.result->after.unsaved) {
+        why += (why.isEmpty() ? QString() : QStringLiteral("\n")) +
+               tr("Values written from this computer are not saved to EEPROM.");
     }
     table_->item(index, ColumnAgainst)->setToolTip(PlainTipText(why));
     QString linkTip = PortStateWords(linkFacts(index));
@@ -705,14 +739,19 @@ QString SiteWindow::summaryOfRun() const
     const int matches = counts.asExpected, differ = counts.differ, failed = counts.failed,
               applied = counts.applied, stopped = counts.stopped;
     QStringList parts;
+    // After an apply: what was written, what failed, and what could not even be
+    // read, which the apply's own run never went near.
+    const bool apply = runKind_ == RunKind::Apply;
     if (applied > 0)
-        parts << tr("%n applied", nullptr, applied);
+        parts << (apply ? tr("%n written", nullptr, applied) : tr("%n applied", nullptr, applied));
     if (matches > 0)
         parts << tr("%n as expected", nullptr, matches);
     if (differ > 0)
         parts << tr("%n differ", nullptr, differ);
     if (failed > 0)
         parts << tr("%n failed", nullptr, failed);
+    if (apply && applyNotRead_ > 0)
+        parts << tr("%n not read", nullptr, applyNotRead_);
     if (stopped > 0)
         parts << tr("%n stopped", nullptr, stopped);
     //: %1: the time, %2: counts such as "14 as expected, 2 differ"
@@ -737,15 +776,25 @@ void SiteWindow::reviewAndApply()
 {
     std::vector<SiteReviewTurnstile> differing;
     std::vector<int> indices;
+    bool offered = false;
+    applyNotRead_ = 0;
     for (int i : session_.RunTurnstiles()) {
         const SiteTurnstileState &s = session_.state(i);
-        if (shown(i) != Shown::Differs)
-            continue;
         const SiteTurnstile &t = site().turnstiles[i];
-        differing.push_back({t.name, t.port, QFileInfo(t.templatePath).fileName(), s.differences});
+        SiteReviewTurnstile listed{t.name, t.port, QFileInfo(t.templatePath).fileName(), {}, {}};
+        const Shown state = shown(i);
+        if (state == Shown::Differs) {
+            listed.differences = s.differences;
+            offered = true;
+        } else {
+            listed.reason = rowText(i, ColumnAgainst);
+            if (state != Shown::Matches && state != Shown::NoTemplate)
+                ++applyNotRead_;
+        }
+        differing.push_back(std::move(listed));
         indices.push_back(i);
     }
-    if (differing.empty()) {
+    if (!offered) {
         showStatus(status_->text() + QLatin1Char(' ') +
                    tr("No turnstile that was read differs from its template: nothing to write."));
         return;
