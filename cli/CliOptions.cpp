@@ -18,10 +18,13 @@ QString CliUsage()
         "  read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;\n"
         "                                   -o saves them as a parameter set file (with --site:\n"
         "                                   -o FOLDER, one file per turnstile, named after it)\n"
-        "  write [--verify] [--save] [--force] FILE | NN=VALUE...\n"
+        "  write [--verify] [--save [--verify-eeprom]] [--force] FILE | NN=VALUE...\n"
         "                                   check every value first, then write the rows in "
         "order;\n"
         "                                   --verify reads them back, --save then sends \"M\";\n"
+        "                                   --verify-eeprom then sends \"L\" and reads them again\n"
+        "                                   (the RAM is written again if the EEPROM did not take "
+        "them);\n"
         "                                   a file's values outside their rows' ranges only with\n"
         "                                   --force\n"
         "  verify FILE | NN=VALUE...        read the rows named and list the differences\n"
@@ -53,7 +56,7 @@ QString CliUsage()
         "on every turnstile of the site at once):\n"
         "  check                            read each turnstile and compare it with its template;\n"
         "                                   list the differences\n"
-        "  apply [--save] [--dry-run] [--force] [--report FILE]\n"
+        "  apply [--save [--verify-eeprom]] [--dry-run] [--force] [--report FILE]\n"
         "                                   write to each turnstile the rows that differ from its\n"
         "                                   template and read them back; --save then sends \"M\" "
         "to\n"
@@ -224,6 +227,10 @@ CliParse ParseCliArguments(const QStringList &arguments)
         } else if ((o.command == CliCommand::Write || o.command == CliCommand::Apply) &&
                    arg == u"--save") {
             o.save = true;
+        } else if ((o.command == CliCommand::Write || o.command == CliCommand::Apply) &&
+                   arg == u"--verify-eeprom") {
+            // Checking the EEPROM means saving to it first.
+            o.verifyEeprom = o.save = true;
         } else if (o.command == CliCommand::Apply && arg == u"--dry-run") {
             o.dryRun = true;
         } else if (o.command == CliCommand::Apply && arg == u"--report") {

@@ -35,19 +35,20 @@ struct CliOptions {
     QStringList only;             // --only NAME, in the order given
 
     CliCommand command = CliCommand::None;
-    QString outFile;          // read -o FILE (with --site: a folder), report -o FILE
-    bool verifyAfter = false; // write --verify
-    bool save = false;        // write --save, apply --save
-    bool dryRun = false;      // apply --dry-run
-    QString reportFile;       // apply --report FILE
-    bool force = false;       // write/apply --force: a file's values outside their rows' ranges too
-    bool watch = false;       // angle --watch
-    int intervalMs = 1000;    // angle --interval MS
-    QStringList arguments;    // write/verify: FILE, or NN=VALUE...
-    int teachRow = -1;        // teach ROW
-    bool yes = false;         // teach/restore --yes: no question asked
-    int passes = 0;           // test-cycle --passes N
-    int periodSeconds = 10;   // test-cycle --period S
+    QString outFile;           // read -o FILE (with --site: a folder), report -o FILE
+    bool verifyAfter = false;  // write --verify
+    bool save = false;         // write --save, apply --save
+    bool verifyEeprom = false; // write --save --verify-eeprom, apply --save --verify-eeprom
+    bool dryRun = false;       // apply --dry-run
+    QString reportFile;        // apply --report FILE
+    bool force = false;     // write/apply --force: a file's values outside their rows' ranges too
+    bool watch = false;     // angle --watch
+    int intervalMs = 1000;  // angle --interval MS
+    QStringList arguments;  // write/verify: FILE, or NN=VALUE...
+    int teachRow = -1;      // teach ROW
+    bool yes = false;       // teach/restore --yes: no question asked
+    int passes = 0;         // test-cycle --passes N
+    int periodSeconds = 10; // test-cycle --period S
     // A site's turnstile that a one-turnstile command was given by name; its
     // port then stands in `ports`.
     QString siteName, turnstileName;

@@ -210,9 +210,18 @@ void PortTold::Finished(const SiteTurnstileResult &r)
         if (!options_.save)
             return;
         if (r.stoppedIn == SitePhase::Save) {
-            if (r.saved)
+            if (r.saveProof == SaveProof::EepromRefused) {
+                report_.Extra(QStringLiteral("saved"), false);
+                report_.Extra(QStringLiteral("save"), QStringLiteral("eeprom-refused"));
+                report_.Fail(Exit::Controller, CliText::EepromRefused);
+            } else if (r.saveProof == SaveProof::Saved) {
+                report_.Extra(QStringLiteral("saved"), true);
+                report_.Extra(QStringLiteral("save"), QStringLiteral("saved"));
+                report_.Fail(Exit::Controller, CliText::EepromNotChecked);
+            } else if (r.saved) {
+                report_.Extra(QStringLiteral("save"), QStringLiteral("not-confirmed"));
                 report_.Fail(Exit::Controller, CliText::SaveNotConfirmed);
-            else if (r.interrupted)
+            } else if (r.interrupted)
                 report_.Fail(Exit::Controller, CliText::Interrupted);
             else
                 report_.Fail(Exit::Controller, CommandNotSentText(Cmd::SaveToEeprom));
@@ -220,6 +229,12 @@ void PortTold::Finished(const SiteTurnstileResult &r)
         }
         report_.Extra(QStringLiteral("saved"), true);
         report_.Out(Msg::SavedToEeprom);
+        if (r.saveProof == SaveProof::EepromVerified) {
+            report_.Extra(QStringLiteral("save"), QStringLiteral("eeprom-verified"));
+            report_.Out(CliText::EepromVerified());
+        } else {
+            report_.Extra(QStringLiteral("save"), QStringLiteral("saved"));
+        }
         return;
     }
     case CliCommand::Verify: {
@@ -316,6 +331,7 @@ PortRun::PortRun(const CliOptions &options, const QStringList &outFiles, const R
     SiteJob job;
     job.command = commandOf(options.command);
     job.save = options.save;
+    job.verifyEeprom = options.verifyEeprom;
     job.verifyAfter = options.verifyAfter;
     job.values = set;
     job.watchMs = options.command == CliCommand::Angle && options.watch ? options.intervalMs : 0;

@@ -102,6 +102,11 @@ QString failureText(const SiteTurnstileResult &r)
     case SitePhase::Angle:
         return Msg::NoAnswer;
     case SitePhase::Save:
+        if (r.saveProof == SaveProof::EepromRefused)
+            return SiteCli::tr("the EEPROM did not take the values; they were written to the RAM "
+                               "again");
+        if (r.saveProof == SaveProof::Saved)
+            return SiteCli::tr("saved, but the EEPROM check after \"L\" did not go through");
         if (r.saved)
             return SiteCli::tr("no answer after \"M\": the save is not confirmed");
         [[fallthrough]];
@@ -117,6 +122,25 @@ QString failureText(const SiteTurnstileResult &r)
 bool saveConfirmed(const SiteTurnstileResult &r)
 {
     return r.saved && (r.saveProof == SaveProof::Saved || r.saveProof == SaveProof::EepromVerified);
+}
+
+// The strongest proof of the save there was, for JSON.
+QString saveProofKey(const SiteTurnstileResult &r)
+{
+    if (!r.saved)
+        return QStringLiteral("not-sent");
+    switch (r.saveProof) {
+    case SaveProof::EepromVerified:
+        return QStringLiteral("eeprom-verified");
+    case SaveProof::Saved:
+        return QStringLiteral("saved");
+    case SaveProof::EepromRefused:
+        return QStringLiteral("eeprom-refused");
+    case SaveProof::NotConfirmed:
+    case SaveProof::None:
+        break;
+    }
+    return QStringLiteral("not-confirmed");
 }
 
 // What the history of this computer says of its RAM, when there is something to say.
@@ -348,9 +372,23 @@ Told SiteCommandRun::Tell(const SiteTurnstileResult &r) const
         else
             switch (Classify(r).outcome) {
             case Outcome::AppliedSaved:
-                told.lines << SiteCli::tr("written, read back as written, and saved to EEPROM");
+                told.lines << (r.saveProof == SaveProof::EepromVerified
+                                   ? SiteCli::tr("written, read back as written, and saved to "
+                                                 "EEPROM, EEPROM verified")
+                                   : SiteCli::tr("written, read back as written, and saved to "
+                                                 "EEPROM"));
                 break;
             case Outcome::SaveFailed:
+                if (r.saveProof == SaveProof::EepromRefused) {
+                    told.lines << SiteCli::tr("written and read back as written; the EEPROM did "
+                                              "not take it: not saved, the RAM written again");
+                    break;
+                }
+                if (r.saveProof == SaveProof::Saved) {
+                    told.lines << SiteCli::tr("written, read back as written, and saved; the "
+                                              "EEPROM check did not go through");
+                    break;
+                }
                 told.lines << (r.saved
                                    ? SiteCli::tr("written and read back as written; the save "
                                                  "is not confirmed")
@@ -491,6 +529,8 @@ OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &t
         doc.Set(QStringLiteral("unknown"), unknown);
         doc.Set(QStringLiteral("verified"), r.verified);
         doc.Set(QStringLiteral("saved"), saveConfirmed(r));
+        if (options_.save)
+            doc.Set(QStringLiteral("save"), saveProofKey(r));
         break;
     }
     case CliCommand::Read:
@@ -506,8 +546,10 @@ OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &t
                 unknown.append(n);
             doc.Set(QStringLiteral("unknown"), unknown);
         }
-        if (options_.save)
+        if (options_.save) {
             doc.Set(QStringLiteral("saved"), saveConfirmed(r));
+            doc.Set(QStringLiteral("save"), saveProofKey(r));
+        }
         break;
     case CliCommand::Verify: {
         QJsonArray differing;
@@ -642,6 +684,7 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
     SiteJob job;
     job.command = siteCommandOf(options.command);
     job.save = options.save;
+    job.verifyEeprom = options.verifyEeprom;
     job.dryRun = options.dryRun;
     job.verifyAfter = options.verifyAfter;
     job.watchMs = options.command == CliCommand::Angle && options.watch ? options.intervalMs : 0;

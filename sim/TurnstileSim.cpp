@@ -250,6 +250,18 @@ void TurnstileSim::hangUpAtCommand(int n)
     hangUpAt_ = n > 0 ? commandCount_ + n : 0;
 }
 
+void TurnstileSim::setEepromRefuses(bool refuses)
+{
+    std::lock_guard lock(mutex_);
+    eepromRefuses_ = refuses;
+}
+
+void TurnstileSim::setHangUpOnSave(bool hangUp)
+{
+    std::lock_guard lock(mutex_);
+    hangUpOnSave_ = hangUp;
+}
+
 void TurnstileSim::clearFaults()
 {
     std::lock_guard lock(mutex_);
@@ -258,6 +270,8 @@ void TurnstileSim::clearFaults()
     writeFaults_.clear();
     readyFault_.reset();
     hangUpAt_ = 0;
+    eepromRefuses_ = false;
+    hangUpOnSave_ = false;
 }
 
 void TurnstileSim::setReadyFault(const Fault &fault)
@@ -404,7 +418,10 @@ void TurnstileSim::handleCommand(const std::vector<std::uint8_t> &cmd)
             }
             case 'M':
                 text = "M";
-                eeprom_ = ram_;
+                if (hangUpOnSave_)
+                    hang = true;
+                else if (!eepromRefuses_)
+                    eeprom_ = ram_;
                 break;
             case 'L':
                 text = "L";

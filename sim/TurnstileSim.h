@@ -115,6 +115,11 @@ class TurnstileSim
     // not stray bytes) arrives, counted from this call on: 1 is the next command.
     // The command is carried out; the line closes instead of the answer.
     void hangUpAtCommand(int n);
+    // "M" leaves the EEPROM as it was: a worn or write-protected one, which only
+    // an "L" and a read afterwards can tell.
+    void setEepromRefuses(bool refuses);
+    // Hang up on receiving "M", before it is carried out.
+    void setHangUpOnSave(bool hangUp);
     void clearFaults();
     // Forgets a command whose first bytes came and the rest did not (a line that
     // went away in the middle of one), as a controller that was restarted would.
@@ -180,6 +185,8 @@ class TurnstileSim
     std::optional<Fault> readyFault_;
     bool stuck_ = false;
     int hangUpAt_ = 0;
+    bool eepromRefuses_ = false;
+    bool hangUpOnSave_ = false;
     int commandCount_ = 0;
     std::vector<std::uint8_t> received_;
     std::vector<std::string> commands_;

@@ -72,6 +72,8 @@ const char kUsage[] =
     "  --noise            send junk bytes before every reply\n"
     "  --reply-bytes N    send only the first N bytes of every reply\n"
     "  --hang-up-after N  answer N commands, then hang up at the next one\n"
+    "  --hang-up-on-save  hang up on receiving \"M\", before saving\n"
+    "  --eeprom-refuses   \"M\" leaves the EEPROM as it was\n"
     "misbehaviour of the readiness poll \"B\" alone:\n"
     "  --late-ready MS    wait MS milliseconds before answering \"B\"\n"
     "  --help, --version\n";
@@ -94,6 +96,8 @@ struct Options {
     std::optional<int> lateReady;
     sim::Fault fault;
     int hangUpAfter = -1;
+    bool hangUpOnSave = false;
+    bool eepromRefuses = false;
 };
 
 // A whole decimal number within [low, high], or nothing.
@@ -224,6 +228,10 @@ std::optional<Options> parse(int argc, char **argv)
             if (!(v = value(0, 1000000)))
                 return std::nullopt;
             o.hangUpAfter = *v;
+        } else if (arg == "--hang-up-on-save") {
+            o.hangUpOnSave = true;
+        } else if (arg == "--eeprom-refuses") {
+            o.eepromRefuses = true;
         } else if (arg == "--version") {
             std::printf("morvalin-sim %s\n", MORVALIN_VERSION);
             std::exit(0);
@@ -390,6 +398,8 @@ int main(int argc, char **argv)
         }
         if (options->hangUpAfter >= 0)
             controller.hangUpAtCommand(options->hangUpAfter + 1);
+        controller.setHangUpOnSave(options->hangUpOnSave);
+        controller.setEepromRefuses(options->eepromRefuses);
         if (options->log)
             controller.setLog(logLine);
 

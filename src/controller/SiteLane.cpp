@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -206,6 +207,10 @@ LaneStep SiteLane::Woken(Time now)
 {
     if (step_.kind != LaneStep::Kind::Wait)
         return step_;
+    if (eeprom_ == EepromCheck::Pause) {
+        eeprom_ = EepromCheck::Load;
+        return set({LaneStep::Kind::Load});
+    }
     return next(now);
 }
 
@@ -230,6 +235,14 @@ LaneStep SiteLane::Sent(bool sent, Time now)
         return step_;
     if (!sent)
         return stopped(phase_, -1, {TransactionOutcome::LineFailed, 0}, false);
+    if (eeprom_ == EepromCheck::Load) {
+        eeprom_ = EepromCheck::Read;
+        std::vector<int> rows;
+        for (int row = 0; row < kRowCount; ++row)
+            if (eepromExpected_[std::size_t(row)])
+                rows.push_back(row);
+        return beginBatch(SitePhase::Save, ReadSteps(rows), now, false, false);
+    }
     if (phase_ == SitePhase::Load) {
         result_.loaded = true;
         return finish();
@@ -281,9 +294,22 @@ LaneStep SiteLane::batchEnded(Time now)
     }
 
     if (phase == SitePhase::Save) {
+        if (eeprom_ != EepromCheck::None)
+            return eepromChecked(result, now);
         if (!result.ok())
             return stopped(phase, -1, result.failure, result.interrupted);
         r.saveProof = SaveProof::Saved;
+        if (job_.verifyEeprom) {
+            eepromExpected_ = r.written.count() > 0 ? r.written.values : r.values.values;
+            if (std::any_of(eepromExpected_.begin(), eepromExpected_.end(),
+                            [](const auto &v) { return v.has_value(); })) {
+                // An EEPROM takes a while to write its cells; "L" before that
+                // would read back what it held before.
+                eeprom_ = EepromCheck::Pause;
+                return set({LaneStep::Kind::Wait, -1, 0,
+                            now + std::chrono::milliseconds(job_.eepromPauseMs)});
+            }
+        }
         return finish();
     }
 
@@ -344,6 +370,39 @@ LaneStep SiteLane::batchEnded(Time now)
     if (job_.save)
         return send(SitePhase::Save);
     return finish();
+}
+
+LaneStep SiteLane::eepromChecked(const BatchResult &result, Time now)
+{
+    SiteTurnstileResult &r = result_;
+    if (eeprom_ == EepromCheck::Rewrite) {
+        eeprom_ = EepromCheck::None;
+        if (!result.ok())
+            return stopped(SitePhase::Save, result.stoppedAt, result.failure, false);
+        return stopped(SitePhase::Save, -1, {}, false);
+    }
+    // Read: what "L" brought back from the EEPROM.
+    bool holds = result.ok();
+    for (int row = 0; holds && row < kRowCount; ++row)
+        if (eepromExpected_[std::size_t(row)] &&
+            result.values[std::size_t(row)] != eepromExpected_[std::size_t(row)])
+            holds = false;
+    if (holds) {
+        eeprom_ = EepromCheck::None;
+        r.saveProof = SaveProof::EepromVerified;
+        return finish();
+    }
+    // A line gone after "L" takes no more writes: it is said as a failed check.
+    if (!result.ok() && result.failure.outcome == TransactionOutcome::LineFailed) {
+        eeprom_ = EepromCheck::None;
+        return stopped(SitePhase::Save, result.stoppedAt, result.failure, false);
+    }
+    // A row that did not read is no proof either way, but "L" may have put an
+    // old value in the RAM all the same.
+    if (result.ok())
+        r.saveProof = SaveProof::EepromRefused;
+    eeprom_ = EepromCheck::Rewrite;
+    return beginBatch(SitePhase::Save, WriteSteps(eepromExpected_), now, false, false);
 }
 
 LaneStep SiteLane::stopped(SitePhase phase, int row, const TransactionResult &failure,

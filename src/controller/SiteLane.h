@@ -97,6 +97,7 @@ class SiteLane
     LaneStep beginBatch(SitePhase phase, std::vector<BatchStep> steps, Time now,
                         bool stoppable = true, bool told = true);
     LaneStep beginWrites(std::vector<BatchStep> writes, Time now);
+    LaneStep eepromChecked(const BatchResult &result, Time now);
     LaneStep next(Time now);
     LaneStep batchEnded(Time now);
     LaneStep send(SitePhase phase);
@@ -123,6 +124,11 @@ class SiteLane
     bool intentKept_ = false;
     // A write exchange failed at `cutRow_` and the row is being read back.
     int cutRow_ = -1;
+    // Where the EEPROM's check after a proven save is; no stop cuts it short, as
+    // one between "L" and writing the RAM again would leave the RAM worse.
+    enum class EepromCheck { None, Pause, Load, Read, Rewrite };
+    EepromCheck eeprom_ = EepromCheck::None;
+    std::array<std::optional<std::uint8_t>, kRowCount> eepromExpected_{};
     std::uint8_t cutValue_ = 0;
     TransactionResult cutFailure_{};
 };

@@ -84,8 +84,14 @@ struct SiteJob {
     bool save = false;
     bool dryRun = false;      // Apply
     bool verifyAfter = false; // Write
-    ParameterSet values{};    // Write, Verify
-    int watchMs = 0;          // Angle: 0 reads once
+    // Apply, Write with `save`: after the save's proof, wait eepromPauseMs, send
+    // "L" and read every row written (or, when nothing was, every row read): the
+    // only proof the EEPROM holds them. When it does not, they are written to the
+    // RAM again, which "L" replaced with what the EEPROM held.
+    bool verifyEeprom = false;
+    int eepromPauseMs = 200;
+    ParameterSet values{}; // Write, Verify
+    int watchMs = 0;       // Angle: 0 reads once
 };
 
 // Why a job cannot run on the turnstiles chosen, found before anything is sent.

@@ -80,6 +80,26 @@ QString SaveNotConfirmed()
                                        "No answer after \"M\": the save is not confirmed.");
 }
 
+QString EepromVerified()
+{
+    return QCoreApplication::translate("CliTexts",
+                                       "EEPROM verified: read back as written after \"L\".");
+}
+
+QString EepromRefused()
+{
+    return QCoreApplication::translate(
+        "CliTexts",
+        "The EEPROM did not take the values: after \"L\" they read back otherwise. They were "
+        "written to the RAM again; not saved.");
+}
+
+QString EepromNotChecked()
+{
+    return QCoreApplication::translate(
+        "CliTexts", "Saved, but the EEPROM check after \"L\" did not go through.");
+}
+
 QString ReadBackOtherwise(const QString &row, int written, int read)
 {
     //: %1: a row number; %2: the value written; %3: the value read back

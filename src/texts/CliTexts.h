@@ -25,6 +25,11 @@ QString RowsWritten(const QString &rows);
 QString RowsNotKnown(const QString &rows);
 // "M" went out and the line did not answer after it.
 QString SaveNotConfirmed();
+// After "M", "L" and a read: the EEPROM holds every row written; it did not take
+// them (and the RAM was written again); or the read after "L" did not go through.
+QString EepromVerified();
+QString EepromRefused();
+QString EepromNotChecked();
 // A written row that read back otherwise ("04"); then all of them ("04, 09").
 QString ReadBackOtherwise(const QString &row, int written, int read);
 QString ReadBackWrong(const QString &rows);

@@ -581,6 +581,50 @@ TEST_F(SiteRunTest, ASaveCountsOnlyWhenTheLineAnsweredAfterIt)
     EXPECT_TRUE(results[1].after.unsaved);
 }
 
+// --verify-eeprom: after the save's proof, a pause, "L" and a read of every row
+// written. An EEPROM that did not take them leaves the RAM with its old values
+// after "L": they are written again, and the turnstile is not saved.
+TEST_F(SiteRunTest, AVerifiedSaveReadsTheEepromBackAndARefusedOneRestoresTheRam)
+{
+    sim::TurnstileSim &takes = addTurnstile(QStringLiteral("Takes"));
+    sim::TurnstileSim &refuses = addTurnstile(QStringLiteral("Refuses"));
+    sim::TurnstileSim &gone = addTurnstile(QStringLiteral("Gone after L"));
+    for (auto *sim : {&takes, &refuses, &gone}) {
+        sim->setRam(4, 1);
+        sim->setRam(9, 1);
+        sim->setEeprom(4, 1);
+        sim->setEeprom(9, 1);
+    }
+    refuses.setEepromRefuses(true);
+    gone.setEepromRefuses(true);
+    // 16 reads, 2 writes, 2 read-backs, "M", "R 0", "L", then the first read.
+    gone.hangUpAtCommand(24);
+
+    const auto began = std::chrono::steady_clock::now();
+    const auto results = run({.command = SiteCommand::Apply, .save = true, .verifyEeprom = true});
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(200));
+    const Commands saved = mainReads() + Commands{"S 4 14", "S 9 19"} + readsOf({4, 9}) +
+                           Commands{"M", "R 0", "L"} + readsOf({4, 9});
+    EXPECT_EQ(takes.commands(), saved);
+    EXPECT_EQ(results[0].saveProof, SaveProof::EepromVerified);
+    EXPECT_EQ(Classify(results[0]).outcome, Outcome::AppliedSaved);
+    EXPECT_EQ(results[0].status, Exit::Done);
+    EXPECT_FALSE(results[0].after.unsaved);
+
+    EXPECT_EQ(refuses.commands(), (saved + Commands{"S 4 14", "S 9 19"}));
+    EXPECT_EQ(refuses.eeprom(4), 1);
+    EXPECT_EQ(refuses.ram(4), 14); // never left worse than before
+    EXPECT_EQ(refuses.ram(9), 19);
+    EXPECT_EQ(results[1].saveProof, SaveProof::EepromRefused);
+    EXPECT_EQ(Classify(results[1]).outcome, Outcome::SaveFailed);
+    EXPECT_EQ(results[1].status, Exit::Controller);
+    EXPECT_TRUE(results[1].after.unsaved);
+
+    // Proven saved by "R 0", but the check never came back: no proof of the EEPROM.
+    EXPECT_EQ(results[2].saveProof, SaveProof::Saved);
+    EXPECT_EQ(results[2].status, Exit::Controller);
+}
+
 // A write whose reply was cut short: the row is read back, and what the
 // controller holds decides whether it was written; a row that cannot be read
 // back either is not known, never "not written".
