@@ -90,6 +90,10 @@ QString failureText(const SiteTurnstileResult &r)
     }
     if (r.interrupted)
         return CliText::Interrupted();
+    // Every exchange went through; what "L" brought back was not what was saved.
+    if (r.stoppedIn == SitePhase::Save && r.saveProof == SaveProof::EepromRefused)
+        return SiteCli::tr("the EEPROM did not take the values; they were written to the RAM "
+                           "again");
     if (r.failure.ok())
         return {};
     const QString caption = r.stoppedAt >= 0 ? FullCaption(r.stoppedAt) : QString();
@@ -102,9 +106,6 @@ QString failureText(const SiteTurnstileResult &r)
     case SitePhase::Angle:
         return Msg::NoAnswer;
     case SitePhase::Save:
-        if (r.saveProof == SaveProof::EepromRefused)
-            return SiteCli::tr("the EEPROM did not take the values; they were written to the RAM "
-                               "again");
         if (r.saveProof == SaveProof::Saved)
             return SiteCli::tr("saved, but the EEPROM check after \"L\" did not go through");
         if (r.saved)

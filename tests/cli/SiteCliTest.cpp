@@ -839,6 +839,26 @@ TEST_F(SiteCliTest, AHangUpOnTheSaveIsNoSave)
     EXPECT_THAT(r.err.toStdString(), HasSubstr("the save is not confirmed"));
 }
 
+// --verify-eeprom on a site: the strongest proof each turnstile gave, in JSON
+// beside "saved"; one whose EEPROM did not take the rows is no success.
+TEST_F(SiteCliTest, AVerifiedSaveNamesItsProofAndARefusingEepromIsNoSuccess)
+{
+    controller(1).setRam(4, 0);
+    controller(2).setRam(4, 0);
+    controller(2).setEeprom(4, 0); // else "L" brings back the value wanted all the same
+    controller(2).setEepromRefuses(true);
+    const QString site = writeSite({"Lane 1", "Lane 2"});
+    const SiteRun r = run({"--json", "--site", site, "apply", "--save", "--verify-eeprom"});
+    EXPECT_EQ(r.status, 1) << r.out.toStdString();
+    EXPECT_EQ(r.docs.at("Lane 1").value("save"), "eeprom-verified");
+    EXPECT_EQ(r.docs.at("Lane 1").value("saved"), true);
+    EXPECT_EQ(r.docs.at("Lane 2").value("save"), "eeprom-refused");
+    EXPECT_EQ(r.docs.at("Lane 2").value("saved"), false);
+    EXPECT_EQ(r.docs.at("Lane 2").value("unsaved"), true);
+    EXPECT_EQ(controller(2).ram(4), value(4)); // its RAM written again after "L"
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("the EEPROM did not take the values"));
+}
+
 // A full disk under the history and under the report: said, and status 1, since
 // the controllers were written and saved (2 says that nothing was sent).
 TEST_F(SiteCliTest, AFullDiskAfterTheWritesIsSaidAndIsNoSuccess)

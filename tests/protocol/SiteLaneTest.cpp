@@ -41,9 +41,10 @@ struct Controller {
     std::map<std::string, TransactionOutcome> fails{}; // a step ("R4", "W9", "R4#2") ends so
     std::map<int, bool> keepsOld{}; // confirms a write of the row and keeps the old value
     bool noPort = false;
-    bool notSent = false;    // "M"/"L" do not go out
-    std::string stopAfter{}; // a stop comes during this step ("W4", "R4#2", "Wait#3")
-    bool stopFirst = false;  // ... or before the run begins
+    bool notSent = false;       // "M"/"L" do not go out
+    bool eepromRefuses = false; // "M" leaves the EEPROM as it was
+    std::string stopAfter{};    // a stop comes during this step ("W4", "R4#2", "Wait#3")
+    bool stopFirst = false;     // ... or before the run begins
 };
 
 std::uint8_t templateValue(int row)
@@ -77,6 +78,7 @@ Driven drive(const SiteJob &job, const Controller &c)
     std::array<std::uint8_t, kRowCount> ram{};
     for (int row = 0; row < kRowCount; ++row)
         ram[std::size_t(row)] = c.drift.count(row) ? c.drift.at(row) : templateValue(row);
+    std::array<std::uint8_t, kRowCount> eeprom = ram;
 
     bool stop = c.stopFirst;
     SiteTurnstileResult head;
@@ -156,6 +158,10 @@ Driven drive(const SiteJob &job, const Controller &c)
             break;
         case LaneStep::Kind::Save:
         case LaneStep::Kind::Load:
+            if (!c.notSent && step.kind == LaneStep::Kind::Load)
+                ram = eeprom;
+            else if (!c.notSent && !c.eepromRefuses)
+                eeprom = ram;
             step = lane.Sent(!c.notSent, now);
             break;
         case LaneStep::Kind::Hold:
@@ -195,6 +201,13 @@ SiteJob job(SiteCommand command, bool save = false)
     SiteJob j;
     j.command = command;
     j.save = save;
+    return j;
+}
+
+SiteJob verifiedSave()
+{
+    SiteJob j = job(SiteCommand::Apply, true);
+    j.verifyEeprom = true;
     return j;
 }
 
@@ -238,6 +251,26 @@ const Case kCases[] = {
      job(SiteCommand::Apply, true),
      {.drift = {{4, 1}}, .fails = {{"R0#2", TransactionOutcome::NoAnswer}}},
      Steps{"Open"} + kRead + Steps{"W4", "R4", "M", "R0", "Done"},
+     Outcome::SaveFailed,
+     Exit::Controller},
+    // --verify-eeprom: "L" and a read of the rows written prove the EEPROM holds
+    // them; otherwise "L" left the RAM old, and the rows are written again.
+    {"ApplyVerifiesTheEeprom",
+     verifiedSave(),
+     {.drift = {{4, 1}}},
+     Steps{"Open"} + kRead + Steps{"W4", "R4", "M", "R0", "Wait", "L", "R4", "Done"},
+     Outcome::AppliedSaved,
+     Exit::Done},
+    {"ApplyWhoseEepromRefusesWritesTheRamAgain",
+     verifiedSave(),
+     {.drift = {{4, 1}}, .eepromRefuses = true},
+     Steps{"Open"} + kRead + Steps{"W4", "R4", "M", "R0", "Wait", "L", "R4", "W4", "Done"},
+     Outcome::SaveFailed,
+     Exit::Controller},
+    {"ApplyWhoseEepromCheckGetsNoAnswer",
+     verifiedSave(),
+     {.drift = {{4, 1}}, .fails = {{"R4#3", TransactionOutcome::NoAnswer}}},
+     Steps{"Open"} + kRead + Steps{"W4", "R4", "M", "R0", "Wait", "L", "R4", "W4", "Done"},
      Outcome::SaveFailed,
      Exit::Controller},
     {"ApplyOnAMatchingTurnstileSendsNoM",

@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 #include <csignal>
 #include <cstring>
@@ -170,6 +173,46 @@ TEST_F(SimProgramTest, HangsUpAfterTheGivenNumberOfCommands)
     EXPECT_TRUE(line.hungUp(1s));
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.wait(5s), 0);
+}
+
+// What morvalin-cli makes of a save against the switches for a misbehaving
+// EEPROM: only the answers after "M" (and after "L" with --verify-eeprom) count.
+TEST_F(SimProgramTest, TheToolTellsTheSaveAsTheSimulatorsSwitchesLeaveIt)
+{
+    struct Case {
+        std::vector<std::string> sim;
+        QStringList save;
+        int status;
+        const char *proof;
+        bool saved;
+    };
+    const Case cases[] = {
+        {{}, {"--save", "--verify-eeprom"}, 0, "eeprom-verified", true},
+        {{}, {"--save"}, 0, "saved", true},
+        {{"--hang-up-on-save"}, {"--save"}, 1, "not-confirmed", false},
+        {{"--eeprom-refuses"}, {"--save"}, 0, "saved", true}, // only "L" would tell
+        {{"--eeprom-refuses"}, {"--save", "--verify-eeprom"}, 1, "eeprom-refused", false},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"--link", "COM6"};
+        args.insert(args.end(), c.sim.begin(), c.sim.end());
+        SimProcess sim(args);
+        ASSERT_FALSE(sim.firstLine(5s).empty());
+        QProcess cli;
+        cli.start(QStringLiteral(MORVALIN_CLI_BIN),
+                  QStringList{"--port", "COM6", "--json", "write"} + c.save + QStringList{"04=14"});
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        const QByteArray out = cli.readAllStandardOutput();
+        const QString what = QString::fromStdString(c.sim.empty() ? "" : c.sim[0]) + " " +
+                             c.save.join(' ') + ": " + QString::fromUtf8(out) +
+                             QString::fromUtf8(cli.readAllStandardError());
+        EXPECT_EQ(cli.exitCode(), c.status) << what.toStdString();
+        const QJsonObject doc = QJsonDocument::fromJson(out.trimmed().split('\n').last()).object();
+        EXPECT_EQ(doc.value("save").toString(), QString::fromLatin1(c.proof)) << what.toStdString();
+        EXPECT_EQ(doc.value("saved").toBool(), c.saved) << what.toStdString();
+        sim.signal(SIGTERM);
+        EXPECT_EQ(sim.wait(5s), 0);
+    }
 }
 
 TEST_F(SimProgramTest, AWalkingBarRestsAtParameterZeroUntilSomeonePasses)
