@@ -220,6 +220,20 @@
         <translation>да</translation>
     </message>
     <message>
+        <source>report without --site is of one turnstile: one --port</source>
+        <translation>report без --site — отчёт по одному турникету: один --port</translation>
+    </message>
+    <message>
+        <source>%1: a report is a .pdf, .html or .csv file</source>
+        <extracomment>%1: the report file given</extracomment>
+        <translation>%1: отчёт — это файл .pdf, .html или .csv</translation>
+    </message>
+    <message>
+        <source>%1: the report was not written: %2</source>
+        <extracomment>%1: the report file; %2: why it was not written</extracomment>
+        <translation>%1: отчёт не сохранён: %2</translation>
+    </message>
+    <message>
         <source>usage: morvalin-cli [--port NAME]... [--baud N] [--gate] [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
        morvalin-cli --site FILE [--only NAME]... [--json] [--trace FILE] [--lang ru|en] COMMAND [ARGS]
 
@@ -227,9 +241,11 @@ commands:
   read [-o FILE]                   read rows 00-15 (and 16-18 with --gate); print them;
                                    -o saves them as a parameter set file (with --site:
                                    -o FOLDER, one file per turnstile, named after it)
-  write [--verify] [--save] [--force] FILE | NN=VALUE...
+  write [--verify] [--save [--verify-eeprom]] [--force] FILE | NN=VALUE...
                                    check every value first, then write the rows in order;
                                    --verify reads them back, --save then sends &quot;M&quot;;
+                                   --verify-eeprom then sends &quot;L&quot; and reads them again
+                                   (the RAM is written again if the EEPROM did not take them);
                                    a file&apos;s values outside their rows&apos; ranges only with
                                    --force
   verify FILE | NN=VALUE...        read the rows named and list the differences
@@ -258,7 +274,7 @@ site commands (with --site; read, write, verify, save-eeprom, load-eeprom and an
 on every turnstile of the site at once):
   check                            read each turnstile and compare it with its template;
                                    list the differences
-  apply [--save] [--dry-run] [--force] [--report FILE]
+  apply [--save [--verify-eeprom]] [--dry-run] [--force] [--report FILE]
                                    write to each turnstile the rows that differ from its
                                    template and read them back; --save then sends &quot;M&quot; to
                                    each turnstile whose rows all read back as written;
@@ -297,10 +313,12 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
   read [-o ФАЙЛ]                   прочитать параметры 00-15 (и 16-18 с --gate) и вывести их;
                                    -o сохраняет их в файл набора параметров (с --site:
                                    -o ПАПКА, по файлу на турникет, с его именем)
-  write [--verify] [--save] [--force] ФАЙЛ | NN=ЗНАЧЕНИЕ...
+  write [--verify] [--save [--verify-eeprom]] [--force] ФАЙЛ | NN=ЗНАЧЕНИЕ...
                                    сначала проверить все значения, затем записать
                                    параметры по порядку; --verify читает их обратно,
-                                   --save затем посылает &quot;M&quot;; значения из файла вне
+                                   --save затем посылает &quot;M&quot;; --verify-eeprom затем
+                                   посылает &quot;L&quot; и читает их снова (если EEPROM их не
+                                   приняла, они записываются в RAM снова); значения из файла вне
                                    диапазонов параметров записываются только с --force
   verify ФАЙЛ | NN=ЗНАЧЕНИЕ...     прочитать указанные параметры и показать различия
   save-eeprom                      &quot;M&quot;: из RAM в EEPROM
@@ -330,7 +348,7 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
 выполняются на всех турникетах объекта сразу):
   check                            прочитать каждый турникет и сравнить с его шаблоном;
                                    показать различия
-  apply [--save] [--dry-run] [--force] [--report ФАЙЛ]
+  apply [--save [--verify-eeprom]] [--dry-run] [--force] [--report ФАЙЛ]
                                    записать в каждый турникет параметры, которые
                                    отличаются от его шаблона, и прочитать их обратно;
                                    --save затем посылает &quot;M&quot; каждому турникету, у которого
@@ -364,20 +382,6 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
 4 различия (verify, check, apply --dry-run, параметр прочитан не таким, как записан).
 При нескольких портах или турникетах итог — худший из кодов: 2, затем 3, 1, 4.
 </translation>
-    </message>
-    <message>
-        <source>report without --site is of one turnstile: one --port</source>
-        <translation>report без --site — отчёт по одному турникету: один --port</translation>
-    </message>
-    <message>
-        <source>%1: a report is a .pdf, .html or .csv file</source>
-        <extracomment>%1: the report file given</extracomment>
-        <translation>%1: отчёт — это файл .pdf, .html или .csv</translation>
-    </message>
-    <message>
-        <source>%1: the report was not written: %2</source>
-        <extracomment>%1: the report file; %2: why it was not written</extracomment>
-        <translation>%1: отчёт не сохранён: %2</translation>
     </message>
 </context>
 <context>
@@ -501,6 +505,18 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
     <message>
         <source>No answer after &quot;M&quot;: the save is not confirmed.</source>
         <translation>Нет ответа после &quot;M&quot;: сохранение не подтверждено.</translation>
+    </message>
+    <message>
+        <source>EEPROM verified: read back as written after &quot;L&quot;.</source>
+        <translation>EEPROM проверена: после &quot;L&quot; прочитано как записано.</translation>
+    </message>
+    <message>
+        <source>The EEPROM did not take the values: after &quot;L&quot; they read back otherwise. They were written to the RAM again; not saved.</source>
+        <translation>EEPROM не приняла значения: после &quot;L&quot; они прочитаны иначе. Они снова записаны в RAM; не сохранено.</translation>
+    </message>
+    <message>
+        <source>Saved, but the EEPROM check after &quot;L&quot; did not go through.</source>
+        <translation>Сохранено, но проверка EEPROM после &quot;L&quot; не прошла.</translation>
     </message>
 </context>
 <context>
@@ -1863,6 +1879,26 @@ Apply values outside their ranges to the window? They reach the controller only 
     <message>
         <source>the template&apos;s values outside their rows&apos; ranges (apply writes them only with --force):</source>
         <translation>значения шаблона вне диапазонов своих строк (apply запишет их только с --force):</translation>
+    </message>
+    <message>
+        <source>the EEPROM did not take the values; they were written to the RAM again</source>
+        <translation>EEPROM не приняла значения; они снова записаны в RAM</translation>
+    </message>
+    <message>
+        <source>saved, but the EEPROM check after &quot;L&quot; did not go through</source>
+        <translation>сохранено, но проверка EEPROM после &quot;L&quot; не прошла</translation>
+    </message>
+    <message>
+        <source>written, read back as written, and saved to EEPROM, EEPROM verified</source>
+        <translation>записано, прочитано как записано и сохранено в EEPROM, EEPROM проверена</translation>
+    </message>
+    <message>
+        <source>written and read back as written; the EEPROM did not take it: not saved, the RAM written again</source>
+        <translation>записано и прочитано как записано; EEPROM не приняла: не сохранено, RAM записана снова</translation>
+    </message>
+    <message>
+        <source>written, read back as written, and saved; the EEPROM check did not go through</source>
+        <translation>записано, прочитано как записано и сохранено; проверка EEPROM не прошла</translation>
     </message>
 </context>
 <context>
