@@ -3496,6 +3496,18 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>stopped before it was finished; nothing was written</source>
         <translation>остановлен, не будучи готов; ничего не записано</translation>
     </message>
+    <message>
+        <source>Template applied and saved, EEPROM verified</source>
+        <translation>Шаблон записан и сохранён в EEPROM, EEPROM проверена</translation>
+    </message>
+    <message>
+        <source>Template applied; the EEPROM did not take it, not saved</source>
+        <translation>Шаблон записан; EEPROM его не приняла, не сохранён</translation>
+    </message>
+    <message>
+        <source>Template applied, save not confirmed</source>
+        <translation>Шаблон записан, сохранение в EEPROM не подтверждено</translation>
+    </message>
 </context>
 <context>
     <name>morvalin</name>

@@ -97,7 +97,10 @@ VisitReportData SiteVisitReport(const Site &site, const std::vector<SiteTurnstil
             t.after = ValuesAfter(r);
             t.written = r.written;
         }
-        t.saved = r.saved;
+        // Sent is not saved: only an answer after "M" (or "L" and a read) proves it.
+        t.saved = r.saved &&
+                  (r.saveProof == SaveProof::Saved || r.saveProof == SaveProof::EepromVerified);
+        t.saveProof = r.saved ? r.saveProof : SaveProof::None;
         report.turnstiles.push_back(std::move(t));
     }
     return report;

@@ -186,7 +186,13 @@ QString VisitReport::outcomeWords(VisitOutcome outcome)
 // The outcome in words with the rows it concerns; the detail goes beside it.
 QString VisitReport::result(const VisitTurnstile &t)
 {
-    const QString words = outcomeWords(t.outcome);
+    QString words = outcomeWords(t.outcome);
+    if (t.outcome == VisitOutcome::AppliedSaved && t.saveProof == SaveProof::EepromVerified)
+        words = tr("Template applied and saved, EEPROM verified");
+    else if (t.outcome == VisitOutcome::SaveFailed && t.saveProof == SaveProof::EepromRefused)
+        words = tr("Template applied; the EEPROM did not take it, not saved");
+    else if (t.outcome == VisitOutcome::SaveFailed && t.saveProof == SaveProof::NotConfirmed)
+        words = tr("Template applied, save not confirmed");
     switch (t.outcome) {
     case VisitOutcome::Differs:
         //: %1: the outcome, %2: row numbers, e.g. "04, 07"

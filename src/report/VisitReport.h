@@ -72,6 +72,8 @@ struct VisitTurnstile {
     // The rows written and the values sent; empty: nothing written.
     ParameterSet written;
     bool saved = false; // "M" sent and confirmed
+    // The strongest proof of the save there was (an "L" and a read after it).
+    SaveProof saveProof = SaveProof::None;
 
     // The commissioning of the visit, oldest first.
     std::vector<VisitTeach> taught;

@@ -848,7 +848,9 @@ TEST_F(SiteCliTest, AVerifiedSaveNamesItsProofAndARefusingEepromIsNoSuccess)
     controller(2).setEeprom(4, 0); // else "L" brings back the value wanted all the same
     controller(2).setEepromRefuses(true);
     const QString site = writeSite({"Lane 1", "Lane 2"});
-    const SiteRun r = run({"--json", "--site", site, "apply", "--save", "--verify-eeprom"});
+    const QString report = dir_.filePath(QStringLiteral("visit.html"));
+    const SiteRun r =
+        run({"--json", "--site", site, "apply", "--save", "--verify-eeprom", "--report", report});
     EXPECT_EQ(r.status, 1) << r.out.toStdString();
     EXPECT_EQ(r.docs.at("Lane 1").value("save"), "eeprom-verified");
     EXPECT_EQ(r.docs.at("Lane 1").value("saved"), true);
@@ -857,6 +859,11 @@ TEST_F(SiteCliTest, AVerifiedSaveNamesItsProofAndARefusingEepromIsNoSuccess)
     EXPECT_EQ(r.docs.at("Lane 2").value("unsaved"), true);
     EXPECT_EQ(controller(2).ram(4), value(4)); // its RAM written again after "L"
     EXPECT_THAT(r.err.toStdString(), HasSubstr("the EEPROM did not take the values"));
+    QFile html(report);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const std::string text = html.readAll().toStdString();
+    EXPECT_THAT(text, HasSubstr("Template applied and saved, EEPROM verified"));
+    EXPECT_THAT(text, HasSubstr("Template applied; the EEPROM did not take it, not saved"));
 }
 
 // A full disk under the history and under the report: said, and status 1, since
