@@ -37,3 +37,6 @@ void InstallStopSignals(WakeEvent &stop)
     stopEvent.store(&stop);
     SetConsoleCtrlHandler(onControl, TRUE);
 }
+
+// Windows has no SIGPIPE: a write whose reader went away fails by itself.
+void KeepWritingWhenReaderLeaves() {}
