@@ -3,8 +3,8 @@
 // what the simulators themselves cost on the same cores.
 //
 // Readers: the site run in this process (SiteRun, one event loop), morvalin-cli
-// --site as a whole process, and morvalin-cli with one --port per line (a thread
-// per line) for comparison. Rigs: one paced rig serving every line from one
+// --site as a whole process, and morvalin-cli with one --port per line (the
+// same engine, the ports as a site of their own). Rigs: one paced rig serving every line from one
 // thread (PacedRig), and one morvalin-sim process per line. Then 16 of the lines
 // through ser2net (raw TCP, no character delay, no Nagle).
 //
@@ -287,7 +287,7 @@ const char *readerName(Reader r)
     case Reader::CliSite:
         return "morvalin-cli --site read (whole process)";
     case Reader::CliPorts:
-        return "morvalin-cli --port x N read (thread per line)";
+        return "morvalin-cli --port x N read (whole process)";
     }
     return "";
 }
@@ -382,12 +382,13 @@ int main(int argc, char **argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
     QTemporaryDir config;
-    // History entries (the tool keeps one per turnstile read) go to memory where
-    // the machine has it, so that the figures are of the lines, not of a disk.
-    const QString shm = QStringLiteral("/dev/shm");
-    QTemporaryDir data(QDir(shm).exists()
-                           ? shm + QStringLiteral("/bench-site-XXXXXX")
-                           : QDir::tempPath() + QStringLiteral("/bench-site-XXXXXX"));
+    // History entries (the site run keeps one per turnstile read, synced) go to
+    // the disk a technician's would, so that their cost is in the figures;
+    // MORVALIN_BENCH_HISTORY names another folder (/dev/shm: memory).
+    const QByteArray historyBase = qgetenv("MORVALIN_BENCH_HISTORY");
+    QTemporaryDir data(
+        (historyBase.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(historyBase)) +
+        QStringLiteral("/bench-site-XXXXXX"));
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
     QTemporaryDir runtime; // the network ports' locks, in a folder of their own (0700)

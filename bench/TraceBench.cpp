@@ -97,7 +97,7 @@ int main()
             freeTraced.ReadParameter(std::uint8_t(i & 15));
     });
     std::printf("tap on a free line             %.0f ns a byte (%d events kept, %llu dropped)\n",
-                (tapped - bare) * 1e6 / (kReads * 5.0), int(big.Size()),
+                (tapped - bare) * 1e6 / (kReads * 5.0), int(big.Events().size()),
                 static_cast<unsigned long long>(big.Dropped()));
     return 0;
 }

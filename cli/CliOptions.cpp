@@ -45,6 +45,9 @@ QString CliUsage()
         "                                   and rows 03 and 04 put back; interrupted, it still\n"
         "                                   puts them back\n"
         "  restore [--yes]                  put back rows 03 and 04 that a pass test left\n"
+        "  report -o FILE.pdf|FILE.html|FILE.csv\n"
+        "                                   the visit report of this turnstile: its rows, and\n"
+        "                                   today's teach-ins and pass tests\n"
         "\n"
         "site commands (with --site; read, write, verify, save-eeprom, load-eeprom and angle run\n"
         "on every turnstile of the site at once):\n"
@@ -296,13 +299,14 @@ CliParse ParseCliArguments(const QStringList &arguments)
         if (!o.only.isEmpty())
             return fail(Cli::tr("--only names turnstiles of a --site"));
         if (o.command == CliCommand::Check || o.command == CliCommand::Apply ||
-            o.command == CliCommand::Report || o.command == CliCommand::Turnstiles)
-            //: %1 is the command, check, apply, report or turnstiles
+            o.command == CliCommand::Turnstiles)
+            //: %1 is the command, check, apply or turnstiles
             return fail(Cli::tr("%1 works on a site: it needs --site")
-                            .arg(o.command == CliCommand::Check    ? u"check"
-                                 : o.command == CliCommand::Apply  ? u"apply"
-                                 : o.command == CliCommand::Report ? u"report"
-                                                                   : u"turnstiles"));
+                            .arg(o.command == CliCommand::Check   ? u"check"
+                                 : o.command == CliCommand::Apply ? u"apply"
+                                                                  : u"turnstiles"));
+        if (o.command == CliCommand::Report && o.ports.size() > 1)
+            return fail(Cli::tr("report without --site is of one turnstile: one --port"));
     }
     if (o.command == CliCommand::Teach && o.teachRow < 0)
         return fail(Cli::tr("teach needs the row to teach, 00 to 18"));

@@ -6,7 +6,9 @@
 #include "Terminal.h"
 
 #include "controller/History.h"
+#include "controller/ParameterBatch.h"
 #include "controller/ParameterRows.h"
+#include "report/VisitReport.h"
 #include "texts/CliTexts.h"
 #include "texts/CommissionTexts.h"
 #include "texts/FileTexts.h"
@@ -53,25 +55,6 @@ QJsonValue optional(const std::optional<qint64> &v)
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
 
-const char *verdictCode(PassVerdict v)
-{
-    switch (v) {
-    case PassVerdict::Passed:
-        return "passed";
-    case PassVerdict::NotMeasured:
-        return "not-measured";
-    case PassVerdict::NotMoved:
-        return "not-moved";
-    case PassVerdict::NotBack:
-        return "not-back";
-    case PassVerdict::ShortSwing:
-        return "short-swing";
-    case PassVerdict::RestMoved:
-        return "rest-moved";
-    }
-    return "";
-}
-
 // Asks before a change, unless told not to; false when it must not go ahead
 // (the report then says why, status 2: nothing written).
 bool confirmed(const CliOptions &options, const QString &question, JobReport &report)
@@ -106,8 +89,13 @@ TurnstileIdentity IdentityOf(const CliOptions &options, const QString &port, con
 
 bool TellPendingRestore(const CliOptions &options, const TurnstileIdentity &who, JobReport &report)
 {
-    const History history;
-    const std::optional<PendingRestore> pending = FindPendingRestore(history.list(), who);
+    return TellPendingRestore(options, who, report, History().list());
+}
+
+bool TellPendingRestore(const CliOptions &options, const TurnstileIdentity &who, JobReport &report,
+                        const std::vector<HistoryEntry> &entries)
+{
+    const std::optional<PendingRestore> pending = FindPendingRestore(entries, who);
     if (!pending)
         return false;
     //: %1 what is pending, %2 the command that puts it back
@@ -266,7 +254,7 @@ void RunTestCycle(ControllerProtocol &protocol, const CliOptions &options,
             {QStringLiteral("farthest"), optional(p.farthest)},
             {QStringLiteral("rest_after"), optional(p.restAfter)},
             {QStringLiteral("readings"), p.readings},
-            {QStringLiteral("verdict"), QLatin1String(verdictCode(p.verdict))},
+            {QStringLiteral("verdict"), PassVerdictCode(p.verdict)},
         });
     }
     report.Extra(QStringLiteral("restored"), r.restored());
@@ -332,4 +320,56 @@ void RunRestore(ControllerProtocol &protocol, const CliOptions &options,
         report.Error(HistoryFailureText(*out.recorded));
     report.Out(RowLine(3, pending->value03));
     report.Out(RowLine(4, pending->value04));
+}
+
+void RunVisitReport(ControllerProtocol &protocol, const CliOptions &options, const QString &port,
+                    JobReport &report)
+{
+    const std::optional<VisitReportFormat> format = visitReportFormatOf(options.outFile);
+    if (!format) {
+        report.Fail(Exit::Usage, [&] {
+            //: %1: the report file given
+            return Cli::tr("%1: a report is a .pdf, .html or .csv file").arg(options.outFile);
+        });
+        return;
+    }
+    const auto listRow = [&report](const BatchStep &step, const TransactionResult &r) {
+        if (!r.ok())
+            return;
+        report.AddRow(step.row, r.value);
+        report.Out(RowLine(step.row, r.value));
+    };
+    ParameterBatch batch(protocol, ReadSteps(BatchRows(options.gate)), listRow, StopRequested);
+    const BatchResult &result = batch.Run();
+    VisitReportData data;
+    data.time = QDateTime::currentDateTimeUtc();
+    data.site = options.siteName.isEmpty() ? port : options.siteName;
+    data.technician = currentTechnician();
+    data.program = QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION);
+    VisitTurnstile t;
+    t.name = options.turnstileName.isEmpty() ? port : options.turnstileName;
+    t.port = port;
+    t.gate = options.gate;
+    if (result.interrupted) {
+        report.Fail(Exit::Controller, CliText::Interrupted);
+        return;
+    }
+    if (result.ok()) {
+        ParameterSet read;
+        read.values = result.values;
+        t.before = read;
+        t.outcome = VisitOutcome::NoTemplate;
+    } else {
+        report.Fail(Exit::Controller,
+                    ReadFailureText(result.failure, FullCaption(result.stoppedAt)));
+        t.outcome = VisitOutcome::NoAnswer;
+        t.detail = ReadFailureText(result.failure, FullCaption(result.stoppedAt));
+    }
+    data.turnstiles.push_back(t);
+    AddCommissioning(data, History().list(), VisitDayStart(data.time));
+    if (const QString why = writeVisitReport(options.outFile, *format, data); !why.isEmpty())
+        report.Fail(Exit::Usage, [&] {
+            //: %1: the report file; %2: why it was not written
+            return Cli::tr("%1: the report was not written: %2").arg(options.outFile, why);
+        });
 }

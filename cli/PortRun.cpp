@@ -57,7 +57,7 @@ class PortTold
     }
 
     // Its port opened: what a pass test left on it is told before anything else.
-    void Opened(const SiteTurnstileResult &r);
+    void Opened(const SiteTurnstileResult &r, const std::vector<HistoryEntry> &history);
     void Row(SitePhase phase, const BatchStep &step, const TransactionResult &r);
     // Its port's failure to open, told as for any job.
     void NotOpened(const SitePortFailure &failure, const QString &port);
@@ -81,10 +81,10 @@ class PortTold
     QString outFile_;
 };
 
-void PortTold::Opened(const SiteTurnstileResult &r)
+void PortTold::Opened(const SiteTurnstileResult &r, const std::vector<HistoryEntry> &history)
 {
     if (r.opened)
-        TellPendingRestore(options_, IdentityOf(options_, r.port, r.device), report_);
+        TellPendingRestore(options_, IdentityOf(options_, r.port, r.device), report_, history);
 }
 
 void PortTold::NotOpened(const SitePortFailure &failure, const QString &port)
@@ -187,8 +187,16 @@ void PortTold::Finished(const SiteTurnstileResult &r)
             for (int row = 0; row < kRowCount; ++row)
                 if (r.written.values[std::size_t(row)])
                     rows.push_back(row);
-            report_.Error(rows.empty() ? CliText::NothingWritten()
-                                       : CliText::RowsWritten(RowList(rows)));
+            if (!rows.empty() || r.unknown.empty())
+                report_.Error(rows.empty() ? CliText::NothingWritten()
+                                           : CliText::RowsWritten(RowList(rows)));
+            if (!r.unknown.empty()) {
+                report_.Error(CliText::RowsNotKnown(RowList(r.unknown)));
+                QJsonArray unknown;
+                for (int row : r.unknown)
+                    unknown.append(row);
+                report_.Extra(QStringLiteral("unknown"), unknown);
+            }
             return;
         }
         if (!wentThrough(r, SitePhase::Verify))
@@ -202,7 +210,9 @@ void PortTold::Finished(const SiteTurnstileResult &r)
         if (!options_.save)
             return;
         if (r.stoppedIn == SitePhase::Save) {
-            if (r.interrupted)
+            if (r.saved)
+                report_.Fail(Exit::Controller, CliText::SaveNotConfirmed);
+            else if (r.interrupted)
                 report_.Fail(Exit::Controller, CliText::Interrupted);
             else
                 report_.Fail(Exit::Controller, CommandNotSentText(Cmd::SaveToEeprom));
@@ -227,7 +237,9 @@ void PortTold::Finished(const SiteTurnstileResult &r)
     case CliCommand::SaveEeprom:
     case CliCommand::LoadEeprom: {
         const bool save = options_.command == CliCommand::SaveEeprom;
-        if (r.interrupted)
+        if (save && r.saved && r.stoppedIn == SitePhase::Save)
+            report_.Fail(Exit::Controller, CliText::SaveNotConfirmed);
+        else if (r.interrupted)
             report_.Fail(Exit::Controller, CliText::Interrupted);
         else if (save ? r.saved : r.loaded)
             report_.Out(save ? Msg::SavedToEeprom : Msg::LoadedFromEeprom);
@@ -263,41 +275,78 @@ DCB LineDcbOf(const LineSetup &setup)
     return dcb;
 }
 
+// The trace file is opened only once the ports are known to be right, after the
+// run was made: its events reach it through this.
+struct LateTrace : TraceSink {
+    TraceSink *to = nullptr;
+    void Record(const TraceEvent &event) override
+    {
+        if (to)
+            to->Record(event);
+    }
+};
+
 struct PortRun::Impl {
     const CliOptions &options;
-    Site site;
-    SiteJob job;
-    SiteRunOptions runOptions;
-    QStringList devices; // where each port leads, resolved once
+    QStringList devices; // where each port leads, resolved once (by the run)
+    LateTrace trace;
+    LineSetup setup;
+    // What a pass test left is looked for in the history, listed once for every
+    // port before the run: listing it on the loop would hold up every line.
+    std::vector<HistoryEntry> history;
     std::vector<std::unique_ptr<PortTold>> told;
+    std::unique_ptr<SiteRun> run;
 };
 
 PortRun::PortRun(const CliOptions &options, const QStringList &outFiles, const RowSet &set,
                  const LineSetup &setup, Console &console)
-    : impl_(std::make_unique<Impl>(Impl{options, {}, {}, {}, {}, {}}))
+    : impl_(std::make_unique<Impl>(Impl{options, {}, {}, setup, {}, {}, {}}))
 {
     Impl &d = *impl_;
     // The ports as a site of their own: each a turnstile named as its port, the
     // gate rows as --gate says.
+    Site site;
     for (const QString &port : options.ports) {
         SiteTurnstile t;
         t.name = port;
         t.port = port;
         t.gate = options.gate;
-        d.site.turnstiles.push_back(t);
+        site.turnstiles.push_back(t);
     }
-    d.job.command = commandOf(options.command);
-    d.job.save = options.save;
-    d.job.verifyAfter = options.verifyAfter;
-    d.job.values = set;
-    d.job.watchMs = options.command == CliCommand::Angle && options.watch ? options.intervalMs : 0;
+    SiteJob job;
+    job.command = commandOf(options.command);
+    job.save = options.save;
+    job.verifyAfter = options.verifyAfter;
+    job.values = set;
+    job.watchMs = options.command == CliCommand::Angle && options.watch ? options.intervalMs : 0;
+
+    // Every callback comes on Run's caller's thread, one at a time.
+    SiteRunCallbacks callbacks;
+    callbacks.row = [&d](int turnstile, SitePhase phase, const BatchStep &step,
+                         const TransactionResult &r) {
+        d.told[std::size_t(turnstile)]->Row(phase, step, r);
+    };
+    callbacks.angle = [&d](int turnstile, qint64 ms, std::optional<std::uint8_t> angle) {
+        d.told[std::size_t(turnstile)]->Angle(ms, angle);
+    };
+    callbacks.opened = [&d](const SiteTurnstileResult &r) {
+        d.told[std::size_t(r.turnstile)]->Opened(r, d.history);
+    };
+    callbacks.finished = [&d](const SiteTurnstileResult &r) {
+        d.told[std::size_t(r.turnstile)]->Finished(r);
+    };
+    SiteRunOptions runOptions;
     // The history keeps what the window and site runs read and wrote; a run on
     // ports named by hand never kept any.
-    d.runOptions.recordHistory = false;
-    d.runOptions.lineDcb = LineDcbOf(setup);
-    d.runOptions.stopEvent = &StopEvent();
+    runOptions.recordHistory = false;
+    runOptions.lineDcb = LineDcbOf(setup);
+    runOptions.stopEvent = &StopEvent();
+    if (options.trace)
+        runOptions.trace = &d.trace;
+    d.run = std::make_unique<SiteRun>(site, std::vector<int>{}, std::move(job),
+                                      std::move(callbacks), std::move(runOptions));
     for (qsizetype i = 0; i < options.ports.size(); ++i) {
-        d.devices << PortTargetOf(options.ports[i]);
+        d.devices << d.run->DeviceOf(int(i));
         d.told.push_back(std::make_unique<PortTold>(options, console, options.ports[i],
                                                     d.devices.back(), outFiles.value(i)));
     }
@@ -333,7 +382,7 @@ static JobResult commission(PortRun::Impl &d, TraceSink *trace)
     const QString &port = d.options.ports.first();
     PortTold &told = *d.told.front();
     TSerialPort serial;
-    serial.Dcb() = *d.runOptions.lineDcb;
+    serial.Dcb() = LineDcbOf(d.setup);
     if (!serial.OpenPortStored(port)) {
         SitePortFailure failure;
         failure.network = NetPortOf(port).has_value();
@@ -360,6 +409,10 @@ static JobResult commission(PortRun::Impl &d, TraceSink *trace)
     case CliCommand::Restore:
         RunRestore(protocol, d.options, who, told.Report());
         break;
+    case CliCommand::Report:
+        TellPendingRestore(d.options, who, told.Report());
+        RunVisitReport(protocol, d.options, port, told.Report());
+        break;
     default:
         break;
     }
@@ -369,27 +422,11 @@ static JobResult commission(PortRun::Impl &d, TraceSink *trace)
 std::vector<JobResult> PortRun::Run(TraceSink *trace)
 {
     Impl &d = *impl_;
-    if (OneTurnstileCommand(d.options.command))
+    if (OneTurnstileCommand(d.options.command) || d.options.command == CliCommand::Report)
         return {commission(d, trace)};
-    // Every callback comes on this thread, one at a time.
-    SiteRunCallbacks callbacks;
-    callbacks.row = [&d](int turnstile, SitePhase phase, const BatchStep &step,
-                         const TransactionResult &r) {
-        d.told[std::size_t(turnstile)]->Row(phase, step, r);
-    };
-    callbacks.angle = [&d](int turnstile, qint64 ms, std::optional<std::uint8_t> angle) {
-        d.told[std::size_t(turnstile)]->Angle(ms, angle);
-    };
-    callbacks.opened = [&d](const SiteTurnstileResult &r) {
-        d.told[std::size_t(r.turnstile)]->Opened(r);
-    };
-    callbacks.finished = [&d](const SiteTurnstileResult &r) {
-        d.told[std::size_t(r.turnstile)]->Finished(r);
-    };
-    SiteRunOptions runOptions = d.runOptions;
-    runOptions.trace = trace;
-    SiteRun run(d.site, {}, d.job, std::move(callbacks), std::move(runOptions));
-    run.Run();
+    d.trace.to = trace;
+    d.history = History().list();
+    d.run->Run();
     std::vector<JobResult> results;
     for (auto &port : d.told)
         results.push_back(port->Finish());

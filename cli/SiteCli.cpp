@@ -29,7 +29,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLocale>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -100,6 +102,9 @@ QString failureText(const SiteTurnstileResult &r)
     case SitePhase::Angle:
         return Msg::NoAnswer;
     case SitePhase::Save:
+        if (r.saved)
+            return SiteCli::tr("no answer after \"M\": the save is not confirmed");
+        [[fallthrough]];
     case SitePhase::Load:
         //: %1: the command letter, "M" or "L"
         return SiteCli::tr("the line failed before \"%1\" went out")
@@ -107,6 +112,45 @@ QString failureText(const SiteTurnstileResult &r)
     default:
         return Msg::NoAnswer;
     }
+}
+
+bool saveConfirmed(const SiteTurnstileResult &r)
+{
+    return r.saved && (r.saveProof == SaveProof::Saved || r.saveProof == SaveProof::EepromVerified);
+}
+
+// What the history of this computer says of its RAM, when there is something to say.
+void tellHistoryState(const SiteTurnstileResult &r, QStringList &lines)
+{
+    if (const auto &u = r.before.unfinished)
+        //: %1: when the apply began (local time); %2: its rows, e.g. "04, 09"
+        lines << SiteCli::tr("an apply from %1 did not finish; rows %2 may have been written, "
+                             "none saved")
+                     .arg(QLocale().toString(u->time.toLocalTime(), QLocale::ShortFormat),
+                          RowList(u->rows));
+    if (r.after.unsaved && !r.after.unfinished)
+        lines << SiteCli::tr("values written from this computer are not saved to EEPROM");
+}
+
+void historyStateJson(const SiteTurnstileResult &r, OrderedJson &doc)
+{
+    doc.Set(QStringLiteral("unsaved"), r.after.unsaved);
+    if (const auto &u = r.before.unfinished) {
+        OrderedJson unfinished;
+        QJsonArray rows;
+        for (int row : u->rows)
+            rows.append(row);
+        unfinished.Set(QStringLiteral("time"), u->time.toUTC().toString(Qt::ISODateWithMs))
+            .Set(QStringLiteral("rows"), rows);
+        doc.Set(QStringLiteral("unfinished"), unfinished);
+    } else {
+        doc.Set(QStringLiteral("unfinished"), QJsonValue(QJsonValue::Null));
+    }
+}
+
+bool toldHistoryState(CliCommand command)
+{
+    return command == CliCommand::Check || command == CliCommand::Apply;
 }
 
 std::vector<int> rowsOf(const ParameterSet &set)
@@ -170,7 +214,11 @@ void SiteCommandRun::Finished(const SiteTurnstileResult &r)
                         (options_.command == CliCommand::Apply && !options_.dryRun);
     if (writes && r.stoppedIn == SitePhase::Write) {
         const std::vector<int> rows = rowsOf(r.written);
-        Error(r, rows.empty() ? CliText::NothingWritten() : CliText::RowsWritten(RowList(rows)));
+        if (!rows.empty() || r.unknown.empty())
+            Error(r,
+                  rows.empty() ? CliText::NothingWritten() : CliText::RowsWritten(RowList(rows)));
+        if (!r.unknown.empty())
+            Error(r, CliText::RowsNotKnown(RowList(r.unknown)));
     }
     if (writes && !r.differing.empty()) {
         for (int row : r.differing)
@@ -181,8 +229,6 @@ void SiteCommandRun::Finished(const SiteTurnstileResult &r)
     }
     if (options_.command == CliCommand::Verify && !r.differing.empty())
         Error(r, CliText::RowsDiffer(RowList(r.differing)));
-    for (const HistoryFailure &failure : r.historyFailures)
-        Error(r, HistoryFailureText(failure));
 }
 
 void SiteCommandRun::Angle(const SiteTurnstileResult &r, qint64 ms,
@@ -284,7 +330,10 @@ Told SiteCommandRun::Tell(const SiteTurnstileResult &r) const
                 told.lines << SiteCli::tr("written, read back as written, and saved to EEPROM");
                 break;
             case Outcome::SaveFailed:
-                told.lines << SiteCli::tr("written and read back as written; not saved");
+                told.lines << (r.saved
+                                   ? SiteCli::tr("written and read back as written; the save "
+                                                 "is not confirmed")
+                                   : SiteCli::tr("written and read back as written; not saved"));
                 break;
             case Outcome::Applied:
                 told.lines << SiteCli::tr("written and read back as written");
@@ -297,9 +346,12 @@ Told SiteCommandRun::Tell(const SiteTurnstileResult &r) const
     case CliCommand::Write:
         for (int row : rowsOf(r.written))
             told.lines << RowLine(row, *r.written.values[row]);
-        if (r.stoppedIn == SitePhase::Done) {
+        if (!r.unknown.empty())
+            //: %1: rows whose write got no whole answer and could not be read back
+            told.lines << SiteCli::tr("not known whether written: %1").arg(RowList(r.unknown));
+        if (r.stoppedIn == SitePhase::Done || r.stoppedIn == SitePhase::Save) {
             told.lines << Msg::ParametersWritten;
-            if (r.saved)
+            if (saveConfirmed(r))
                 told.lines << Msg::SavedToEeprom;
         }
         break;
@@ -314,7 +366,7 @@ Told SiteCommandRun::Tell(const SiteTurnstileResult &r) const
         }
         break;
     case CliCommand::SaveEeprom:
-        if (r.saved)
+        if (saveConfirmed(r))
             told.lines << Msg::SavedToEeprom;
         break;
     case CliCommand::LoadEeprom:
@@ -328,6 +380,8 @@ Told SiteCommandRun::Tell(const SiteTurnstileResult &r) const
     default:
         break;
     }
+    if (toldHistoryState(options_.command) && r.opened)
+        tellHistoryState(r, told.lines);
     return told;
 }
 
@@ -409,8 +463,12 @@ OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &t
         for (int n : rowsOf(r.written))
             written.append(n);
         doc.Set(QStringLiteral("written"), written);
+        QJsonArray unknown;
+        for (int n : r.unknown)
+            unknown.append(n);
+        doc.Set(QStringLiteral("unknown"), unknown);
         doc.Set(QStringLiteral("verified"), r.verified);
-        doc.Set(QStringLiteral("saved"), r.saved);
+        doc.Set(QStringLiteral("saved"), saveConfirmed(r));
         break;
     }
     case CliCommand::Read:
@@ -420,8 +478,14 @@ OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &t
     case CliCommand::Write:
         if (options_.verifyAfter)
             doc.Set(QStringLiteral("verified"), r.verified);
-        if (r.saved)
-            doc.Set(QStringLiteral("saved"), true);
+        if (!r.unknown.empty()) {
+            QJsonArray unknown;
+            for (int n : r.unknown)
+                unknown.append(n);
+            doc.Set(QStringLiteral("unknown"), unknown);
+        }
+        if (options_.save)
+            doc.Set(QStringLiteral("saved"), saveConfirmed(r));
         break;
     case CliCommand::Verify: {
         QJsonArray differing;
@@ -437,6 +501,8 @@ OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &t
     default:
         break;
     }
+    if (toldHistoryState(options_.command))
+        historyStateJson(r, doc);
     doc.Set(QStringLiteral("status"), told.status);
     return doc;
 }
@@ -484,8 +550,8 @@ bool SiteCommandWritesPdf(const CliOptions &options)
     const QString reportFile = options.command == CliCommand::Report  ? options.outFile
                                : options.command == CliCommand::Apply ? options.reportFile
                                                                       : QString();
-    return !options.site.isEmpty() && !reportFile.isEmpty() &&
-           visitReportFormatOf(reportFile) == VisitReportFormat::Pdf;
+    // A single turnstile's report (one --port) is set the same way.
+    return !reportFile.isEmpty() && visitReportFormatOf(reportFile) == VisitReportFormat::Pdf;
 }
 
 std::optional<int> ChooseSiteTurnstile(CliOptions &options)
@@ -714,6 +780,16 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
                 told.lines << SiteCli::tr("saved as %1").arg(path);
             }
         }
+        // The history is the proof of what was done: when it did not take this
+        // turnstile's entries, that is said, and the run does not end well.
+        for (const HistoryFailure &failure : r.historyFailures) {
+            run.Error(r, HistoryFailureText(failure));
+            told.status = WorseStatus(told.status, Exit::Controller);
+            if (told.error.isEmpty()) {
+                const UntranslatedScope english;
+                told.error = HistoryFailureText(failure);
+            }
+        }
         status = WorseStatus(status, told.status);
         if (job.watchMs > 0)
             continue;
@@ -732,13 +808,18 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
 
     if (reportFormat) {
         const bool apply = options.command == CliCommand::Apply && !options.dryRun;
-        const VisitReportData data = SiteVisitReport(
+        VisitReportData data = SiteVisitReport(
             site, results, apply, started, QStringLiteral("Morvalin " MORVALIN_VERSION),
             [](const SiteTurnstileResult &r) { return failureText(r); });
+        AddCommissioning(data, History().list(), VisitDayStart(data.time));
         if (const QString why = writeVisitReport(reportFile, *reportFormat, data); !why.isEmpty()) {
             //: %1: the report file; %2: why it was not written
             error(SiteCli::tr("%1: the report was not written: %2").arg(reportFile, why));
-            status = WorseStatus(status, Exit::Usage);
+            // 2 says that nothing was sent; once a controller was spoken to, a
+            // report that could not be written is a failure of the run.
+            const bool touched = std::any_of(results.begin(), results.end(),
+                                             [](const SiteTurnstileResult &r) { return r.opened; });
+            status = WorseStatus(status, touched ? Exit::Controller : Exit::Usage);
         }
     }
     return status;

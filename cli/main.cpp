@@ -13,6 +13,7 @@
 
 #include "controller/Serialport.h"
 #include "controller/Trace.h"
+#include "platform/ConsoleOutput.h"
 #include "platform/NetPort.h"
 #include "platform/OutputStream.h"
 #include "platform/PortDevice.h"
@@ -129,6 +130,8 @@ struct TraceOutput {
 
 int main(int argc, char **argv)
 {
+    // The texts are UTF-8, on every console.
+    PrepareConsoleOutput();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -141,13 +144,26 @@ int main(int argc, char **argv)
     ChooseLanguage(early, {});
     if (const CliParse peek = ParseCliArguments(early);
         peek.options && SiteCommandWritesPdf(*peek.options)) {
+#ifdef Q_OS_WIN
+        // Windows's own platform, which shows nothing until a window is made: Qt's
+        // offscreen one has no fonts there, and the program's folder ships no other.
+        app = std::make_unique<QGuiApplication>(argc, argv);
+#else
         static int guiArgc = 3;
         static char name[] = "morvalin-cli", platform[] = "-platform", offscreen[] = "offscreen";
         static char *guiArgv[] = {name, platform, offscreen, nullptr};
         app = std::make_unique<QGuiApplication>(guiArgc, guiArgv);
+#endif
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+#ifdef Q_OS_WIN
+    // argv holds the ANSI code page's idea of the arguments, which loses every
+    // letter outside it (a Cyrillic site file's name on a Western PC); Qt reads
+    // the command line as Windows keeps it. The look above needed only the
+    // command's own words, which are ASCII.
+    arguments = QCoreApplication::arguments().mid(1);
+#endif
     std::setlocale(LC_NUMERIC, "C");
     if (const auto languageError = SetUpLanguage(arguments)) {
         usageError(*languageError);

@@ -1,16 +1,9 @@
 #include "TurnstileSim.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace sim
 {
@@ -40,11 +33,6 @@ constexpr std::uint8_t kNoise[] = {0xFF, 0x00, 0xAA};
 // before it drops them, as a line with nobody listening would.
 constexpr std::chrono::milliseconds kStuckWrite{1000};
 
-[[noreturn]] void throwErrno(const char *what)
-{
-    throw std::system_error(errno, std::generic_category(), what);
-}
-
 std::string hexByte(std::uint8_t b)
 {
     char text[8];
@@ -73,62 +61,25 @@ std::size_t commandLength(std::uint8_t first)
 
 } // namespace
 
-TurnstileSim::TurnstileSim(int baud) : baud_(baud)
+TurnstileSim::TurnstileSim(int baud) : TurnstileSim(OpenPtyLine(), baud) {}
+
+TurnstileSim::TurnstileSim(std::unique_ptr<SimLine> line, int baud)
+    : line_(std::move(line)), baud_(baud)
 {
     ram_ = eeprom_ = factoryParameters();
-
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0)
-        throwErrno("posix_openpt");
-    try {
-        if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-            throwErrno("grantpt/unlockpt");
-        char name[128];
-        if (::ptsname_r(master_, name, sizeof name) != 0)
-            throwErrno("ptsname_r");
-        slavePath_ = name;
-        ownSlave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (ownSlave_ < 0)
-            throwErrno("open pseudo-terminal slave");
-        // The slave's line discipline would otherwise echo our replies back to
-        // us and turn 0x0D into 0x0A before the program has set its own mode.
-        termios tio{};
-        if (::tcgetattr(ownSlave_, &tio) != 0)
-            throwErrno("tcgetattr");
-        ::cfmakeraw(&tio);
-        if (::tcsetattr(ownSlave_, TCSANOW, &tio) != 0)
-            throwErrno("tcsetattr");
-        const int flags = ::fcntl(master_, F_GETFL);
-        if (flags < 0 || ::fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0)
-            throwErrno("fcntl");
-        int wake[2];
-        if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
-            throwErrno("pipe2");
-        wakeRead_ = wake[0];
-        wakeWrite_ = wake[1];
-        thread_ = std::thread([this] { serve(); });
-    } catch (...) {
-        for (int fd : {master_, ownSlave_, wakeRead_, wakeWrite_})
-            if (fd >= 0)
-                ::close(fd);
-        throw;
-    }
+    thread_ = std::thread([this] { serve(); });
 }
 
 TurnstileSim::~TurnstileSim()
 {
     stopThread();
     closeLine();
-    ::close(wakeRead_);
-    ::close(wakeWrite_);
 }
 
 void TurnstileSim::stopThread()
 {
     stop_ = true;
-    const std::uint8_t byte = 1;
-    // The pipe is never drained: once written, every wait of the thread ends.
-    [[maybe_unused]] auto written = ::write(wakeWrite_, &byte, 1);
+    line_->Wake();
     if (thread_.joinable())
         thread_.join();
 }
@@ -138,16 +89,13 @@ void TurnstileSim::closeLine()
     // Marked before the close, so that whoever sees the slave hang up also
     // sees hungUp().
     hungUp_ = true;
-    if (master_ >= 0)
-        ::close(master_);
-    if (ownSlave_ >= 0)
-        ::close(ownSlave_);
-    master_ = ownSlave_ = -1;
+    lineOpen_ = false;
+    line_->Close();
 }
 
 std::string TurnstileSim::slavePath() const
 {
-    return slavePath_;
+    return line_->Where();
 }
 
 void TurnstileSim::hangUp()
@@ -359,26 +307,16 @@ void TurnstileSim::setLog(std::function<void(const std::string &)> log)
 
 void TurnstileSim::serve()
 {
-    // The default 50 us timer slack would add to every paced byte's deadline.
-    if (baud_ > 0)
-        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    line_->OnServingThread();
     std::uint8_t buffer[256];
-    while (!stop_ && master_ >= 0) {
-        pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (fds[1].revents != 0)
-            return;
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    while (!stop_ && lineOpen_) {
+        const long n = line_->Read(buffer, sizeof buffer);
         if (n > 0) {
             {
                 std::lock_guard lock(mutex_);
                 received_.insert(received_.end(), buffer, buffer + n);
             }
-            for (ssize_t i = 0; i < n; ++i) {
+            for (long i = 0; i < n; ++i) {
                 // The PC's bytes reach a pseudo-terminal at once; on a real line
                 // each takes its line time, and the controller can answer only
                 // after the last one has arrived.
@@ -387,9 +325,8 @@ void TurnstileSim::serve()
                 if (!accept(buffer[i]))
                     return;
             }
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            // EIO: no slave is open. Our own slave descriptor prevents that, but
-            // should it happen, wait for a peer without spinning on POLLHUP.
+        } else if (n < 0) {
+            // Nobody on the line: wait for a peer without spinning.
             if (!waitUntil(Clock::now() + std::chrono::milliseconds(50)))
                 return;
         }
@@ -408,7 +345,7 @@ bool TurnstileSim::accept(std::uint8_t byte)
         pending_.clear();
     if (pending_.empty() && commandLength(byte) == 0) {
         handleCommand({byte});
-        return master_ >= 0;
+        return lineOpen_;
     }
     pending_.push_back(byte);
     if (pending_.size() == 2 && pending_[0] == 'C' && byte != '1' && byte != '2') {
@@ -416,7 +353,7 @@ bool TurnstileSim::accept(std::uint8_t byte)
         // after it may begin the next one.
         pending_.clear();
         handleCommand({'C'});
-        if (master_ < 0)
+        if (!lineOpen_)
             return false;
         return accept(byte);
     }
@@ -425,7 +362,7 @@ bool TurnstileSim::accept(std::uint8_t byte)
     std::vector<std::uint8_t> command;
     command.swap(pending_);
     handleCommand(command);
-    return master_ >= 0;
+    return lineOpen_;
 }
 
 void TurnstileSim::handleCommand(const std::vector<std::uint8_t> &cmd)
@@ -605,35 +542,14 @@ bool TurnstileSim::waitUntil(Clock::time_point deadline)
             std::this_thread::sleep_until(deadline);
             return !stop_;
         }
-        pollfd wake{wakeRead_, POLLIN, 0};
-        if (::poll(&wake, 1, static_cast<int>(ms)) > 0)
+        if (!line_->Sleep(static_cast<int>(ms)))
             return false;
     }
 }
 
 bool TurnstileSim::writeOut(const std::uint8_t *bytes, std::size_t n)
 {
-    const auto giveUp = Clock::now() + kStuckWrite;
-    while (n > 0) {
-        const ssize_t w = ::write(master_, bytes, n);
-        if (w > 0) {
-            bytes += w;
-            n -= static_cast<std::size_t>(w);
-            continue;
-        }
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w < 0 && errno != EAGAIN)
-            return true; // nobody on the line: the bytes are lost, as on a real one
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now());
-        if (left.count() <= 0)
-            return true;
-        pollfd fds[2] = {{master_, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
-        if (::poll(fds, 2, static_cast<int>(left.count())) > 0 && fds[1].revents != 0)
-            return false;
-    }
-    return true;
+    return line_->Write(bytes, n, Clock::now() + kStuckWrite);
 }
 
 } // namespace sim

@@ -6,6 +6,7 @@
 // real line.
 
 #include "BarModel.h"
+#include "SimLine.h"
 
 #include <array>
 #include <atomic>
@@ -48,6 +49,8 @@ class TurnstileSim
     // the slave one line time after the line is free. Throws std::system_error
     // when no pseudo-terminal can be had.
     explicit TurnstileSim(int baud = 0);
+    // The same on `line` (a TCP port, say) instead of a pseudo-terminal.
+    TurnstileSim(std::unique_ptr<SimLine> line, int baud);
     ~TurnstileSim();
     TurnstileSim(const TurnstileSim &) = delete;
     TurnstileSim &operator=(const TurnstileSim &) = delete;
@@ -149,14 +152,9 @@ class TurnstileSim
     Clock::time_point now() const;
     void updateBar() const;
 
-    int master_ = -1;
-    // A slave descriptor held for the sim's whole life and never read: without
-    // it the master reports a hang-up whenever no program has the slave open,
-    // and polling it would spin.
-    int ownSlave_ = -1;
-    int wakeRead_ = -1, wakeWrite_ = -1;
+    std::unique_ptr<SimLine> line_;
+    std::atomic<bool> lineOpen_{true};
     int baud_ = 0;
-    std::string slavePath_;
     std::thread thread_;
     // Serving thread only: the bytes of a command not yet complete, and when the
     // line is free for the next paced byte.

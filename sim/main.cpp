@@ -1,9 +1,13 @@
-// morvalin-sim: a turnstile controller on a pseudo-terminal, for the demo and
-// for technicians who want to train without hardware. Prints the slave's path
-// as its first line and serves until SIGINT or SIGTERM.
+// morvalin-sim: a turnstile controller on a pseudo-terminal or a TCP port, for
+// the demo and for technicians who want to train without hardware. Prints
+// where a program finds it (the slave's path, or tcp://HOST:PORT) as its first
+// line and serves until SIGINT or SIGTERM (Ctrl+C on Windows, where it serves a
+// TCP port only).
 
 #include "TurnstileSim.h"
 #include "platform/ConfigPaths.h"
+#include "platform/StopSignals.h"
+#include "platform/WaitSet.h"
 
 #include <QFile>
 
@@ -15,14 +19,17 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <csignal>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #ifndef MORVALIN_VERSION
 #define MORVALIN_VERSION "?"
@@ -33,6 +40,9 @@ namespace
 
 const char kUsage[] =
     "usage: morvalin-sim [options]\n"
+    "  --tcp HOST:PORT    serve a TCP port (HOST numeric, e.g. 127.0.0.1; PORT 0: any\n"
+    "                     free one) instead of a pseudo-terminal: a program connects\n"
+    "                     to tcp://HOST:PORT; the only line on Windows\n"
     "  --link-com1        point the port name COM1 at the simulator\n"
     "  --link COMn        point the port name COMn at the simulator\n"
     "  --link-file PATH   make PATH a link to the simulator's line (a Wine prefix's\n"
@@ -67,6 +77,8 @@ const char kUsage[] =
     "  --help, --version\n";
 
 struct Options {
+    std::optional<std::string> tcpHost;
+    int tcpPort = 0;
     std::optional<std::string> link;
     std::optional<std::string> linkFile;
     std::optional<std::string> stopFile;
@@ -121,7 +133,20 @@ std::optional<Options> parse(int argc, char **argv)
             return v;
         };
         std::optional<int> v;
-        if (arg == "--link-com1") {
+        if (arg == "--tcp") {
+            const std::string text = i + 1 < argc ? argv[i + 1] : "";
+            const std::size_t colon = text.rfind(':');
+            const auto port = colon == std::string::npos
+                                  ? std::nullopt
+                                  : number(text.c_str() + colon + 1, 0, 65535);
+            if (!port || colon == 0) {
+                std::fprintf(stderr, "morvalin-sim: --tcp needs HOST:PORT, e.g. 127.0.0.1:4001\n");
+                return std::nullopt;
+            }
+            o.tcpHost = text.substr(0, colon);
+            o.tcpPort = *port;
+            ++i;
+        } else if (arg == "--link-com1") {
             o.link = "COM1";
         } else if (arg == "--link") {
             if (i + 1 >= argc || !validPortName(argv[i + 1])) {
@@ -215,6 +240,13 @@ std::optional<Options> parse(int argc, char **argv)
                              "cannot go with --angle, --passages or --walk\n");
         return std::nullopt;
     }
+#ifdef _WIN32
+    if (!o.tcpHost || o.link || o.linkFile || o.stopFile || o.readyFile) {
+        std::fprintf(stderr, "morvalin-sim: on Windows the simulator serves a TCP port only "
+                             "(--tcp 127.0.0.1:PORT), and links no port name\n");
+        return std::nullopt;
+    }
+#endif
     if (o.angleGiven && (o.passages || o.walk)) {
         std::fprintf(stderr, "morvalin-sim: --angle holds the bar still; it cannot go with "
                              "--passages or --walk\n");
@@ -226,6 +258,7 @@ std::optional<Options> parse(int argc, char **argv)
 // Someone walks through this long after the bar has come to rest.
 constexpr std::chrono::seconds kWalkEvery{4};
 
+#ifndef _WIN32
 // The same folder the program reads its port links from, made as the program
 // makes it (0700).
 std::string portsFolder()
@@ -291,15 +324,24 @@ bool writeWhole(const std::string &path, const std::string &text)
     return true;
 }
 
+#endif
+
 void logLine(const std::string &command)
 {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    const long ms =
+        static_cast<long>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     tm local{};
-    ::localtime_r(&now.tv_sec, &local);
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    ::localtime_r(&seconds, &local);
+#endif
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
-    std::fprintf(stderr, "%s.%03ld %s\n", stamp, now.tv_nsec / 1000000, command.c_str());
+    std::fprintf(stderr, "%s.%03ld %s\n", stamp, ms, command.c_str());
 }
 
 } // namespace
@@ -310,6 +352,7 @@ int main(int argc, char **argv)
     if (!options)
         return 2;
 
+#ifndef _WIN32
     // Blocked before the serving thread starts, so that the signals reach only
     // sigwait below and the shutdown runs in plain code, not in a handler.
     sigset_t stopSignals;
@@ -319,9 +362,13 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+#endif
 
     try {
-        sim::TurnstileSim controller(options->pace ? options->baud : 0);
+        sim::TurnstileSim controller(options->tcpHost
+                                         ? sim::OpenTcpLine(*options->tcpHost, options->tcpPort)
+                                         : sim::OpenPtyLine(),
+                                     options->pace ? options->baud : 0);
         controller.setAngle(options->angle);
         // Without --angle the bar rests where parameter 00 says, as a mounted one
         // does, ready for a passage.
@@ -346,6 +393,18 @@ int main(int argc, char **argv)
         if (options->log)
             controller.setLog(logLine);
 
+#ifdef _WIN32
+        std::printf("%s\n", controller.slavePath().c_str());
+        std::fflush(stdout);
+        // Ctrl+C, Ctrl+Break or closing the console ends it.
+        WakeEvent stop;
+        InstallStopSignals(stop);
+        WaitSet wait;
+        do {
+            wait.Clear();
+            wait.AddEvent(stop, 0);
+        } while (wait.Wait().kind != WaitResult::Kind::Ready);
+#else
         std::string link;
         if (options->link) {
             const std::string folder = portsFolder();
@@ -404,6 +463,7 @@ int main(int argc, char **argv)
             retireLink(*options->linkFile, controller.slavePath());
         if (options->readyFile)
             ::unlink(options->readyFile->c_str());
+#endif
     } catch (const std::exception &e) {
         std::fprintf(stderr, "morvalin-sim: %s\n", e.what());
         return 1;

@@ -119,7 +119,7 @@
     </message>
     <message>
         <source>%1 works on a site: it needs --site</source>
-        <extracomment>%1 is the command, check, apply, report or turnstiles</extracomment>
+        <extracomment>%1 is the command, check, apply or turnstiles</extracomment>
         <translation>%1 работает с объектом: нужен --site</translation>
     </message>
     <message>
@@ -250,6 +250,9 @@ commissioning (one turnstile: one --port, or --site with one --only):
                                    and rows 03 and 04 put back; interrupted, it still
                                    puts them back
   restore [--yes]                  put back rows 03 and 04 that a pass test left
+  report -o FILE.pdf|FILE.html|FILE.csv
+                                   the visit report of this turnstile: its rows, and
+                                   today&apos;s teach-ins and pass tests
 
 site commands (with --site; read, write, verify, save-eeprom, load-eeprom and angle run
 on every turnstile of the site at once):
@@ -319,6 +322,9 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
                                    пока турникет не готов, и параметры 03 и 04
                                    возвращаются; прерванный, он всё равно их возвращает
   restore [--yes]                  вернуть параметры 03 и 04, оставленные тестом проходов
+  report -o ФАЙЛ.pdf|ФАЙЛ.html|ФАЙЛ.csv
+                                   отчёт о выезде по этому турникету: его параметры
+                                   и сегодняшние обучения и тесты проходов
 
 команды объекта (с --site; read, write, verify, save-eeprom, load-eeprom и angle
 выполняются на всех турникетах объекта сразу):
@@ -358,6 +364,20 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
 4 различия (verify, check, apply --dry-run, параметр прочитан не таким, как записан).
 При нескольких портах или турникетах итог — худший из кодов: 2, затем 3, 1, 4.
 </translation>
+    </message>
+    <message>
+        <source>report without --site is of one turnstile: one --port</source>
+        <translation>report без --site — отчёт по одному турникету: один --port</translation>
+    </message>
+    <message>
+        <source>%1: a report is a .pdf, .html or .csv file</source>
+        <extracomment>%1: the report file given</extracomment>
+        <translation>%1: отчёт — это файл .pdf, .html или .csv</translation>
+    </message>
+    <message>
+        <source>%1: the report was not written: %2</source>
+        <extracomment>%1: the report file; %2: why it was not written</extracomment>
+        <translation>%1: отчёт не сохранён: %2</translation>
     </message>
 </context>
 <context>
@@ -472,6 +492,15 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <source>%1: a FIFO that no program reads; nothing was sent</source>
         <extracomment>%1: the trace file, a FIFO (named pipe) no program has open for reading</extracomment>
         <translation>%1: именованный канал, который не читает ни одна программа; ничего не отправлено</translation>
+    </message>
+    <message>
+        <source>Not known whether written: %1</source>
+        <extracomment>%1: rows whose write got no whole answer and could not be read back, e.g. &quot;04&quot;</extracomment>
+        <translation>Неизвестно, записаны ли: %1</translation>
+    </message>
+    <message>
+        <source>No answer after &quot;M&quot;: the save is not confirmed.</source>
+        <translation>Нет ответа после &quot;M&quot;: сохранение не подтверждено.</translation>
     </message>
 </context>
 <context>
@@ -706,6 +735,11 @@ The verdict of a whole pass test</extracomment>
         <translation>Не удалось сохранить файл %1: %2</translation>
     </message>
     <message>
+        <source>the entries in %1 may not last a power cut: %2</source>
+        <extracomment>%1 is the history folder, %2 the system&apos;s reason</extracomment>
+        <translation>записи в %1 могут не пережить отключения питания: %2</translation>
+    </message>
+    <message>
         <source>not a regular file (a device, a FIFO or a socket); it is not replaced</source>
         <extracomment>why a file is not saved over a device, a FIFO or a socket of that name</extracomment>
         <translation>не обычный файл (устройство, именованный канал или сокет); он не заменяется</translation>
@@ -841,6 +875,11 @@ The verdict of a whole pass test</extracomment>
         <source>Time: %1</source>
         <extracomment>%1 is the entry&apos;s local time with its zone.</extracomment>
         <translation>Время: %1</translation>
+    </message>
+    <message>
+        <source>Save to EEPROM</source>
+        <extracomment>What an entry of the history did: &quot;M&quot;, the controller&apos;s RAM into its EEPROM</extracomment>
+        <translation>Сохранение в EEPROM</translation>
     </message>
     <message>
         <source>Teach-in</source>
@@ -1110,6 +1149,21 @@ The verdict of a whole pass test</extracomment>
         <source>Export CSV</source>
         <translation>Экспорт в CSV</translation>
     </message>
+    <message>
+        <source>Teach-in</source>
+        <extracomment>Above the Take buttons</extracomment>
+        <translation>Обучение</translation>
+    </message>
+    <message>
+        <source>Take %1</source>
+        <extracomment>Takes the bar&apos;s angle as the value of row %1</extracomment>
+        <translation>Взять %1</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <extracomment>Puts back the value the last teach-in replaced</extracomment>
+        <translation>&amp;Отменить</translation>
+    </message>
 </context>
 <context>
     <name>ParameterFiles</name>
@@ -1176,6 +1230,146 @@ The verdict of a whole pass test</extracomment>
             <numerusform>%n параметра перенесены только в окно: в турникете ничего не изменится до нажатия %1</numerusform>
             <numerusform>%n параметров перенесены только в окно: в турникете ничего не изменится до нажатия %1</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>PassTestWindow</name>
+    <message>
+        <source>%1.
+Put them back now?</source>
+        <extracomment>%1 says what a pass test left and what to put back</extracomment>
+        <translation>%1.
+Вернуть их сейчас?</translation>
+    </message>
+    <message>
+        <source>The line is busy; try again when the command is done.</source>
+        <extracomment>The line was busy with another command</extracomment>
+        <translation>Линия занята; повторите, когда команда закончится.</translation>
+    </message>
+    <message>
+        <source>Pass Test</source>
+        <translation>Тест проходов</translation>
+    </message>
+    <message>
+        <source>During the test the bar turns by itself, in both directions, again and again. Nobody may stand in the lane or pass through it until the test has ended.</source>
+        <translation>Во время теста брус сам поворачивается в обе стороны, снова и снова. Никто не должен стоять в проходе или проходить через него, пока тест не закончится.</translation>
+    </message>
+    <message>
+        <source>The lane is &amp;clear, and stays clear during the test</source>
+        <translation>Проход &amp;свободен и останется свободным во время теста</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <extracomment>Seconds, after a number</extracomment>
+        <translation> с</translation>
+    </message>
+    <message>
+        <source> ms</source>
+        <extracomment>Milliseconds, after a number</extracomment>
+        <translation> мс</translation>
+    </message>
+    <message>
+        <source>Cycle</source>
+        <translation>Цикл</translation>
+    </message>
+    <message>
+        <source>&amp;Period:</source>
+        <extracomment>The time between two permissions</extracomment>
+        <translation>&amp;Период:</translation>
+    </message>
+    <message>
+        <source>P&amp;asses:</source>
+        <extracomment>How many permissions the test gives, entry and exit by turns</extracomment>
+        <translation>П&amp;роходов:</translation>
+    </message>
+    <message>
+        <source>Verdict</source>
+        <translation>Вердикт</translation>
+    </message>
+    <message>
+        <source>Left rest beyond:</source>
+        <translation>Покинул исходное дальше:</translation>
+    </message>
+    <message>
+        <source>Swing at least:</source>
+        <translation>Отклонение не меньше:</translation>
+    </message>
+    <message>
+        <source>Rest again within:</source>
+        <translation>Угол покоя в пределах:</translation>
+    </message>
+    <message>
+        <source>Back within:</source>
+        <translation>Вернулся за:</translation>
+    </message>
+    <message>
+        <source>&amp;Start</source>
+        <extracomment>Starts the pass test</extracomment>
+        <translation>&amp;Начать</translation>
+    </message>
+    <message>
+        <source>S&amp;top</source>
+        <translation>&amp;Остановить</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <extracomment>The columns of the pass table: the pass&apos;s number</extracomment>
+        <translation>№</translation>
+    </message>
+    <message>
+        <source>Direction</source>
+        <translation>Направление</translation>
+    </message>
+    <message>
+        <source>Sent, s</source>
+        <extracomment>When its permission went, in seconds since the first</extracomment>
+        <translation>Время, с</translation>
+    </message>
+    <message>
+        <source>Left, ms</source>
+        <extracomment>When the bar left its rest position, ms after the permission</extracomment>
+        <translation>Покинул, мс</translation>
+    </message>
+    <message>
+        <source>Back, ms</source>
+        <extracomment>When it was back at rest, ms after the permission</extracomment>
+        <translation>Вернулся, мс</translation>
+    </message>
+    <message>
+        <source>Farthest</source>
+        <extracomment>The angle farthest from rest</extracomment>
+        <translation>Крайний</translation>
+    </message>
+    <message>
+        <source>Rest after</source>
+        <extracomment>The rest angle after the pass</extracomment>
+        <translation>Покой после</translation>
+    </message>
+    <message>
+        <source>Not started</source>
+        <translation>Не начат</translation>
+    </message>
+    <message>
+        <source>No pass test begins before rows 03 and 04 are put back.</source>
+        <translation>Тест проходов не начинается, пока параметры 03 и 04 не возвращены.</translation>
+    </message>
+    <message>
+        <source>Permission %1 of %2: %3</source>
+        <extracomment>%1 of %2 permissions sent; %3 the direction</extracomment>
+        <translation>Разрешение %1 из %2: %3</translation>
+    </message>
+    <message>
+        <source>Stopped: waiting for the controller to be ready, then rows 03 and 04 are put back</source>
+        <translation>Остановлен: ожидание готовности турникета, затем параметры 03 и 04 будут возвращены</translation>
+    </message>
+    <message>
+        <source>Ended: rows 03 and 04 put back (03=%1, 04=%2)</source>
+        <extracomment>%1 and %2 the values written back</extracomment>
+        <translation>Закончен: параметры 03 и 04 возвращены (03=%1, 04=%2)</translation>
+    </message>
+    <message>
+        <source>Putting back rows 03 and 04; the window closes when they are</source>
+        <translation>Параметры 03 и 04 возвращаются; окно закроется, когда они будут возвращены</translation>
     </message>
 </context>
 <context>
@@ -1621,6 +1815,28 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>%1: the report was not written: %2</source>
         <extracomment>%1: the report file; %2: why it was not written</extracomment>
         <translation>%1: отчёт не записан: %2</translation>
+    </message>
+    <message>
+        <source>no answer after &quot;M&quot;: the save is not confirmed</source>
+        <translation>нет ответа после &quot;M&quot;: сохранение не подтверждено</translation>
+    </message>
+    <message>
+        <source>an apply from %1 did not finish; rows %2 may have been written, none saved</source>
+        <extracomment>%1: when the apply began (local time); %2: its rows, e.g. &quot;04, 09&quot;</extracomment>
+        <translation>применение от %1 не завершилось; строки %2 могли быть записаны, ничего не сохранено</translation>
+    </message>
+    <message>
+        <source>values written from this computer are not saved to EEPROM</source>
+        <translation>значения, записанные с этого компьютера, не сохранены в EEPROM</translation>
+    </message>
+    <message>
+        <source>written and read back as written; the save is not confirmed</source>
+        <translation>записано и прочитано как записано; сохранение не подтверждено</translation>
+    </message>
+    <message>
+        <source>not known whether written: %1</source>
+        <extracomment>%1: rows whose write got no whole answer and could not be read back</extracomment>
+        <translation>неизвестно, записаны ли: %1</translation>
     </message>
     <message>
         <source>%1: the site has no turnstiles</source>
@@ -2326,6 +2542,23 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>written and read back; not saved</source>
         <translation>записано и прочитано обратно; не сохранено</translation>
     </message>
+    <message>
+        <source>Stopping the report…</source>
+        <translation>Отчёт останавливается…</translation>
+    </message>
+    <message>
+        <source>Making the report: %1 %…</source>
+        <extracomment>%1: how much of the report is made, in per cent</extracomment>
+        <translation>Отчёт готовится: %1 %…</translation>
+    </message>
+    <message>
+        <source>Making the report…</source>
+        <translation>Отчёт готовится…</translation>
+    </message>
+    <message>
+        <source>The report was stopped; nothing was saved.</source>
+        <translation>Отчёт остановлен; ничего не сохранено.</translation>
+    </message>
 </context>
 <context>
     <name>StoreTexts</name>
@@ -2691,6 +2924,45 @@ Apply values outside their ranges to the window? They reach the controller only 
     <message>
         <source>Open Site</source>
         <translation>Открыть объект</translation>
+    </message>
+    <message>
+        <source>&amp;Pass Test...</source>
+        <extracomment>Opens the pass test of the lane</extracomment>
+        <translation>&amp;Тест проходов...</translation>
+    </message>
+</context>
+<context>
+    <name>TeachDialog</name>
+    <message>
+        <source>Teach-in</source>
+        <extracomment>The teach-in dialog&apos;s title</extracomment>
+        <translation>Обучение</translation>
+    </message>
+    <message>
+        <source>&amp;Accept</source>
+        <extracomment>Writes the taught value</extracomment>
+        <translation>&amp;Принять</translation>
+    </message>
+    <message>
+        <source>&amp;Write it all the same</source>
+        <translation>&amp;Всё равно записать</translation>
+    </message>
+</context>
+<context>
+    <name>TeachIn</name>
+    <message>
+        <source>The line is busy; try again when the command is done.</source>
+        <translation>Линия занята; повторите, когда команда закончится.</translation>
+    </message>
+    <message>
+        <source>Taught: %1</source>
+        <extracomment>%1 the row, its old and its new value</extracomment>
+        <translation>Обучено: %1</translation>
+    </message>
+    <message>
+        <source>Undone: %1</source>
+        <extracomment>%1 the row, the taught value and the old one put back</extracomment>
+        <translation>Отменено: %1</translation>
     </message>
 </context>
 <context>
@@ -3065,6 +3337,76 @@ Apply values outside their ranges to the window? They reach the controller only 
     <message>
         <source>Port not opened</source>
         <translation>Порт не открыт</translation>
+    </message>
+    <message>
+        <source>Commissioning</source>
+        <extracomment>The heading of a turnstile&apos;s teach-ins and pass tests</extracomment>
+        <translation>Ввод в эксплуатацию</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Old</source>
+        <extracomment>A taught row&apos;s value before the teach-in</extracomment>
+        <translation>Было</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <extracomment>A taught row&apos;s value after it</extracomment>
+        <translation>Стало</translation>
+    </message>
+    <message>
+        <source>%1 (undone)</source>
+        <extracomment>%1 a row&apos;s caption whose teach-in was undone</extracomment>
+        <translation>%1 (отменено)</translation>
+    </message>
+    <message>
+        <source>Pass test at %1, a permission every %2 s</source>
+        <extracomment>%1 when the pass test ran, %2 its period in seconds</extracomment>
+        <translation>Тест проходов в %1, разрешение каждые %2 с</translation>
+    </message>
+    <message>
+        <source>Rows 03 and 04 were put back.</source>
+        <translation>Параметры 03 и 04 возвращены.</translation>
+    </message>
+    <message>
+        <source>Stopped before its end.</source>
+        <extracomment>The pass test was stopped before all its permissions went out</extracomment>
+        <translation>Остановлен до конца.</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>№</translation>
+    </message>
+    <message>
+        <source>Direction</source>
+        <translation>Направление</translation>
+    </message>
+    <message>
+        <source>Left, ms</source>
+        <translation>Покинул, мс</translation>
+    </message>
+    <message>
+        <source>Back, ms</source>
+        <translation>Вернулся, мс</translation>
+    </message>
+    <message>
+        <source>Farthest</source>
+        <translation>Крайний</translation>
+    </message>
+    <message>
+        <source>Rest after</source>
+        <translation>Покой после</translation>
+    </message>
+    <message>
+        <source>Verdict</source>
+        <translation>Вердикт</translation>
+    </message>
+    <message>
+        <source>stopped before it was finished; nothing was written</source>
+        <translation>остановлен, не будучи готов; ничего не записано</translation>
     </message>
 </context>
 <context>

@@ -22,16 +22,6 @@ ParameterSet recordOf(const TurnstileIdentity &who, ParameterOperation operation
     return set;
 }
 
-bool sameTurnstile(const HistoryEntry &e, const TurnstileIdentity &who)
-{
-    if (!who.site.isEmpty() && !e.site.isEmpty())
-        return e.site == who.site && e.turnstile == who.turnstile;
-    // A site's turnstile and a bare port are the same lane on the same port
-    // name: the device behind a name changes (a pseudo-terminal, an adapter
-    // plugged in again), the name the technician gave it does not.
-    return !who.port.isEmpty() && e.port.compare(who.port, Qt::CaseInsensitive) == 0;
-}
-
 bool holdsTestValues(const HistoryEntry &e)
 {
     return e.values[kRow03] == PassTest::kTestValue03 && e.values[kRow04] == PassTest::kTestValue04;
@@ -39,9 +29,14 @@ bool holdsTestValues(const HistoryEntry &e)
 
 } // namespace
 
-bool IsTeachableRow(int row)
+bool IsOfTurnstile(const HistoryEntry &e, const TurnstileIdentity &who)
 {
-    return (row >= 0 && row <= 8) || row == 12 || row == 14 || row == 15;
+    if (!who.site.isEmpty() && !e.site.isEmpty())
+        return e.site == who.site && e.turnstile == who.turnstile;
+    // A site's turnstile and a bare port are the same lane on the same port
+    // name: the device behind a name changes (a pseudo-terminal, an adapter
+    // plugged in again), the name the technician gave it does not.
+    return !who.port.isEmpty() && e.port.compare(who.port, Qt::CaseInsensitive) == 0;
 }
 
 TeachReading ReadForTeach(ControllerProtocol &protocol, int row)
@@ -113,7 +108,7 @@ std::optional<PendingRestore> FindPendingRestore(const std::vector<HistoryEntry>
                                                  const TurnstileIdentity &who)
 {
     for (const HistoryEntry &e : entries) { // newest first
-        if (e.problem || !sameTurnstile(e, who))
+        if (e.problem || !IsOfTurnstile(e, who))
             continue;
         switch (e.operation) {
         case ParameterOperation::PassTestStart:
@@ -133,6 +128,7 @@ std::optional<PendingRestore> FindPendingRestore(const std::vector<HistoryEntry>
             break;
         case ParameterOperation::Teach:
         case ParameterOperation::TeachUndo:
+        case ParameterOperation::Save: // a save holds no rows
         case ParameterOperation::None:
             break;
         }

@@ -4,6 +4,7 @@
 // were not put back is found again at the next connection to that turnstile.
 
 #include "controller/History.h"
+#include "controller/ParameterRows.h"
 #include "controller/PassTest.h"
 #include "controller/Protocol.h"
 
@@ -12,17 +13,16 @@
 #include <cstdint>
 #include <optional>
 
-// Rows whose value is an angle of the bar (00-08, 12, 14, 15): only these can be
-// taught; speeds, the waiting time and the mode (09-11, 13) and the gate's rows
-// (16-18) never.
-bool IsTeachableRow(int row);
-
 // Where a record or a connection belongs: a site's turnstile, or a port.
 struct TurnstileIdentity {
     QString site, turnstile; // empty: not of a site
     QString port, device;
     QString program; // what the records name as their writer
 };
+
+// Whether the history entry `e` is of `who`: the same site's turnstile, else
+// the same port name.
+bool IsOfTurnstile(const HistoryEntry &e, const TurnstileIdentity &who);
 
 // What the teach-in of `row` found before anything is written.
 struct TeachReading {

@@ -3,12 +3,12 @@
 #include "platform/ConfigPaths.h"
 #include "platform/FileSystem.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
-
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -18,21 +18,88 @@
 namespace
 {
 
-// Entry names sort by time as plain text: UTC time to the millisecond, then a
-// number that keeps two entries of the same millisecond apart.
+// Entry names sort by time as plain text: UTC time to the millisecond, a number
+// that keeps two entries of the same millisecond apart, then what the entry did
+// and whose it is, so that trimming and the state of a turnstile are found from
+// the names alone:
+//   20261216-020055-123-00-ws0123456789ab.mvp
+// "w": its operation (r read, w write, c compare, s save, t teach-in, u its undo,
+// p and e a pass test's start and end, n none); "s": a site's
+// turnstile ("p": a port); then twelve hex digits of a hash of the names.
+// Entries of before had neither ("20261216-020055-123-00.mvp").
 constexpr char kTimeFormat[] = "yyyyMMdd-HHmmss-zzz";
 const QRegularExpression &entryPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{8}-\\d{6}-\\d{3})-(\\d{2})\\.%1$").arg(kParameterSetSuffix));
+        QStringLiteral(
+            "^(\\d{8}-\\d{6}-\\d{3})-(\\d{2})(?:-([rwcsntupe])([ps][0-9a-f]{12}))?\\.%1$")
+            .arg(kParameterSetSuffix));
     return pattern;
 }
 
-HistoryFailure failureOf(HistoryFailure::Kind kind, const QString &path = {})
+QChar operationLetter(ParameterOperation operation)
+{
+    switch (operation) {
+    case ParameterOperation::Read:
+        return u'r';
+    case ParameterOperation::Write:
+        return u'w';
+    case ParameterOperation::Compare:
+        return u'c';
+    case ParameterOperation::Save:
+        return u's';
+    case ParameterOperation::Teach:
+        return u't';
+    case ParameterOperation::TeachUndo:
+        return u'u';
+    case ParameterOperation::PassTestStart:
+        return u'p';
+    case ParameterOperation::PassTestEnd:
+        return u'e';
+    case ParameterOperation::None:
+        break;
+    }
+    return u'n';
+}
+
+// Whose the entry is: a site's turnstile, or a port.
+QString keyOf(const ParameterSet &set)
+{
+    const bool site = !set.site.isEmpty();
+    const QString names = site ? set.site + QChar(0) + set.turnstile : set.port;
+    const QByteArray hash =
+        QCryptographicHash::hash(names.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
+    return (site ? u's' : u'p') + QString::fromLatin1(hash);
+}
+
+bool sameTurnstile(const ParameterSet &a, const ParameterSet &b)
+{
+    return a.site.isEmpty() ? b.site.isEmpty() && a.port == b.port
+                            : a.site == b.site && a.turnstile == b.turnstile;
+}
+
+QDateTime timeOfName(const QString &stamp)
+{
+    QDateTime time = QDateTime::fromString(stamp, QLatin1String(kTimeFormat));
+    time.setTimeSpec(Qt::UTC);
+    return time;
+}
+
+HistoryFailure failureOf(HistoryFailure::Kind kind, const QString &path = {}, int error = 0)
 {
     HistoryFailure failure;
     failure.kind = kind;
     failure.path = path;
+    failure.systemError = error;
+    return failure;
+}
+
+HistoryFailure cannotSave(const QString &path, int error)
+{
+    HistoryFailure failure = failureOf(HistoryFailure::Kind::CannotSave, path);
+    failure.saveError.kind = ParameterSetError::Kind::CannotWrite;
+    failure.saveError.name = QDir::toNativeSeparators(path);
+    failure.saveError.systemError = error;
     return failure;
 }
 
@@ -41,9 +108,16 @@ std::optional<HistoryFailure> ensureFolder(const QString &dir)
 {
     if (MakePrivateFolder(dir))
         return std::nullopt;
-    HistoryFailure failure = failureOf(HistoryFailure::Kind::CannotMakeFolder, dir);
-    failure.systemError = errno;
-    return failure;
+    return failureOf(HistoryFailure::Kind::CannotMakeFolder, dir, errno);
+}
+
+// A name of this process's own, hidden so that it is never listed.
+QString temporaryIn(const QString &folder)
+{
+    static std::atomic<unsigned> serial{0};
+    return folder + QStringLiteral("/.recording-%1-%2")
+                        .arg(QCoreApplication::applicationPid())
+                        .arg(serial++);
 }
 
 // Recording never throws to its caller (a window's handler, or a run's end):
@@ -70,13 +144,18 @@ QString DefaultHistoryFolder()
     return MorvalinDataDir() + QStringLiteral("/history");
 }
 
-History::History(QString folder, int limit) : folder_(std::move(folder)), limit_(std::max(1, limit))
+History::History(QString folder, int keepNewest, qint64 siteBytes)
+    : folder_(std::move(folder)), limit_(std::max(1, keepNewest)), siteBytes_(siteBytes)
 {
 }
 
 std::optional<HistoryFailure> History::record(const ParameterSet &set) noexcept
 {
-    return guarded([&] { return recordOrThrow(set); });
+    if (auto failure = Add(set))
+        return failure;
+    if (auto failure = Sync())
+        return failure;
+    return Trim();
 }
 
 std::vector<std::optional<HistoryFailure>>
@@ -84,14 +163,43 @@ History::record(const std::vector<ParameterSet> &sets) noexcept
 {
     std::vector<std::optional<HistoryFailure>> failures(sets.size());
     for (std::size_t i = 0; i < sets.size(); ++i)
-        failures[i] = guarded([&] { return recordOrThrow(sets[i], false); });
-    if (!sets.empty())
-        if (auto failure = guarded([&] { return trim(); }))
+        failures[i] = Add(sets[i]);
+    if (!sets.empty()) {
+        if (auto failure = Sync())
             failures.back() = std::move(failure);
+        else if (auto trimmed = Trim())
+            failures.back() = std::move(trimmed);
+    }
     return failures;
 }
 
-std::optional<HistoryFailure> History::recordOrThrow(const ParameterSet &given, bool trimAfter)
+std::optional<HistoryFailure> History::Add(const ParameterSet &set, QString *path) noexcept
+{
+    return guarded([&] { return addOrThrow(set, path); });
+}
+
+std::optional<HistoryFailure> History::Replace(const QString &path,
+                                               const ParameterSet &set) noexcept
+{
+    return guarded([&] { return replaceOrThrow(path, set); });
+}
+
+std::optional<HistoryFailure> History::Sync() noexcept
+{
+    return guarded([&]() -> std::optional<HistoryFailure> {
+        ++syncs_;
+        if (const int error = SyncFileSystemOf(folder_))
+            return failureOf(HistoryFailure::Kind::CannotSync, folder_, error);
+        return std::nullopt;
+    });
+}
+
+std::optional<HistoryFailure> History::Trim() noexcept
+{
+    return guarded([&] { return trimOrThrow(); });
+}
+
+std::optional<HistoryFailure> History::addOrThrow(const ParameterSet &given, QString *path)
 {
     if (auto failure = ensureFolder(folder_))
         return failure;
@@ -100,54 +208,94 @@ std::optional<HistoryFailure> History::recordOrThrow(const ParameterSet &given, 
     if (!set.time.isValid())
         set.time = QDateTime::currentDateTimeUtc();
     const QString stamp = set.time.toUTC().toString(QLatin1String(kTimeFormat));
+    const QString tail = u'-' + operationLetter(set.operation) + keyOf(set) + u'.' +
+                         QLatin1String(kParameterSetSuffix);
 
     // Another process may record at the same moment: the entry is written whole
-    // under a name of this process's own (hidden, so never listed), then linked
-    // to the first free entry name. A link never replaces a name that exists, so
-    // two writers cannot take the same one.
-    static std::atomic<unsigned> serial{0};
-    const QString temporary =
-        folder_ +
-        QStringLiteral("/.recording-%1-%2").arg(QCoreApplication::applicationPid()).arg(serial++);
-    if (auto error = saveParameterSetFile(temporary, set)) {
-        HistoryFailure failure = failureOf(HistoryFailure::Kind::CannotSave, temporary);
-        failure.saveError = *error;
-        return failure;
-    }
-    QString path;
+    // under a name of this process's own, then linked to the first free entry
+    // name. A link never replaces a name that exists, so two writers cannot take
+    // the same one.
+    const QString temporary = temporaryIn(folder_);
+    if (const int error = WriteNewFileUnsynced(temporary, formatParameterSet(set)))
+        return cannotSave(temporary, error);
+    QString named;
     int linkError = 0;
-    for (int n = 0; n < 100 && path.isEmpty() && linkError == 0; ++n) {
-        const QString candidate = folder_ + QStringLiteral("/%1-%2.%3")
-                                                .arg(stamp)
-                                                .arg(n, 2, 10, QLatin1Char('0'))
-                                                .arg(QLatin1String(kParameterSetSuffix));
-        const int error = LinkNewName(temporary, candidate);
-        if (error == 0)
-            path = candidate;
+    for (int n = 0; n < 100 && named.isEmpty() && linkError == 0; ++n) {
+        const QString candidate =
+            folder_ + u'/' + stamp + QStringLiteral("-%1").arg(n, 2, 10, QLatin1Char('0')) + tail;
+        if (const int error = LinkNewName(temporary, candidate); error == 0)
+            named = candidate;
         else if (error != EEXIST)
             linkError = error;
     }
-    RemoveName(temporary);
-    if (linkError != 0) {
-        HistoryFailure failure = failureOf(HistoryFailure::Kind::CannotLink, folder_);
-        failure.systemError = linkError;
-        return failure;
-    }
-    if (path.isEmpty())
+    (void)RemoveName(temporary);
+    if (linkError != 0)
+        return failureOf(HistoryFailure::Kind::CannotLink, folder_, linkError);
+    if (named.isEmpty())
         return failureOf(HistoryFailure::Kind::NoFreeName);
-    SyncFolder(folder_);
-    return trimAfter ? trim() : std::nullopt;
+    if (path)
+        *path = named;
+    return std::nullopt;
 }
 
-std::optional<HistoryFailure> History::trim()
+std::optional<HistoryFailure> History::replaceOrThrow(const QString &path, const ParameterSet &set)
 {
+    const QString temporary = temporaryIn(folder_);
+    if (const int error = WriteNewFileUnsynced(temporary, formatParameterSet(set)))
+        return cannotSave(temporary, error);
+    if (const int error = RenameOver(temporary, path)) {
+        (void)RemoveName(temporary);
+        return cannotSave(path, error);
+    }
+    return std::nullopt;
+}
+
+std::optional<HistoryFailure> History::trimOrThrow()
+{
+    // Oldest first within each turnstile (or port, or the entries of before).
+    const QStringList names = entryNames();
+    QHash<QString, std::vector<qsizetype>> byKey;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        byKey[entryPattern().match(names[i]).captured(4)].push_back(i);
+
+    const QDateTime keepFrom = QDateTime::currentDateTimeUtc().addDays(-kKeepDays);
+    std::vector<qsizetype> gone;
+    std::vector<qsizetype> spare; // a site's entries beyond its newest, of the last year
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
+        const std::vector<qsizetype> &entries = it.value();
+        const bool before = it.key().isEmpty();
+        const std::size_t keep = std::size_t(before ? kOldEntriesKept : limit_);
+        if (entries.size() <= keep)
+            continue;
+        const bool site = it.key().startsWith(u's');
+        for (std::size_t n = 0; n + keep < entries.size(); ++n) {
+            const qsizetype i = entries[n];
+            if (site && timeOfName(entryPattern().match(names[i]).captured(1)) >= keepFrom)
+                spare.push_back(i);
+            else
+                gone.push_back(i);
+        }
+    }
+    // Beyond the bound, the oldest spare entries of every site go first; the
+    // names sort by time.
+    std::sort(spare.begin(), spare.end());
+    qint64 bytes = 0;
+    std::vector<qint64> sizes(spare.size());
+    for (std::size_t n = 0; n < spare.size(); ++n) {
+        sizes[n] = QFileInfo(folder_ + u'/' + names[spare[n]]).size();
+        bytes += sizes[n];
+    }
+    for (std::size_t n = 0; n < spare.size() && bytes > siteBytes_; ++n) {
+        gone.push_back(spare[n]);
+        bytes -= sizes[n];
+    }
+
     // A second writer trims the same oldest entries: one it finds gone was
     // trimmed already, which is what was wanted.
-    const QStringList names = entryNames();
-    for (qsizetype i = 0; i + limit_ < names.size(); ++i) {
+    for (const qsizetype i : gone) {
         const QString old = folder_ + u'/' + names[i];
         if (const int error = RemoveName(old); error != 0 && error != ENOENT)
-            return failureOf(HistoryFailure::Kind::CannotRemoveOld, old);
+            return failureOf(HistoryFailure::Kind::CannotRemoveOld, old, error);
     }
     return std::nullopt;
 }
@@ -160,6 +308,59 @@ QStringList History::entryNames() const
     return names;
 }
 
+std::vector<HistoryTurnstileState> History::StatesOf(const std::vector<ParameterSet> &who) const
+{
+    std::vector<HistoryTurnstileState> states(who.size());
+    if (who.empty())
+        return states;
+    // Newest first, the writes and saves of each turnstile asked about.
+    QHash<QString, std::vector<std::size_t>> asked;
+    for (std::size_t i = 0; i < who.size(); ++i)
+        asked[keyOf(who[i])].push_back(i);
+    QHash<QString, QStringList> changes;
+    const QStringList names = entryNames();
+    for (auto it = names.crbegin(); it != names.crend(); ++it) {
+        const QRegularExpressionMatch m = entryPattern().match(*it);
+        const QString op = m.captured(3);
+        if ((op == u"w" || op == u"s") && asked.contains(m.captured(4)))
+            changes[m.captured(4)] << *it;
+    }
+    for (std::size_t i = 0; i < who.size(); ++i) {
+        HistoryTurnstileState &state = states[i];
+        for (const QString &name : changes.value(keyOf(who[i]))) {
+            const ParameterSetResult loaded = loadParameterSetFile(folder_ + u'/' + name);
+            // Another turnstile's whose names hash alike, or an entry edited by
+            // hand: not one to go by.
+            if (!loaded.ok() || !sameTurnstile(*loaded.set, who[i]))
+                continue;
+            const ParameterSet &entry = *loaded.set;
+            const bool confirmed =
+                entry.save == SaveProof::Saved || entry.save == SaveProof::EepromVerified;
+            if (entry.operation == ParameterOperation::Save) {
+                // A save that nothing proved leaves what came before it standing.
+                if (!confirmed)
+                    continue;
+                break;
+            }
+            if (entry.operation != ParameterOperation::Write)
+                continue;
+            if (entry.unfinished) {
+                UnfinishedWrite unfinished;
+                unfinished.time = entry.time.isValid()
+                                      ? entry.time
+                                      : timeOfName(entryPattern().match(name).captured(1));
+                for (int row = 0; row < kRowCount; ++row)
+                    if (entry.values[row])
+                        unfinished.rows.push_back(row);
+                state.unfinished = std::move(unfinished);
+            }
+            state.unsaved = !confirmed;
+            break;
+        }
+    }
+    return states;
+}
+
 std::vector<HistoryEntry> History::list() const
 {
     const QStringList names = entryNames();
@@ -168,9 +369,7 @@ std::vector<HistoryEntry> History::list() const
     for (auto it = names.crbegin(); it != names.crend(); ++it) {
         HistoryEntry entry;
         entry.path = folder_ + u'/' + *it;
-        entry.time = QDateTime::fromString(entryPattern().match(*it).captured(1),
-                                           QLatin1String(kTimeFormat));
-        entry.time.setTimeSpec(Qt::UTC);
+        entry.time = timeOfName(entryPattern().match(*it).captured(1));
         const ParameterSetResult result = loadParameterSetFile(entry.path);
         if (!result.ok()) {
             entry.problem = result.error;
@@ -185,6 +384,8 @@ std::vector<HistoryEntry> History::list() const
             entry.operation = set.operation;
             entry.rowCount = set.count();
             entry.values = set.values;
+            entry.unfinished = set.unfinished;
+            entry.save = set.save;
             entry.detail = set.detail;
         }
         entries.push_back(std::move(entry));
@@ -198,12 +399,16 @@ ChangesFromEntryBefore(const std::vector<HistoryEntry> &entries)
     std::vector<std::optional<std::vector<RowChange>>> changes(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const HistoryEntry &after = entries[i];
-        if (after.problem)
+        // A save holds no rows: nothing changed by it, and nothing to compare with.
+        const auto isSave = [](const HistoryEntry &e) {
+            return !e.problem && e.operation == ParameterOperation::Save;
+        };
+        if (after.problem || isSave(after))
             continue;
         // The next older entry of the same port; one that cannot be read leaves
         // nothing to compare with rather than a comparison across it.
         std::size_t j = i + 1;
-        while (j < entries.size() && entries[j].port != after.port)
+        while (j < entries.size() && (entries[j].port != after.port || isSave(entries[j])))
             ++j;
         if (j == entries.size() || entries[j].problem)
             continue;

@@ -29,6 +29,8 @@ struct HistoryEntry {
     ParameterOperation operation = ParameterOperation::None;
     int rowCount = 0;
     std::array<std::optional<std::uint8_t>, kRowCount> values{};
+    bool unfinished = false;
+    SaveProof save = SaveProof::None;
     QString detail; // the set's Detail (a teach-in's or a pass test's)
     // Why the entry's file cannot be read as a set (edited by hand, say); the
     // fields above then hold what its name tells: the time only.
@@ -43,6 +45,7 @@ struct HistoryFailure {
         NoFreeName,       // every entry name of that millisecond is taken
         CannotSave,       // the entry's file could not be written: saveError
         CannotRemoveOld,  // the entry is recorded, but the old entry `path` stays
+        CannotSync,       // the entries are written, but may not last a power cut: systemError
         Unexpected,       // an exception: its message in `what`
     };
     Kind kind = Kind::Unexpected;
@@ -50,6 +53,24 @@ struct HistoryFailure {
     int systemError = 0;
     ParameterSetError saveError;
     QString what;
+};
+
+// A write recorded before its first row went out and never marked finished: the
+// run was killed, or the machine went down, in the middle of it.
+struct UnfinishedWrite {
+    QDateTime time;
+    std::vector<int> rows; // the rows that were about to be written
+    bool operator==(const UnfinishedWrite &) const = default;
+};
+
+// What the history of this computer knows of one turnstile's RAM.
+struct HistoryTurnstileState {
+    // Its last write recorded here was not followed by a confirmed save: its
+    // RAM may hold values that a power cut takes away.
+    bool unsaved = false;
+    // Its last write recorded here did not finish.
+    std::optional<UnfinishedWrite> unfinished;
+    bool operator==(const HistoryTurnstileState &) const = default;
 };
 
 // A row whose value differs between two entries; a value absent on one side
@@ -68,29 +89,58 @@ struct RowChange {
 std::vector<std::optional<std::vector<RowChange>>>
 ChangesFromEntryBefore(const std::vector<HistoryEntry> &entries);
 
+// Entries are kept per turnstile: a site's turnstile (by the site's and its own
+// name), or else a port (by its name). Of each, the newest kKeepNewest stay; a
+// site's turnstile keeps besides every entry of the last kKeepDays days, as long
+// as those further entries of all sites together stay within siteBytes (the
+// oldest go first beyond it). So one big site's run pushes out nothing of
+// another site's or port's newest entries. Entries recorded before the history
+// was kept so (no turnstile in their names) keep the newest kOldEntriesKept.
 class History
 {
   public:
-    static constexpr int kDefaultLimit = 1000;
+    static constexpr int kKeepNewest = 50;
+    static constexpr int kKeepDays = 365;
+    static constexpr qint64 kSiteBytes = qint64(256) << 20;
+    static constexpr int kOldEntriesKept = 1000;
 
-    explicit History(QString folder = DefaultHistoryFolder(), int limit = kDefaultLimit);
+    explicit History(QString folder = DefaultHistoryFolder(), int keepNewest = kKeepNewest,
+                     qint64 siteBytes = kSiteBytes);
 
     const QString &folder() const { return folder_; }
+    // The newest entries kept of every turnstile or port.
     int limit() const { return limit_; }
 
     // Adds `set` as the newest entry (its time, port, device and operation are
-    // the entry's; a set without a time is stamped now), then removes the oldest
-    // entries beyond the limit. Creates the folder 0700 when missing. Nothing
-    // when the entry was recorded and the history trimmed, else why not; throws
-    // nothing.
+    // the entry's; a set without a time is stamped now), makes it durable, then
+    // trims the history. Creates the folder 0700 when missing. Nothing when the
+    // entry was recorded and the history trimmed, else why not; throws nothing.
     [[nodiscard]] std::optional<HistoryFailure> record(const ParameterSet &set) noexcept;
 
-    // Adds every one of `sets` as record() does, and trims the history once at the
-    // end: what a run over a site's turnstiles keeps at once, so that its entries
-    // stay together. One result per set, in their order (nothing: recorded); a
-    // failure to trim is told with the last.
+    // Adds every one of `sets` as record() does, with one sync and one trim for
+    // them all at the end. One result per set, in their order (nothing:
+    // recorded); a failure to sync or trim is told with the last.
     [[nodiscard]] std::vector<std::optional<HistoryFailure>>
     record(const std::vector<ParameterSet> &sets) noexcept;
+
+    // A run's steps, for whoever keeps many entries over a while: Add writes an
+    // entry (its file name into `path`) that lasts a power cut only after the
+    // next Sync; Replace writes an added entry anew under its name (a write
+    // marked finished), also durable at the next Sync; Trim removes what the
+    // history no longer keeps.
+    [[nodiscard]] std::optional<HistoryFailure> Add(const ParameterSet &set,
+                                                    QString *path = nullptr) noexcept;
+    [[nodiscard]] std::optional<HistoryFailure> Replace(const QString &path,
+                                                        const ParameterSet &set) noexcept;
+    [[nodiscard]] std::optional<HistoryFailure> Sync() noexcept;
+    [[nodiscard]] std::optional<HistoryFailure> Trim() noexcept;
+    // How many times this object has synced.
+    int Syncs() const { return syncs_; }
+
+    // What the entries say of the turnstile named by `who`'s site, turnstile and
+    // port (as an entry of it would carry them); one result per one of `who`,
+    // from one listing of the folder.
+    std::vector<HistoryTurnstileState> StatesOf(const std::vector<ParameterSet> &who) const;
 
     // Every entry, newest first. A missing folder is an empty history.
     std::vector<HistoryEntry> list() const;
@@ -99,11 +149,14 @@ class History
     ParameterSetResult load(const HistoryEntry &entry) const;
 
   private:
-    std::optional<HistoryFailure> recordOrThrow(const ParameterSet &set, bool trimAfter = true);
-    std::optional<HistoryFailure> trim();
+    std::optional<HistoryFailure> addOrThrow(const ParameterSet &set, QString *path);
+    std::optional<HistoryFailure> replaceOrThrow(const QString &path, const ParameterSet &set);
+    std::optional<HistoryFailure> trimOrThrow();
     // The entries' file names, oldest first.
     QStringList entryNames() const;
 
     QString folder_;
     int limit_;
+    qint64 siteBytes_;
+    int syncs_ = 0;
 };

@@ -46,3 +46,8 @@ const std::array<ParameterRowDef, kRowCount> kParameterRows = {{
     {18, 20, "18 Длит. паузы перед возвратом в исх. положение  (для калитки)", nullptr, 2, -1, true, nullptr},
 }};
 // clang-format on
+
+bool IsTeachableRow(int row)
+{
+    return (row >= 0 && row <= 8) || row == 12 || row == 14 || row == 15;
+}

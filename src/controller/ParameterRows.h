@@ -26,3 +26,8 @@ extern const std::array<ParameterRowDef, kRowCount> kParameterRows;
 
 // A row's number as the window, the files and the tool show it: two digits, "07".
 QString RowNumberText(int row);
+
+// Rows whose value is an angle of the bar (00-08, 12, 14, 15): only these can be
+// taught; speeds, the waiting time and the mode (09-11, 13) and the gate's rows
+// (16-18) never.
+bool IsTeachableRow(int row);

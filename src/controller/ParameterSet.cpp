@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <utility>
+
 namespace
 {
 
@@ -109,6 +111,8 @@ ParameterOperation operationOf(const QString &name)
         return ParameterOperation::Write;
     if (name == u"compare")
         return ParameterOperation::Compare;
+    if (name == u"save")
+        return ParameterOperation::Save;
     if (name == u"teach")
         return ParameterOperation::Teach;
     if (name == u"teach-undo")
@@ -118,6 +122,29 @@ ParameterOperation operationOf(const QString &name)
     if (name == u"pass-test-end")
         return ParameterOperation::PassTestEnd;
     return ParameterOperation::None;
+}
+
+constexpr std::pair<SaveProof, const char *> kSaveProofNames[] = {
+    {SaveProof::NotConfirmed, "not confirmed"},
+    {SaveProof::Saved, "yes"},
+    {SaveProof::EepromVerified, "EEPROM verified"},
+    {SaveProof::EepromRefused, "EEPROM refused"},
+};
+
+SaveProof saveProofOf(const QString &name)
+{
+    for (const auto &[proof, text] : kSaveProofNames)
+        if (name == QLatin1String(text))
+            return proof;
+    return SaveProof::None;
+}
+
+QString saveProofName(SaveProof proof)
+{
+    for (const auto &[p, text] : kSaveProofNames)
+        if (p == proof)
+            return QLatin1String(text);
+    return {};
 }
 
 // "# Key: value" before the first row gives a descriptive field back; other
@@ -145,6 +172,10 @@ void takeField(ParameterSet &set, const QString &comment)
         set.operation = operationOf(value);
     } else if (key == u"Program") {
         set.program = value;
+    } else if (key == u"Unfinished") {
+        set.unfinished = value == u"yes";
+    } else if (key == u"Saved") {
+        set.save = saveProofOf(value);
     } else if (key == u"Detail") {
         set.detail = value;
     }
@@ -284,6 +315,9 @@ QByteArray formatParameterSet(const ParameterSet &set)
     field("Device", set.device);
     field("Operation", parameterOperationName(set.operation));
     field("Program", set.program);
+    if (set.unfinished)
+        field("Unfinished", QStringLiteral("yes"));
+    field("Saved", saveProofName(set.save));
     field("Detail", set.detail);
     for (int row = 0; row < kRowCount; ++row) {
         if (!set.values[row])
@@ -440,6 +474,8 @@ QString parameterOperationName(ParameterOperation operation)
         return QStringLiteral("write");
     case ParameterOperation::Compare:
         return QStringLiteral("compare");
+    case ParameterOperation::Save:
+        return QStringLiteral("save");
     case ParameterOperation::Teach:
         return QStringLiteral("teach");
     case ParameterOperation::TeachUndo:

@@ -47,7 +47,8 @@ inline constexpr qint64 kParameterSetMaxBytes = 64 * 1024;
 // commissioning of a lane records its steps too: a row taught from the bar's
 // angle (and the undo that put the old value back), the values of rows 03 and
 // 04 a pass test found and must put back (recorded before it changes them), and
-// how the test ended (rows 03 and 04 as it wrote them back, when it did).
+// how the test ended (rows 03 and 04 as it wrote them back, when it did). "M"
+// too: a history entry of a save, without rows.
 enum class ParameterOperation {
     None,
     Read,
@@ -56,7 +57,18 @@ enum class ParameterOperation {
     Teach,
     TeachUndo,
     PassTestStart,
-    PassTestEnd
+    PassTestEnd,
+    Save,
+};
+
+// What became of the save after a write, or of a save alone, as the history
+// keeps it: "M" has no reply of its own, so only what came after it proves it.
+enum class SaveProof {
+    None,           // no save was asked for
+    NotConfirmed,   // "M" went out (or may have), and the line did not answer after it
+    Saved,          // the line answered after "M"
+    EepromVerified, // "L" then a read of every row gave back what was written
+    EepromRefused,  // read back from the EEPROM otherwise: the RAM was written again
 };
 
 struct ParameterSet {
@@ -71,6 +83,10 @@ struct ParameterSet {
     QString device;    // the device the port name resolved to
     ParameterOperation operation = ParameterOperation::None;
     QString program; // program name and version that wrote the set
+    // A history entry of a write: kept before the first row went out, while the
+    // run may still be killed, and kept again once it has ended.
+    bool unfinished = false;
+    SaveProof save = SaveProof::None;
     // What the operation found beyond the values, in its own words for machines
     // (a teach-in's old value, a pass test's measurements); one line.
     QString detail;

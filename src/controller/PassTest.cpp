@@ -62,6 +62,11 @@ int countOf(const std::vector<PassMeasurement> &passes, PassDirection d, bool pa
 
 } // namespace
 
+QString PassVerdictCode(PassVerdict verdict)
+{
+    return QLatin1String(verdictName(verdict));
+}
+
 int PassMeasurement::swing() const
 {
     return restBefore && farthest ? std::abs(*farthest - *restBefore) : 0;

@@ -69,6 +69,10 @@ struct PassMeasurement {
     bool operator==(const PassMeasurement &) const = default;
 };
 
+// The verdict's code in records, documents and CSV: "passed", "not-measured",
+// "not-moved", "not-back", "short-swing", "rest-moved".
+QString PassVerdictCode(PassVerdict verdict);
+
 // Judges one pass against the tolerances.
 PassVerdict JudgePass(const PassMeasurement &pass, const PassTolerances &tolerances);
 

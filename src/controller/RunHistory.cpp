@@ -1,5 +1,7 @@
 #include "controller/RunHistory.h"
 
+#include "platform/FileSystem.h"
+
 RunHistory::RunHistory(QString folder) : folder_(std::move(folder)) {}
 
 RunHistory::~RunHistory()
@@ -7,12 +9,15 @@ RunHistory::~RunHistory()
     End();
 }
 
-void RunHistory::Keep(std::size_t lane, ParameterSet set)
+void RunHistory::add(Item item)
 {
     const std::lock_guard lock(mutex_);
-    if (closed_)
+    if (closed_) {
+        if (item.durable)
+            item.durable();
         return;
-    queue_.emplace_back(lane, std::move(set));
+    }
+    queue_.push_back(std::move(item));
     // The thread starts with the first entry: a run that keeps nothing opens no
     // history.
     if (!thread_.joinable())
@@ -20,11 +25,28 @@ void RunHistory::Keep(std::size_t lane, ParameterSet set)
     wake_.notify_one();
 }
 
+void RunHistory::Keep(std::size_t lane, ParameterSet set)
+{
+    add({Item::Kind::Add, lane, std::move(set), {}});
+}
+
+void RunHistory::Intend(std::size_t lane, ParameterSet set, std::function<void()> durable)
+{
+    add({Item::Kind::Intent, lane, std::move(set), std::move(durable)});
+}
+
+void RunHistory::Written(std::size_t lane, ParameterSet set)
+{
+    add({Item::Kind::Finish, lane, std::move(set), {}});
+}
+
 std::vector<std::pair<std::size_t, HistoryFailure>> RunHistory::End()
 {
     {
         const std::lock_guard lock(mutex_);
-        closed_ = true;
+        if (ended_)
+            return failures_;
+        ended_ = closed_ = true;
     }
     wake_.notify_all();
     if (thread_.joinable())
@@ -36,23 +58,78 @@ std::vector<std::pair<std::size_t, HistoryFailure>> RunHistory::End()
 void RunHistory::loop()
 {
     History history(folder_.isEmpty() ? DefaultHistoryFolder() : folder_);
+    std::map<std::size_t, QString> intents; // each lane's intent entry
+    const auto failed = [&](std::size_t lane, const std::optional<HistoryFailure> &failure) {
+        if (!failure)
+            return;
+        const std::lock_guard lock(mutex_);
+        failures_.emplace_back(lane, *failure);
+    };
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return closed_ || !queue_.empty(); });
         if (queue_.empty())
-            return;
-        std::vector<std::size_t> lanes;
-        std::vector<ParameterSet> sets;
-        for (auto &[lane, set] : queue_) {
-            lanes.push_back(lane);
-            sets.push_back(std::move(set));
-        }
-        queue_.clear();
+            break;
+        // Whatever has come meanwhile goes in together: the lanes that reached
+        // their writes at about the same time wait for one sync.
+        std::deque<Item> items;
+        items.swap(queue_);
         lock.unlock();
-        const std::vector<std::optional<HistoryFailure>> failures = history.record(sets);
+        std::vector<Item *> waiting;
+        for (Item &item : items) {
+            switch (item.kind) {
+            case Item::Kind::Add:
+                failed(item.lane, history.Add(item.set));
+                break;
+            case Item::Kind::Intent: {
+                QString path;
+                failed(item.lane, history.Add(item.set, &path));
+                if (!path.isEmpty())
+                    intents[item.lane] = path;
+                waiting.push_back(&item);
+                break;
+            }
+            case Item::Kind::Finish: {
+                const auto it = intents.find(item.lane);
+                if (it == intents.end()) {
+                    if (item.set.count() > 0)
+                        failed(item.lane, history.Add(item.set));
+                    break;
+                }
+                if (item.set.count() > 0) {
+                    failed(item.lane, history.Replace(it->second, item.set));
+                } else if (const int error = RemoveName(it->second); error != 0) {
+                    HistoryFailure failure;
+                    failure.kind = HistoryFailure::Kind::CannotRemoveOld;
+                    failure.path = it->second;
+                    failure.systemError = error;
+                    failed(item.lane, failure);
+                }
+                intents.erase(it);
+                break;
+            }
+            }
+        }
+        if (!waiting.empty()) {
+            // A lane goes on with its writes also when its intent could not be
+            // kept: the technician asked for them, and the failure is told.
+            const std::optional<HistoryFailure> failure = history.Sync();
+            for (Item *item : waiting) {
+                failed(item->lane, failure);
+                if (item->durable)
+                    item->durable();
+            }
+        }
         lock.lock();
-        for (std::size_t i = 0; i < failures.size(); ++i)
-            if (failures[i])
-                failures_.emplace_back(lanes[i], *failures[i]);
     }
+    lock.unlock();
+    // The whole run's entries, durable at its end with one sync, and the history
+    // trimmed once.
+    std::optional<HistoryFailure> last = history.Sync();
+    if (!last)
+        last = history.Trim();
+    const std::lock_guard guard(mutex_);
+    if (last)
+        failures_.emplace_back(kEveryLane, *last);
+    syncs_ = history.Syncs();
 }

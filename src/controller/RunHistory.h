@@ -1,8 +1,10 @@
 #pragma once
-// A run's history writer: the entries of every turnstile of a run, saved (and
-// synced) on a thread of the writer's own, so that no line waits for a disk.
-// Whatever comes while an entry is being saved goes in with the next one, and
-// the history is trimmed once for it.
+// A run's history writer: the entries of every turnstile of a run, written on a
+// thread of the writer's own, so that no line waits for a disk. Entries are
+// written without a sync each; what must last before a lane goes on (the intent
+// of its writes) is synced at once, one sync for every intent that came
+// meanwhile; everything else is synced once, when the run ends, and the history
+// trimmed once then.
 
 #include "controller/History.h"
 
@@ -11,6 +13,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -28,18 +32,39 @@ class RunHistory
 
     // Keeps `set` for the run's lane `lane`; from any thread, never waiting for a disk.
     void Keep(std::size_t lane, ParameterSet set);
-    // Waits until everything kept is saved; the entries the history did not
-    // take, each with its lane. Once only: Keep after End keeps nothing.
+    // Keeps the intent of a lane's writes, and calls `durable` (on the writer's
+    // thread) once it lasts a power cut, or could not be kept (a failure told
+    // with the lane's).
+    void Intend(std::size_t lane, ParameterSet set, std::function<void()> durable);
+    // The lane's write entry as it ended, in place of its intent; no rows: the
+    // intent goes, nothing having been written.
+    void Written(std::size_t lane, ParameterSet set);
+    // Waits until everything kept is written, makes it durable and trims the
+    // history; the entries the history did not take, each with its lane (a
+    // failure of the last sync or trim with `kEveryLane`). Once only.
+    static constexpr std::size_t kEveryLane = std::size_t(-1);
     std::vector<std::pair<std::size_t, HistoryFailure>> End();
+    // How many times the history was synced (after End()).
+    int Syncs() const { return syncs_; }
 
   private:
+    struct Item {
+        enum class Kind { Add, Intent, Finish };
+        Kind kind = Kind::Add;
+        std::size_t lane = 0;
+        ParameterSet set;
+        std::function<void()> durable;
+    };
+    void add(Item item);
     void loop();
 
     QString folder_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::pair<std::size_t, ParameterSet>> queue_;
+    std::deque<Item> queue_;
     std::vector<std::pair<std::size_t, HistoryFailure>> failures_;
     bool closed_ = false;
+    bool ended_ = false;
+    int syncs_ = 0;
     std::thread thread_;
 };

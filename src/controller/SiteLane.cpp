@@ -102,7 +102,7 @@ LaneStep SiteLane::beginJob(Time now)
     case SiteCommand::Verify:
         return beginBatch(SitePhase::Read, VerifySteps(onlyRows(job_.values.values, rows)), now);
     case SiteCommand::Write:
-        return beginBatch(SitePhase::Write, WriteSteps(onlyRows(job_.values.values, rows)), now);
+        return beginWrites(WriteSteps(onlyRows(job_.values.values, rows)), now);
     case SiteCommand::SaveEeprom:
         return send(SitePhase::Save);
     case SiteCommand::LoadEeprom:
@@ -115,17 +115,45 @@ LaneStep SiteLane::beginJob(Time now)
     return finish();
 }
 
-LaneStep SiteLane::beginBatch(SitePhase phase, std::vector<BatchStep> steps, Time now)
+LaneStep SiteLane::beginBatch(SitePhase phase, std::vector<BatchStep> steps, Time now,
+                              bool stoppable, bool told)
 {
     enter(phase);
     batch_ = std::make_unique<ParameterBatch>(
         std::move(steps),
-        [this](const BatchStep &step, const TransactionResult &r) {
-            if (news_.row)
+        [this, told](const BatchStep &step, const TransactionResult &r) {
+            if (told && news_.row)
                 news_.row(phase_, step, r);
         },
-        [this] { return stopping(); });
+        [this, stoppable] { return stoppable && stopping(); });
     return next(now);
+}
+
+LaneStep SiteLane::beginWrites(std::vector<BatchStep> writes, Time now)
+{
+    for (const BatchStep &step : writes)
+        intended_[std::size_t(step.row)] = step.value;
+    if (!news_.intend)
+        return beginBatch(SitePhase::Write, std::move(writes), now);
+    // A run killed in the middle of its writes leaves this entry, marked
+    // unfinished, naming every row it was about to write.
+    ParameterSet intent = described(ParameterOperation::Write);
+    intent.unfinished = true;
+    intent.values = intended_;
+    enter(SitePhase::Write);
+    pendingWrites_ = std::move(writes);
+    intentKept_ = true;
+    news_.intend(intent);
+    return set({LaneStep::Kind::Hold});
+}
+
+LaneStep SiteLane::Released(Time now)
+{
+    if (step_.kind != LaneStep::Kind::Hold)
+        return step_;
+    if (stopping())
+        return stopped(SitePhase::Write, pendingWrites_.front().row, {}, true);
+    return beginBatch(SitePhase::Write, std::move(pendingWrites_), now);
 }
 
 LaneStep SiteLane::next(Time now)
@@ -196,14 +224,21 @@ LaneStep SiteLane::send(SitePhase phase)
     return set({phase == SitePhase::Save ? LaneStep::Kind::Save : LaneStep::Kind::Load});
 }
 
-LaneStep SiteLane::Sent(bool sent, Time)
+LaneStep SiteLane::Sent(bool sent, Time now)
 {
     if (step_.kind != LaneStep::Kind::Save && step_.kind != LaneStep::Kind::Load)
         return step_;
     if (!sent)
         return stopped(phase_, -1, {TransactionOutcome::LineFailed, 0}, false);
-    (phase_ == SitePhase::Save ? result_.saved : result_.loaded) = true;
-    return finish();
+    if (phase_ == SitePhase::Load) {
+        result_.loaded = true;
+        return finish();
+    }
+    // "M" has no reply: a line that hung up on it took it as well as one that
+    // saved. Only an answer after it proves the line carried it.
+    result_.saved = true;
+    result_.saveProof = SaveProof::NotConfirmed;
+    return beginBatch(SitePhase::Save, ReadSteps({0}), now, false, false);
 }
 
 LaneStep SiteLane::batchEnded(Time now)
@@ -232,6 +267,9 @@ LaneStep SiteLane::batchEnded(Time now)
             return finish();
         if (r.differences.empty()) {
             r.verified = true;
+            // Values written here earlier and never seen saved are in its RAM only.
+            if (job_.save && !job_.dryRun && (r.before.unsaved || r.before.unfinished))
+                return send(SitePhase::Save);
             return finish();
         }
         if (job_.dryRun)
@@ -239,17 +277,50 @@ LaneStep SiteLane::batchEnded(Time now)
         std::vector<BatchStep> writes;
         for (const TemplateDifference &d : r.differences)
             writes.push_back({BatchStep::Kind::Write, d.row, d.templateValue});
-        return beginBatch(SitePhase::Write, std::move(writes), now);
+        return beginWrites(std::move(writes), now);
+    }
+
+    if (phase == SitePhase::Save) {
+        if (!result.ok())
+            return stopped(phase, -1, result.failure, result.interrupted);
+        r.saveProof = SaveProof::Saved;
+        return finish();
+    }
+
+    if (cutRow_ >= 0) {
+        // What the controller holds of the row whose write exchange failed: a
+        // reply cut short may follow a value taken.
+        const int row = cutRow_;
+        cutRow_ = -1;
+        if (!result.ok())
+            r.unknown.push_back(row);
+        else if (result.values[std::size_t(row)] == cutValue_)
+            r.written.values[std::size_t(row)] = cutValue_;
+        return stopped(SitePhase::Write, row, cutFailure_, false);
     }
 
     if (phase == SitePhase::Write) {
         r.written = described(ParameterOperation::Write);
         for (std::size_t n = 0; n < result.completed; ++n)
             r.written.values[std::size_t(steps[n].row)] = steps[n].value;
-        if (r.written.count() > 0 && news_.keep)
-            news_.keep(r.written);
-        if (!result.ok())
+        if (!result.ok()) {
+            const TransactionOutcome how = result.failure.outcome;
+            if (!result.interrupted && result.completed < steps.size()) {
+                const BatchStep &cut = steps[result.completed];
+                // A refusal is the controller's own answer; a reply that stopped
+                // coming may follow a value taken.
+                if (how == TransactionOutcome::NoAnswer) {
+                    cutRow_ = cut.row;
+                    cutValue_ = cut.value;
+                    cutFailure_ = result.failure;
+                    return beginBatch(SitePhase::Write, ReadSteps({cut.row}), now, false, false);
+                }
+                // The line went away: whether the command reached it is not known.
+                if (how == TransactionOutcome::LineFailed)
+                    r.unknown.push_back(cut.row);
+            }
             return stopped(phase, result.stoppedAt, result.failure, result.interrupted);
+        }
         if (job_.command == SiteCommand::Apply || job_.verifyAfter)
             return beginBatch(SitePhase::Verify, VerifySteps(r.written.values), now);
         if (job_.save)
@@ -288,6 +359,32 @@ LaneStep SiteLane::stopped(SitePhase phase, int row, const TransactionResult &fa
 LaneStep SiteLane::finish()
 {
     batch_.reset();
+    SiteTurnstileResult &r = result_;
+    const bool confirmed =
+        r.saveProof == SaveProof::Saved || r.saveProof == SaveProof::EepromVerified;
+    if (intentKept_) {
+        // Its write entry as it ended, over the intent: finished, with what was
+        // written and what became of the save. A row that may have been taken is
+        // kept as written: its RAM may hold it.
+        ParameterSet entry =
+            r.written.count() > 0 ? r.written : described(ParameterOperation::Write);
+        for (int row : r.unknown)
+            entry.values[std::size_t(row)] = intended_[std::size_t(row)];
+        entry.save = r.saved ? r.saveProof : SaveProof::None;
+        if (news_.written)
+            news_.written(entry);
+        if (entry.count() > 0) {
+            r.after.unfinished.reset();
+            r.after.unsaved = !confirmed;
+        }
+    } else if (r.saved) {
+        ParameterSet entry = described(ParameterOperation::Save);
+        entry.save = r.saveProof;
+        if (news_.keep)
+            news_.keep(entry);
+        if (confirmed)
+            r.after = {};
+    }
     result_.status = Classify(result_).status;
     phase_ = SitePhase::Done;
     if (news_.phase)

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,7 +25,10 @@ struct LaneStep {
         Save,  // "M", then Sent
         Load,  // "L", then Sent
         Wait,  // nothing to send before `at` (an angle watch): then Woken, also on a stop
-        Done,  // finished: close its port; the result is final
+        // Its writes' intent is going into the history (news.intend): nothing to
+        // send until it lasts a power cut; then Released, also on a stop.
+        Hold,
+        Done, // finished: close its port; the result is final
     };
     Kind kind = Kind::Done;
     int row = -1;
@@ -38,8 +42,14 @@ struct LaneNews {
     std::function<void(SitePhase, const BatchStep &, const TransactionResult &)> row;
     // An angle reading; nullopt: no answer.
     std::function<void(std::optional<std::uint8_t>)> angle;
-    // An entry for the history: a complete read, or rows written.
+    // An entry for the history: a complete read, or a save alone.
     std::function<void(const ParameterSet &)> keep;
+    // The rows about to be written, before the first goes out (marked
+    // unfinished); the lane holds until the history has it durable.
+    std::function<void(const ParameterSet &)> intend;
+    // The write's entry as it ended, in place of its intent: the rows written
+    // (or not known), what became of the save; no rows when none was written.
+    std::function<void(const ParameterSet &)> written;
 };
 
 class SiteLane
@@ -65,6 +75,9 @@ class SiteLane
     LaneStep Sent(bool sent, Time now);
     // The time of the last Wait step came, or a stop was asked for.
     LaneStep Woken(Time now);
+    // The intent of the last Hold step lasts (or could not be kept, which is told
+    // as the history's failure): the writes go out, unless a stop came.
+    LaneStep Released(Time now);
     // The loop can serve its line no more (the wait itself failed): it ends as
     // though the line had failed in the step under way.
     LaneStep Abandoned();
@@ -78,7 +91,12 @@ class SiteLane
   private:
     LaneStep set(LaneStep step);
     LaneStep beginJob(Time now);
-    LaneStep beginBatch(SitePhase phase, std::vector<BatchStep> steps, Time now);
+    // `stoppable`: a stop ends it before its next step. The exchange that proves
+    // a save, and the read-back of a row whose write reply was cut, are neither
+    // stoppable nor `told` as rows: they are no rows of the job's.
+    LaneStep beginBatch(SitePhase phase, std::vector<BatchStep> steps, Time now,
+                        bool stoppable = true, bool told = true);
+    LaneStep beginWrites(std::vector<BatchStep> writes, Time now);
     LaneStep next(Time now);
     LaneStep batchEnded(Time now);
     LaneStep send(SitePhase phase);
@@ -99,4 +117,12 @@ class SiteLane
     ReadingSchedule angles_;
     LaneStep step_;
     bool begun_ = false;
+    // The writes held for their intent, and every row and value they were to write.
+    std::vector<BatchStep> pendingWrites_;
+    std::array<std::optional<std::uint8_t>, kRowCount> intended_{};
+    bool intentKept_ = false;
+    // A write exchange failed at `cutRow_` and the row is being read back.
+    int cutRow_ = -1;
+    std::uint8_t cutValue_ = 0;
+    TransactionResult cutFailure_{};
 };

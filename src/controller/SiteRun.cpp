@@ -114,6 +114,8 @@ struct SiteRun::Impl {
         std::thread opener; // a network port's open
         bool opening = false;
         bool done = false;
+        // Its writes' intent lasts: set by the history's writer.
+        std::atomic<bool> released{false};
     };
 
     Impl(SiteRun &owner, const Site &site, const std::vector<int> &turnstiles, SiteJob job,
@@ -155,6 +157,8 @@ struct SiteRun::Impl {
     std::vector<Slot *> openedLanes; // network lanes whose open has returned
 
     std::unique_ptr<RunHistory> history;
+    int historySyncs = 0;
+    QString siteName;
 };
 
 SiteRun::Impl::Impl(SiteRun &owner, const Site &site, const std::vector<int> &turnstiles,
@@ -162,6 +166,7 @@ SiteRun::Impl::Impl(SiteRun &owner, const Site &site, const std::vector<int> &tu
     : owner(owner), job(std::move(givenJob)), callbacks(std::move(givenCallbacks)),
       options(std::move(givenOptions))
 {
+    siteName = site.name;
     if (options.recordHistory)
         history = std::make_unique<RunHistory>(options.historyFolder);
     std::vector<int> chosen = turnstiles;
@@ -203,6 +208,16 @@ SiteRun::Impl::Impl(SiteRun &owner, const Site &site, const std::vector<int> &tu
             if (history)
                 history->Keep(index, set);
         };
+        if (history) {
+            Slot *own = slot.get();
+            news.intend = [this, index, own](const ParameterSet &set) {
+                history->Intend(index, set, [this, own] {
+                    own->released.store(true);
+                    wake();
+                });
+            };
+            news.written = [this, index](const ParameterSet &set) { history->Written(index, set); };
+        }
         slot->lane = std::make_unique<SiteLane>(
             std::move(head), t, job, site.name, options.program, [this] { return stopping(); },
             std::move(news));
@@ -282,6 +297,7 @@ void SiteRun::Impl::perform(Slot &slot, LaneStep step)
             continue;
         }
         case LaneStep::Kind::Wait:
+        case LaneStep::Kind::Hold:
             return;
         case LaneStep::Kind::Done:
             close(slot);
@@ -373,6 +389,24 @@ void SiteRun::Impl::close(Slot &slot)
 void SiteRun::Impl::run()
 {
     started = Clock::now();
+    if (history) {
+        // What this computer wrote to each before and did not see saved.
+        std::vector<ParameterSet> who;
+        for (const auto &slot : lanes) {
+            const SiteTurnstileResult &r = slot->lane->Result();
+            ParameterSet set;
+            set.site = siteName;
+            set.turnstile = r.name;
+            set.port = r.port;
+            who.push_back(set);
+        }
+        const std::vector<HistoryTurnstileState> states =
+            History(options.historyFolder.isEmpty() ? DefaultHistoryFolder()
+                                                    : options.historyFolder)
+                .StatesOf(who);
+        for (std::size_t i = 0; i < lanes.size(); ++i)
+            lanes[i]->lane->Result().before = lanes[i]->lane->Result().after = states[i];
+    }
     for (auto &slot : lanes)
         perform(*slot, slot->lane->Begin(since(Clock::now())));
 
@@ -451,6 +485,9 @@ void SiteRun::Impl::run()
             else if (!slot->reply && slot->lane->Step().kind == LaneStep::Kind::Wait &&
                      (stop || Clock::now() >= at(slot->lane->Step().at)))
                 perform(*slot, slot->lane->Woken(since(Clock::now())));
+            else if (!slot->reply && slot->lane->Step().kind == LaneStep::Kind::Hold &&
+                     (stop || slot->released.load()))
+                perform(*slot, slot->lane->Released(since(Clock::now())));
         }
     }
 
@@ -462,9 +499,21 @@ void SiteRun::Impl::run()
         if (!slot->done)
             perform(*slot, slot->lane->Abandoned());
     }
-    if (history)
-        for (const auto &[index, failure] : history->End())
-            lanes[index]->lane->Result().historyFailures.push_back(failure);
+    if (history) {
+        for (const auto &[index, failure] : history->End()) {
+            if (index < lanes.size()) {
+                lanes[index]->lane->Result().historyFailures.push_back(failure);
+                continue;
+            }
+            // The run's last sync or trim: every turnstile that left entries.
+            for (auto &slot : lanes) {
+                SiteTurnstileResult &r = slot->lane->Result();
+                if (r.readComplete || r.saved || r.written.count() > 0 || !r.unknown.empty())
+                    r.historyFailures.push_back(failure);
+            }
+        }
+        historySyncs = history->Syncs();
+    }
     results.clear();
     for (auto &slot : lanes)
         results.push_back(slot->lane->Result());
@@ -525,6 +574,11 @@ QString SiteRun::DeviceOf(int n) const
     return n >= 0 && std::size_t(n) < impl_->lanes.size()
                ? impl_->lanes[std::size_t(n)]->lane->Result().device
                : QString();
+}
+
+int SiteRun::HistorySyncs() const
+{
+    return impl_->historySyncs;
 }
 
 int SiteRun::Status() const

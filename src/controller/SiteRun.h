@@ -78,7 +78,10 @@ enum class SiteCommand {
 
 struct SiteJob {
     SiteCommand command = SiteCommand::Read;
-    bool save = false;        // Apply, Write
+    // Apply, Write: send "M" after the writes, and prove it by an exchange after
+    // it. Apply sends it also to a turnstile that matches, when this computer's
+    // history says it wrote to it before and saw no save (or did not finish).
+    bool save = false;
     bool dryRun = false;      // Apply
     bool verifyAfter = false; // Write
     ParameterSet values{};    // Write, Verify
@@ -169,8 +172,13 @@ struct SiteTurnstileResult {
     // reads showed (true also when it matched and nothing was written). Write with
     // verifyAfter: every row read back as written.
     bool verified = false;
-    // "M" went out to it (the controller confirms nothing more).
+    // "M" went out to it. "M" has no reply: only the exchange after it proves the
+    // line was still there to carry it (saveProof).
     bool saved = false;
+    SaveProof saveProof = SaveProof::None;
+    // Apply, Write: rows whose write exchange failed and whose state could not be
+    // read back either: the controller may or may not hold the value sent.
+    std::vector<int> unknown;
     // "L" went out to it.
     bool loaded = false;
     // Angle read once: the reading.
@@ -193,6 +201,10 @@ struct SiteTurnstileResult {
     // them, or when there was nothing to keep. Filled in after the turnstile
     // finished (see SiteRunCallbacks::finished), before Run() returns.
     std::vector<HistoryFailure> historyFailures;
+    // What the history knew of its RAM before this run (with the history kept).
+    HistoryTurnstileState before;
+    // What it knows after: before, unless this run wrote or saved.
+    HistoryTurnstileState after;
 };
 
 // Every callback comes on the run's thread, one at a time (see above).
@@ -259,6 +271,9 @@ class SiteRun
 
     // Valid once Finished().
     const std::vector<SiteTurnstileResult> &Results() const;
+    // How many times the run made its history durable (valid once Finished()):
+    // once when lanes reach their writes together, once at the end.
+    int HistorySyncs() const;
     // The worst status of all turnstiles (0 with none).
     int Status() const;
     // Where the port of turnstile `n` (in the order given) leads, as resolved once

@@ -96,14 +96,8 @@ void SiteSession::take(const SiteTurnstileResult &r)
     if (!r.readComplete)
         return;
     s.lastRead = r.values.time.isValid() ? r.values.time : QDateTime::currentDateTimeUtc();
-    ParameterSet now = r.values;
-    if (wrote(r)) {
-        for (int row = 0; row < kRowCount; ++row)
-            if (r.readBack.values[std::size_t(row)])
-                now.values[std::size_t(row)] = r.readBack.values[std::size_t(row)];
-        now.time = QDateTime::currentDateTimeUtc();
-    }
-    s.values = now;
+    // What it holds now, as the reports say it too.
+    s.values = wrote(r) ? ValuesAfter(r) : r.values;
     compare(r.turnstile);
 }
 

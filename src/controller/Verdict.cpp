@@ -2,6 +2,8 @@
 
 #include "controller/ParameterRows.h"
 
+#include <QDateTime>
+
 namespace
 {
 
@@ -84,6 +86,22 @@ Verdict classified(const SiteTurnstileResult &r)
 }
 
 } // namespace
+
+ParameterSet ValuesAfter(const SiteTurnstileResult &r)
+{
+    ParameterSet after = r.values;
+    for (int row = 0; row < kRowCount; ++row) {
+        if (r.readBack.values[row])
+            after.values[row] = r.readBack.values[row];
+        else if (r.written.values[row])
+            after.values[row] = r.written.values[row];
+    }
+    for (int row : r.unknown)
+        if (row >= 0 && row < kRowCount)
+            after.values[row].reset();
+    after.time = QDateTime::currentDateTimeUtc();
+    return after;
+}
 
 Verdict Classify(const SiteTurnstileResult &r)
 {

@@ -37,3 +37,9 @@ struct Verdict {
 };
 
 Verdict Classify(const SiteTurnstileResult &result);
+
+// What an apply's turnstile holds after the run, as far as the run knows: a row
+// read back as it read back; a row written and acknowledged (or read back after
+// a cut reply) as written; a row whose write could not be told (`unknown`)
+// without a value; every other row as it was read before. Its time is now.
+ParameterSet ValuesAfter(const SiteTurnstileResult &result);

@@ -4,6 +4,7 @@
 // and the identity of what a path leads to. Failures are the system's error
 // numbers as errno has them (EEXIST, ENOENT, ...); 0 is success.
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -18,6 +19,19 @@ int RemoveName(const QString &path);
 // Makes the names in `dir` durable (a new, renamed or removed entry), not only
 // the files' bytes. Best effort: the files are whole either way.
 void SyncFolder(const QString &dir);
+
+// A store of many small entries (the history) writes each entry without a sync
+// of its own and then syncs the whole file system once, so that a run over many
+// turnstiles syncs a bounded number of times, not once (or three times) an entry.
+
+// Writes `bytes` into a new file `path` (never one that exists: EEXIST), only
+// the user's own (0600), not synced. A file cut short (full disk) is removed.
+int WriteNewFileUnsynced(const QString &path, const QByteArray &bytes);
+// Renames `from` over `to`, replacing it whole.
+int RenameOver(const QString &from, const QString &to);
+// Makes everything written so far on the file system that holds `path` durable,
+// names and renames included: one call however many files were written.
+int SyncFileSystemOf(const QString &path);
 
 // What a path leads to (links followed), so that two names of one device or
 // one file are known as one.

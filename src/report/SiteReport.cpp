@@ -92,14 +92,9 @@ VisitReportData SiteVisitReport(const Site &site, const std::vector<SiteTurnstil
         if (r.values.count() > 0)
             t.before = r.values;
         if (apply && r.readComplete) {
-            // What it holds now: the rows written as they read back, the others
-            // as they were read before (nothing touched them; a turnstile that
-            // already matched holds what it was read with).
-            ParameterSet after = r.values;
-            for (int row = 0; row < kRowCount; ++row)
-                if (r.written.values[row])
-                    after.values[row] = r.readBack.values[row];
-            t.after = after;
+            // What it holds now, also after a write that failed: the window's
+            // report and this one say the same.
+            t.after = ValuesAfter(r);
             t.written = r.written;
         }
         t.saved = r.saved;

@@ -1,10 +1,13 @@
 #include "report/VisitReport.h"
 
+#include "controller/Commissioning.h"
 #include "controller/ParameterRows.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserName.h"
 #include "report/Csv.h"
+#include "texts/CommissionTexts.h"
 #include "texts/FileTexts.h"
+#include "texts/Texts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -158,6 +161,7 @@ struct VisitReport {
     static QString summary(const VisitReportData &report);
     static QString templateTable(const VisitReportData &report);
     static QString turnstile(const VisitReportData &report, const VisitTurnstile &t);
+    static QString commissioning(const VisitTurnstile &t);
 };
 
 QString VisitReport::outcomeWords(VisitOutcome outcome)
@@ -298,7 +302,8 @@ QString VisitReport::turnstile(const VisitReportData &report, const VisitTurnsti
         h += QStringLiteral("<br/>") + esc(tr("Its own template: %1").arg(t.templateFile));
     h += QStringLiteral("</p>\n");
     if (!t.before && !t.after)
-        return h + QStringLiteral("<p><i>%1</i></p>\n").arg(esc(tr("No values were read.")));
+        return h + QStringLiteral("<p><i>%1</i></p>\n").arg(esc(tr("No values were read."))) +
+               commissioning(t);
 
     h += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"2\" "
                         "style=\"border-collapse: collapse; border-color: #888888; "
@@ -344,7 +349,86 @@ QString VisitReport::turnstile(const VisitReportData &report, const VisitTurnsti
         }
         h += QStringLiteral("</tr>\n");
     }
-    return h + QStringLiteral("</table>\n");
+    return h + QStringLiteral("</table>\n") + commissioning(t);
+}
+
+QString VisitReport::commissioning(const VisitTurnstile &t)
+{
+    if (t.taught.empty() && t.passTests.empty())
+        return {};
+    const QString table =
+        QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"2\" "
+                       "style=\"border-collapse: collapse; border-color: #888888; "
+                       "font-size: 9pt;\">\n");
+    const auto head = [](const QStringList &names) {
+        QString r = QStringLiteral("<thead><tr bgcolor=\"%1\">").arg(QLatin1String(kHead));
+        for (const QString &n : names)
+            r += QStringLiteral("<th align=\"left\">%1</th>").arg(esc(n));
+        return r + QStringLiteral("</tr></thead>\n");
+    };
+    const auto when = [](const QDateTime &time) {
+        return QLocale().toString(time.toLocalTime(), QLocale::ShortFormat);
+    };
+    //: The heading of a turnstile's teach-ins and pass tests
+    QString h = QStringLiteral("<h4>%1</h4>\n").arg(esc(tr("Commissioning")));
+    if (!t.taught.empty()) {
+        h += table + head({tr("Time"), tr("Parameter"),
+                           //: A taught row's value before the teach-in
+                           tr("Old"),
+                           //: A taught row's value after it
+                           tr("New")});
+        for (const VisitTeach &teach : t.taught) {
+            QString what = QString::fromUtf8(kParameterRows[teach.row].caption);
+            if (teach.undo)
+                //: %1 a row's caption whose teach-in was undone
+                what = tr("%1 (undone)").arg(what);
+            h += QStringLiteral("<tr><td>%1</td><td>%2</td><td align=\"right\">%3</td>"
+                                "<td align=\"right\">%4</td></tr>\n")
+                     .arg(esc(when(teach.time)), esc(what))
+                     .arg(teach.before)
+                     .arg(teach.after);
+        }
+        h += QStringLiteral("</table>\n");
+    }
+    for (const VisitPassTest &test : t.passTests) {
+        const PassTestSummary &s = test.summary;
+        const bool passed = s.passed();
+        const PassDirection E = PassDirection::Entry, X = PassDirection::Exit;
+        //: %1 when the pass test ran, %2 its period in seconds
+        h += QStringLiteral("<p>%1<br/><span style=\"background-color: %2;\">&nbsp;%3&nbsp;</span>")
+                 .arg(esc(tr("Pass test at %1, a permission every %2 s")
+                              .arg(when(test.time))
+                              .arg(s.periodSeconds)),
+                      QLatin1String(passed ? kGood : kBad),
+                      esc(CommissionText::Summary(s.passed(E), s.count(E), s.passed(X), s.count(X),
+                                                  passed)));
+        h += QStringLiteral("<br/>") +
+             esc(s.restored ? tr("Rows 03 and 04 were put back.") : Msg::RestoreGivenUp);
+        if (s.interrupted)
+            //: The pass test was stopped before all its permissions went out
+            h += QStringLiteral("<br/>") + esc(tr("Stopped before its end."));
+        h += QStringLiteral("</p>\n");
+        if (s.passes.empty())
+            continue;
+        h += table + head({tr("#"), tr("Direction"), tr("Left, ms"), tr("Back, ms"), tr("Farthest"),
+                           tr("Rest after"), tr("Verdict")});
+        const auto figure = [](const auto &v) {
+            return v ? QString::number(*v) : QStringLiteral("—");
+        };
+        for (std::size_t i = 0; i < s.passes.size(); ++i) {
+            const PassMeasurement &p = s.passes[i];
+            h += QStringLiteral("<tr><td>%1</td><td>%2</td><td align=\"right\">%3</td>"
+                                "<td align=\"right\">%4</td><td align=\"right\">%5</td>"
+                                "<td align=\"right\">%6</td><td bgcolor=\"%7\">%8</td></tr>\n")
+                     .arg(i + 1)
+                     .arg(esc(CommissionText::Direction(p.direction)), figure(p.leftMs),
+                          figure(p.backMs), figure(p.farthest), figure(p.restAfter),
+                          QLatin1String(p.verdict == PassVerdict::Passed ? kGood : kBad),
+                          esc(CommissionText::Verdict(p.verdict)));
+        }
+        h += QStringLiteral("</table>\n");
+    }
+    return h;
 }
 
 QString VisitReport::title(const VisitReportData &report)
@@ -483,12 +567,71 @@ QByteArray visitReportCsv(const VisitReportData &report)
                 quoted << CsvCell(f);
             out += quoted.join(u',') + QStringLiteral("\r\n");
         }
+        // The commissioning, in the same columns; data, never translated.
+        const auto line = [&](const QString &row, const QString &index, const QString &caption,
+                              const QString &before, const QString &after, const QString &result) {
+            const QStringList fields = {report.site,
+                                        t.name,
+                                        t.port,
+                                        row,
+                                        index,
+                                        caption,
+                                        QString(),
+                                        before,
+                                        after,
+                                        QString(),
+                                        QStringLiteral("no"),
+                                        result};
+            QStringList quoted;
+            for (const QString &f : fields)
+                quoted << CsvCell(f);
+            out += quoted.join(u',') + QStringLiteral("\r\n");
+        };
+        for (const VisitTeach &teach : t.taught)
+            line(QString::number(teach.row), QString::number(kParameterRows[teach.row].deviceIndex),
+                 QString::fromUtf8(kParameterRows[teach.row].caption),
+                 QString::number(teach.before), QString::number(teach.after),
+                 teach.undo ? QStringLiteral("teach-undone") : QStringLiteral("taught"));
+        for (const VisitPassTest &test : t.passTests) {
+            const PassTestSummary &s = test.summary;
+            const auto figure = [](const auto &v) {
+                return v ? QString::number(*v) : QStringLiteral("-");
+            };
+            for (std::size_t i = 0; i < s.passes.size(); ++i) {
+                const PassMeasurement &p = s.passes[i];
+                const QString caption =
+                    QStringLiteral("pass %1 %2: left %3 ms, back %4 ms, farthest %5, rest after %6")
+                        .arg(i + 1)
+                        .arg(p.direction == PassDirection::Entry ? u"entry" : u"exit",
+                             figure(p.leftMs), figure(p.backMs), figure(p.farthest),
+                             figure(p.restAfter));
+                line(QString(), QString(), caption, QString(), QString(),
+                     QStringLiteral("pass-") + PassVerdictCode(p.verdict));
+            }
+            const PassDirection E = PassDirection::Entry, X = PassDirection::Exit;
+            line(QString(), QString(),
+                 QStringLiteral("pass test: period %1 s, entry %2/%3, exit %4/%5, restored %6")
+                     .arg(s.periodSeconds)
+                     .arg(s.passed(E))
+                     .arg(s.count(E))
+                     .arg(s.passed(X))
+                     .arg(s.count(X))
+                     .arg(s.restored ? u"yes" : u"no"),
+                 QString(), QString(),
+                 s.passed() ? QStringLiteral("pass-test-passed")
+                            : QStringLiteral("pass-test-failed"));
+        }
     }
     return out.toUtf8();
 }
 
-QByteArray visitReportPdf(const VisitReportData &report)
+QByteArray visitReportPdf(const VisitReportData &report, const VisitReportProgress &progress)
 {
+    const auto stopped = [&] { return progress.stopRequested && progress.stopRequested(); };
+    const auto step = [&](int done, int total) {
+        if (progress.step)
+            progress.step(done, total);
+    };
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -541,8 +684,13 @@ QByteArray visitReportPdf(const VisitReportData &report)
     // The front matter breaks over pages where it must (a long summary repeats
     // its head); the template and each turnstile's part go whole onto the page
     // where they fit, and only one taller than a page breaks.
+    // Laying out and drawing take about as long as each other: half the steps each.
+    const int parts = int(pieces.parts.size());
     paginated(document(pieces.front));
     for (const QString &piece : pieces.parts) {
+        if (stopped())
+            return {};
+        step(int(documents.size()), 2 * (parts + 1));
         auto d = document(piece);
         const qreal height = d->size().height();
         if (height > page.height()) {
@@ -565,6 +713,11 @@ QByteArray visitReportPdf(const VisitReportData &report)
     const QFont small(QStringLiteral("Liberation Sans"), 8);
     std::size_t next = 0;
     for (int i = 0; i < pages; ++i) {
+        if (stopped()) {
+            painter.end();
+            return {};
+        }
+        step(parts + 1 + (parts + 1) * i / pages, 2 * (parts + 1));
         if (i > 0)
             writer.newPage();
         for (; next < draws.size() && draws[next].page == i; ++next) {
@@ -589,7 +742,7 @@ QByteArray visitReportPdf(const VisitReportData &report)
 }
 
 QString writeVisitReport(const QString &path, VisitReportFormat format,
-                         const VisitReportData &report)
+                         const VisitReportData &report, const VisitReportProgress &progress)
 {
     QByteArray bytes;
     switch (format) {
@@ -604,7 +757,9 @@ QString writeVisitReport(const QString &path, VisitReportFormat format,
             return VisitReport::tr("the platform \"%1\" offers no fonts to set a PDF in (the "
                                    "\"offscreen\" platform does)")
                 .arg(QGuiApplication::platformName());
-        bytes = visitReportPdf(report);
+        bytes = visitReportPdf(report, progress);
+        if (progress.stopRequested && progress.stopRequested())
+            return VisitReport::tr("stopped before it was finished; nothing was written");
         break;
     case VisitReportFormat::Html:
         bytes = visitReportHtml(report).toUtf8();
@@ -616,4 +771,41 @@ QString writeVisitReport(const QString &path, VisitReportFormat format,
     if (const AtomicWriteResult written = WriteFileAtomically(path, bytes); !written)
         return WriteFailureReason(written);
     return {};
+}
+
+void AddCommissioning(VisitReportData &report, const std::vector<HistoryEntry> &entries,
+                      const QDateTime &since)
+{
+    for (VisitTurnstile &t : report.turnstiles) {
+        TurnstileIdentity who;
+        who.site = report.site;
+        who.turnstile = t.name;
+        who.port = t.port;
+        t.taught.clear();
+        t.passTests.clear();
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) { // oldest first
+            const HistoryEntry &e = *it;
+            if (e.problem || e.time < since || !IsOfTurnstile(e, who))
+                continue;
+            if (e.operation == ParameterOperation::Teach ||
+                e.operation == ParameterOperation::TeachUndo) {
+                const QString before =
+                    e.detail.startsWith(u"before=") ? e.detail.mid(7) : QString();
+                bool ok = false;
+                const int old = before.toInt(&ok);
+                for (int row = 0; row < kRowCount && ok; ++row)
+                    if (e.values[row])
+                        t.taught.push_back({row, old, *e.values[row], e.time,
+                                            e.operation == ParameterOperation::TeachUndo});
+            } else if (e.operation == ParameterOperation::PassTestEnd) {
+                if (const auto summary = DecodePassTest(e.detail))
+                    t.passTests.push_back({e.time, *summary});
+            }
+        }
+    }
+}
+
+QDateTime VisitDayStart(const QDateTime &time)
+{
+    return QDateTime(time.toLocalTime().date(), QTime(0, 0));
 }

@@ -7,12 +7,15 @@
 // The words follow the language of whoever makes the report (context
 // "VisitReport"); values, names, ports and the CSV are data and never translated.
 
+#include "controller/History.h"
 #include "controller/ParameterSet.h"
+#include "controller/PassTest.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,6 +33,21 @@ enum class VisitOutcome {
     WriteFailed,  // a write failed; the rows before it were written
     VerifyFailed, // a written row read back other than written; not saved
     SaveFailed,   // written and verified, but "M" failed
+};
+
+// A row taught on the visit: its old and new value and when; `undo` puts a
+// taught value back (old and new as that write had them).
+struct VisitTeach {
+    int row = 0;
+    int before = 0, after = 0;
+    QDateTime time;
+    bool undo = false;
+};
+
+// A pass test run on the visit.
+struct VisitPassTest {
+    QDateTime time;
+    PassTestSummary summary;
 };
 
 struct VisitTurnstile {
@@ -53,6 +71,10 @@ struct VisitTurnstile {
     // The rows written and the values sent; empty: nothing written.
     ParameterSet written;
     bool saved = false; // "M" sent and confirmed
+
+    // The commissioning of the visit, oldest first.
+    std::vector<VisitTeach> taught;
+    std::vector<VisitPassTest> passTests;
 
     // The rows it takes part in: 00..15, and 16..18 with a gate.
     std::vector<int> rows() const;
@@ -89,11 +111,25 @@ QString visitOutcomeCode(VisitOutcome outcome);
 // The document as HTML (UTF-8, self-contained): what the PDF is printed from.
 QString visitReportHtml(const VisitReportData &report);
 
+// Fills every turnstile's teach-ins and pass tests from the history: the entries
+// of that turnstile (by site and name, else by port) since `since`.
+void AddCommissioning(VisitReportData &report, const std::vector<HistoryEntry> &entries,
+                      const QDateTime &since);
+// A visit's commissioning is what was done on the day of its reads.
+QDateTime VisitDayStart(const QDateTime &time);
+
 // The header line, then one line per turnstile and row it takes part in:
 //   site,turnstile,port,row,index,caption,template,before,after,written,saved,result
 // row and index are numbers; template, before, after and written are values
 // 0..255 or empty (none, not read, nothing applied, not written); saved is "yes"
-// or "no"; result is visitOutcomeCode. RFC 4180 quoting, CR LF line ends, and a
+// or "no"; result is visitOutcomeCode. After a turnstile's rows, its commissioning
+// in the same columns: a taught row (before and after its old and new value,
+// result "taught" or "teach-undone"); each pass (no row, the caption its figures
+// "pass 1 entry: left 40 ms, back 2400 ms, farthest 0, rest after 116", result
+// "pass-" and its verdict: passed, not-measured, not-moved, not-back,
+// short-swing, rest-moved); each test's summary ("pass test: period 10 s, entry
+// 2/2, exit 2/2, restored yes", result "pass-test-passed" or
+// "pass-test-failed"). RFC 4180 quoting, CR LF line ends, and a
 // UTF-8 byte order mark so that spreadsheets read the Cyrillic captions right.
 QByteArray visitReportCsv(const VisitReportData &report);
 
@@ -101,10 +137,22 @@ QByteArray visitReportCsv(const VisitReportData &report);
 // foot of each page. Needs a QGuiApplication whose platform has fonts: a
 // QCoreApplication alone aborts, and the "minimal" platform gives pages without
 // text. Where there is no display, the "offscreen" platform serves.
-QByteArray visitReportPdf(const VisitReportData &report);
+// A report is made off the window's thread (a PDF of a big site takes seconds):
+// `step` is told how far it is (parts laid out and pages drawn, of all), from
+// the thread that makes it; `stopRequested`, asked between parts and pages, ends
+// it early. Both may be empty.
+struct VisitReportProgress {
+    std::function<void(int done, int total)> step;
+    std::function<bool()> stopRequested;
+};
+
+// Empty when stopped.
+QByteArray visitReportPdf(const VisitReportData &report, const VisitReportProgress &progress = {});
 
 // Makes the report in `format` and replaces `path` with it atomically. Empty on
 // success, else the reason (the system's, or that a PDF cannot be set without a
 // QGuiApplication with fonts); on failure nothing at `path` has changed.
+// Stopped (progress.stopRequested), it writes nothing and says so.
 [[nodiscard]] QString writeVisitReport(const QString &path, VisitReportFormat format,
-                                       const VisitReportData &report);
+                                       const VisitReportData &report,
+                                       const VisitReportProgress &progress = {});

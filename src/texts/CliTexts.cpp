@@ -68,6 +68,18 @@ QString RowsWritten(const QString &rows)
     return QCoreApplication::translate("CliTexts", "Parameters written: %1").arg(rows);
 }
 
+QString RowsNotKnown(const QString &rows)
+{
+    //: %1: rows whose write got no whole answer and could not be read back, e.g. "04"
+    return QCoreApplication::translate("CliTexts", "Not known whether written: %1").arg(rows);
+}
+
+QString SaveNotConfirmed()
+{
+    return QCoreApplication::translate("CliTexts",
+                                       "No answer after \"M\": the save is not confirmed.");
+}
+
 QString ReadBackOtherwise(const QString &row, int written, int read)
 {
     //: %1: a row number; %2: the value written; %3: the value read back

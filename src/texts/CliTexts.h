@@ -20,6 +20,11 @@ QString OpenFailure(const QString &port, const PortDeviceInfo &probe);
 // A write that stopped: no row was written, or these rows ("04, 09") were.
 QString NothingWritten();
 QString RowsWritten(const QString &rows);
+// Rows ("04") whose write got no whole answer and that could not be read back:
+// the controller may hold the value or not.
+QString RowsNotKnown(const QString &rows);
+// "M" went out and the line did not answer after it.
+QString SaveNotConfirmed();
 // A written row that read back otherwise ("04"); then all of them ("04, 09").
 QString ReadBackOtherwise(const QString &row, int written, int read);
 QString ReadBackWrong(const QString &rows);

@@ -147,6 +147,12 @@ QString HistoryFailureText(const HistoryFailure &f)
     case K::NoFreeName:
         reason = QCoreApplication::translate("FileTexts", "no free file name for the entry");
         break;
+    case K::CannotSync:
+        //: %1 is the history folder, %2 the system's reason
+        reason = QCoreApplication::translate("FileTexts",
+                                             "the entries in %1 may not last a power cut: %2")
+                     .arg(QDir::toNativeSeparators(f.path), systemReason(f.systemError));
+        break;
     case K::CannotSave:
         reason = ParameterSetErrorText(f.saveError);
         break;

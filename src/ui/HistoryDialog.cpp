@@ -72,6 +72,9 @@ QString operationText(ParameterOperation operation)
         return HistoryDialog::tr("Write all");
     case ParameterOperation::Compare:
         return HistoryDialog::tr("Compare with controller");
+    case ParameterOperation::Save:
+        //: What an entry of the history did: "M", the controller's RAM into its EEPROM
+        return HistoryDialog::tr("Save to EEPROM");
     case ParameterOperation::Teach:
         //: What an entry of the history did: took the bar's angle as a row's value
         return HistoryDialog::tr("Teach-in");

@@ -575,8 +575,48 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     auto *dialColumn = new QVBoxLayout;
     dialColumn->addWidget(dial_, 1);
     dialColumn->addWidget(countsBox_);
+
+    // Beside the dial's marks: the angle where the bar stands, taken as a row's value.
+    auto *teachColumn = new QVBoxLayout;
+    //: Above the Take buttons
+    auto *teachTitle = new QLabel(tr("Teach-in"), this);
+    teachColumn->addWidget(teachTitle);
+    for (std::size_t i = 0; i < kTeachRows.size(); ++i) {
+        const int row = kTeachRows[i];
+        //: Takes the bar's angle as the value of row %1
+        auto *take = new QPushButton(tr("Take %1").arg(RowNumberText(row)), this);
+        take->setObjectName(QStringLiteral("Take%1").arg(RowNumberText(row)));
+        // What the bar must be put to: the row's own hint, else its caption.
+        const char *hint = kParameterRows[row].hint;
+        take->setToolTip(
+            PlainTipText(QString::fromUtf8(hint ? hint : kParameterRows[row].caption)));
+        connect(take, &QPushButton::clicked, this, Guarded([this, row] {
+                    if (OnTake)
+                        OnTake(row);
+                }));
+        takeButtons_[i] = take;
+        teachColumn->addWidget(take);
+    }
+    //: Puts back the value the last teach-in replaced
+    undoButton_ = new QPushButton(tr("&Undo"), this);
+    undoButton_->setObjectName(QStringLiteral("UndoButton"));
+    undoButton_->setEnabled(false);
+    connect(undoButton_, &QPushButton::clicked, this, Guarded([this] {
+                if (OnUndo)
+                    OnUndo();
+            }));
+    teachColumn->addWidget(undoButton_);
+    teachLabel_ = new QLabel(this);
+    teachLabel_->setObjectName(QStringLiteral("TeachLabel"));
+    teachLabel_->setTextFormat(Qt::PlainText);
+    teachLabel_->setWordWrap(true);
+    teachLabel_->setMaximumWidth(160);
+    teachColumn->addWidget(teachLabel_);
+    teachColumn->addStretch(1);
+
     auto *views = new QHBoxLayout;
     views->addLayout(dialColumn);
+    views->addLayout(teachColumn);
     views->addWidget(chartView_, 1);
 
     // A main window of its own, so that a screen reader announces it as a window
@@ -586,7 +626,7 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
     auto *layout = new QVBoxLayout(central);
     layout->addLayout(controls);
     layout->addLayout(views, 1);
-    resize(900, 420);
+    resize(1000, 460);
 
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
@@ -606,6 +646,25 @@ LiveAngleWindow::LiveAngleWindow(AnglePoller poller,
 }
 
 LiveAngleWindow::~LiveAngleWindow() = default;
+
+void LiveAngleWindow::SetTeachStatus(const QString &text, bool canUndo)
+{
+    teachLabel_->setText(text);
+    undoButton_->setEnabled(canUndo);
+}
+
+QString LiveAngleWindow::TeachStatus() const
+{
+    return teachLabel_->text();
+}
+
+QPushButton *LiveAngleWindow::TakeButton(int row) const
+{
+    for (std::size_t i = 0; i < kTeachRows.size(); ++i)
+        if (kTeachRows[i] == row)
+            return takeButtons_[i];
+    return nullptr;
+}
 
 QString LiveAngleWindow::Status() const
 {

@@ -43,6 +43,8 @@ using AnglePoller = std::function<AnglePoll(std::uint8_t &angle)>;
 
 // The rows whose values are marked: 00..08.
 inline constexpr int kMarkedRowCount = 9;
+// The rows a reading can be taught to: every angle row (00..08, 12, 14, 15).
+inline constexpr std::array<int, 12> kTeachRows = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 14, 15};
 
 struct AngleMark {
     int row;   // 0..8
@@ -124,6 +126,16 @@ class LiveAngleWindow : public QMainWindow
     // The port the readings come from, for the name an export suggests.
     std::function<QString()> PortName;
 
+    // Teach-in: a Take button per angle row beside the dial, and Undo. Their
+    // clicks go here; without a handler the buttons stay disabled.
+    std::function<void(int row)> OnTake;
+    std::function<void()> OnUndo;
+    // What the last teach-in did, and whether it can be undone.
+    void SetTeachStatus(const QString &text, bool canUndo);
+    QString TeachStatus() const;
+    QPushButton *TakeButton(int row) const;
+    QPushButton *UndoButton() const { return undoButton_; }
+
     // Polling at the chosen rate, against deadlines `1/rate` apart from the start,
     // so that the rate holds on average whatever each poll costs.
     void Start();
@@ -177,6 +189,9 @@ class LiveAngleWindow : public QMainWindow
     QPushButton *startButton_ = nullptr;
     QPushButton *stopButton_ = nullptr;
     QPushButton *exportButton_ = nullptr;
+    std::array<QPushButton *, kTeachRows.size()> takeButtons_{};
+    QPushButton *undoButton_ = nullptr;
+    QLabel *teachLabel_ = nullptr;
     QLabel *statusLabel_ = nullptr;
     QLabel *countsLabel_ = nullptr;
     QWidget *countsBox_ = nullptr; // holds countsLabel_

@@ -26,9 +26,12 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #ifndef MORVALIN_VERSION
@@ -174,8 +177,41 @@ void SiteWindow::fitColumns()
         move(std::max(area.left(), x() - (frameGeometry().right() - area.right())), y());
 }
 
+// What the window and the thread making a report share: the stop request and
+// how far it is, asked by the window's timer rather than sent to it, so that the
+// thread never touches the window.
+namespace
+{
+
+// QThread::create is not used: it keeps its function in a std::future, whose
+// shared state asks the C library whether the program has threads.
+class ReportThread : public QThread
+{
+  public:
+    explicit ReportThread(std::function<void()> work) : work_(std::move(work)) {}
+
+  protected:
+    void run() override { work_(); }
+
+  private:
+    std::function<void()> work_;
+};
+
+} // namespace
+
+struct SiteWindow::ReportJob {
+    QString path;
+    std::atomic<bool> stop{false};
+    std::atomic<int> done{0};
+    std::atomic<int> total{0};
+    QString why; // the thread's result, read once it has finished
+    QThread *thread = nullptr;
+    QTimer *progress = nullptr;
+};
+
 SiteWindow::~SiteWindow()
 {
+    stopReport();
     // The table's columns go with the widgets, after this window's own part.
     disconnect(rowHeights_);
     // Each line finishes the transaction it is in, and its port is let go.
@@ -414,6 +450,12 @@ std::vector<int> SiteWindow::withTemplate() const
 
 void SiteWindow::updateButtons()
 {
+    if (report_job_) {
+        for (QPushButton *b : {readAll_, check_, apply_, report_, edit_, use_})
+            b->setEnabled(false);
+        stop_->setEnabled(!report_job_->stop);
+        return;
+    }
     const bool idle = !run_;
     const bool any = !site().turnstiles.empty();
     const bool templates = !withTemplate().empty();
@@ -449,6 +491,12 @@ void SiteWindow::ApplyTemplateClick()
 
 void SiteWindow::StopClick()
 {
+    if (report_job_) {
+        report_job_->stop = true;
+        showStatus(tr("Stopping the report…"));
+        updateButtons();
+        return;
+    }
     if (!run_)
         return;
     run_->Stop();
@@ -734,6 +782,8 @@ void SiteWindow::reviewAndApply()
 
 void SiteWindow::closeEvent(QCloseEvent *event)
 {
+    // A report stops within a page; nothing of it is written.
+    stopReport();
     if (run_) {
         // Every line finishes the exchange it is in; the window closes once all
         // have, with no port held.
@@ -818,9 +868,12 @@ VisitReportData SiteWindow::reportData() const
         }
     };
     const QDateTime latest = session_.LatestRead();
-    return SiteVisitReport(site(), session_.Results(), session_.LastRunApplied(),
-                           latest.isValid() ? latest : QDateTime::currentDateTimeUtc(),
-                           QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION), detail);
+    VisitReportData data =
+        SiteVisitReport(site(), session_.Results(), session_.LastRunApplied(),
+                        latest.isValid() ? latest : QDateTime::currentDateTimeUtc(),
+                        QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION), detail);
+    AddCommissioning(data, History().list(), VisitDayStart(data.time));
+    return data;
 }
 
 void SiteWindow::SaveReportClick()
@@ -837,13 +890,81 @@ void SiteWindow::SaveReportClick()
         return;
     }
     // What was read stays in the window whatever becomes of the file.
-    const QString why = writeVisitReport(path, *format, reportData());
-    if (!why.isEmpty()) {
+    if (*format != VisitReportFormat::Pdf) {
+        // HTML and CSV are text, made at once however big the site.
+        const QString why = writeVisitReport(path, *format, reportData());
+        if (!why.isEmpty()) {
+            //: %1: the report's path, %2: why it could not be written
+            ShowMessage(
+                tr("The report was not saved to %1: %2").arg(QDir::toNativeSeparators(path), why));
+            return;
+        }
+        //: %1: the report's path
+        showStatus(tr("Report saved to %1.").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    // A PDF is set on a thread of its own: a big site's takes seconds, and the
+    // window goes on answering, shows how far it is, and Stop ends it.
+    // Qt's shared pointer: the standard one asks the C library whether the
+    // program has threads.
+    auto job = QSharedPointer<ReportJob>::create();
+    job->path = path;
+    VisitReportData data = reportData();
+    const VisitReportFormat chosen = *format;
+    job->thread = new ReportThread([job, data = std::move(data), chosen] {
+        VisitReportProgress progress;
+        progress.step = [&](int done, int total) {
+            job->total = total;
+            job->done = done;
+        };
+        progress.stopRequested = [&] { return job->stop.load(); };
+        job->why = writeVisitReport(job->path, chosen, data, progress);
+    });
+    job->progress = new QTimer(this);
+    job->progress->setInterval(100);
+    connect(job->progress, &QTimer::timeout, this, [this, job] {
+        if (job->stop || job->total <= 0)
+            return;
+        //: %1: how much of the report is made, in per cent
+        showStatus(tr("Making the report: %1 %…").arg(100 * job->done / job->total));
+    });
+    // Not through Guarded: its handler would bind the signal's private argument.
+    connect(job->thread, &QThread::finished, this, [this] { reportMade(); });
+    report_job_ = job;
+    showStatus(tr("Making the report…"));
+    updateButtons();
+    job->progress->start();
+    job->thread->start();
+}
+
+void SiteWindow::reportMade()
+{
+    if (!report_job_)
+        return;
+    const QSharedPointer<ReportJob> job = std::exchange(report_job_, nullptr);
+    job->progress->deleteLater();
+    job->thread->deleteLater();
+    updateButtons();
+    if (job->stop) {
+        showStatus(tr("The report was stopped; nothing was saved."));
+        return;
+    }
+    if (!job->why.isEmpty()) {
         //: %1: the report's path, %2: why it could not be written
-        ShowMessage(
-            tr("The report was not saved to %1: %2").arg(QDir::toNativeSeparators(path), why));
+        ShowMessage(tr("The report was not saved to %1: %2")
+                        .arg(QDir::toNativeSeparators(job->path), job->why));
+        showStatus(QString());
         return;
     }
     //: %1: the report's path
-    showStatus(tr("Report saved to %1.").arg(QDir::toNativeSeparators(path)));
+    showStatus(tr("Report saved to %1.").arg(QDir::toNativeSeparators(job->path)));
+}
+
+void SiteWindow::stopReport()
+{
+    if (!report_job_)
+        return;
+    report_job_->stop = true;
+    report_job_->thread->wait();
+    reportMade();
 }

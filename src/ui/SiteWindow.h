@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QSharedPointer>
 #include <QString>
 
 #include <memory>
@@ -54,6 +55,8 @@ class SiteWindow : public QMainWindow
     const SiteSession &session() const { return session_; }
     // A run is under way (also while it stops).
     bool Running() const { return run_ != nullptr; }
+    // A visit report is being made (off this window's thread).
+    bool MakingReport() const { return report_job_ != nullptr; }
 
     // The buttons' handlers.
     void ReadAllClick();
@@ -139,6 +142,11 @@ class SiteWindow : public QMainWindow
     SiteSession session_;
 
     std::unique_ptr<SiteRun> run_;
+    // The report being made: its thread, and what the window and it share.
+    struct ReportJob;
+    QSharedPointer<ReportJob> report_job_;
+    void reportMade();
+    void stopReport();
     RunKind runKind_ = RunKind::Read;
     unsigned runSerial_ = 0;
     int runFinished_ = 0;

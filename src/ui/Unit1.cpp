@@ -7,8 +7,10 @@
 #include "ui/Handlers.h"
 #include "ui/Messages.h"
 #include "ui/ParameterFiles.h"
+#include "ui/PassTestWindow.h"
 #include "ui/PortStatus.h"
 #include "ui/SiteWindow.h"
+#include "ui/TeachIn.h"
 #include "ui/TraceWindow.h"
 #include "ui/TypedLimit.h"
 #include "ui/Unit2.h"
@@ -80,6 +82,12 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->View1->setTitle(tr("&View"));
     ui->LineTrace1->setText(tr("Line &Trace..."));
     ui->LiveAngle1->setText(tr("Live &Angle..."));
+    {
+        //: Opens the pass test of the lane
+        QAction *passTest = ui->View1->addAction(tr("&Pass Test..."));
+        passTest->setObjectName(QStringLiteral("PassTest1"));
+        connect(passTest, &QAction::triggered, this, Guarded([this] { PassTest1Click(); }));
+    }
     rowEdits_ = {ui->Edit1,  ui->Edit2,  ui->Edit3,  ui->Edit4,  ui->Edit5,  ui->Edit6,  ui->Edit7,
                  ui->Edit8,  ui->Edit9,  ui->Edit10, ui->Edit11, ui->Edit12, ui->Edit13, ui->Edit14,
                  ui->Edit15, ui->Edit16, ui->Edit17, ui->Edit18, ui->Edit19};
@@ -396,10 +404,34 @@ void TForm1::LiveAngle1Click()
         LiveAngle =
             new LiveAngleWindow([this](std::uint8_t &a) { return PollAngle(a); }, edits, this);
         LiveAngle->PortName = [] { return Form2 ? Form2->PortName : QString(); };
+        teachIn_ = new TeachIn(*this, *LiveAngle);
     }
     LiveAngle->show();
     LiveAngle->raise();
     LiveAngle->activateWindow();
+}
+
+bool TForm1::Exchange(const std::function<void()> &f)
+{
+    if (LineBusy())
+        return false;
+    const LineHold hold(exchangeDepth_);
+    f();
+    return true;
+}
+
+void TForm1::PassTest1Click()
+{
+    if (!PassTestView)
+        PassTestView = new PassTestWindow(*this, this);
+    PassTestView->show();
+    PassTestView->raise();
+    PassTestView->activateWindow();
+}
+
+void TForm1::OfferPendingRestore()
+{
+    OfferPassTestRestore(*this);
 }
 
 void TForm1::OpenSite1Click()

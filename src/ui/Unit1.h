@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Ui
@@ -30,6 +31,8 @@ class ParameterFiles;
 class SiteWindow;
 class TTimer;
 class TraceWindow;
+class PassTestWindow;
+class TeachIn;
 
 class TForm1 : public QMainWindow
 {
@@ -78,6 +81,17 @@ class TForm1 : public QMainWindow
     AnglePoll PollAngle(std::uint8_t &angle);
     // True while a command or tick of this window runs (its boxes included).
     bool LineBusy() const { return exchangeDepth_ > 0; }
+    // Runs `f` with the line marked busy, as the window's own commands run, so
+    // that no poll of the live angle comes between its exchanges; false, and
+    // nothing run, while the line is busy already.
+    bool Exchange(const std::function<void()> &f);
+
+    // The pass test and teach-in of the lane behind the port ("View" menu and
+    // the live angle's Take buttons).
+    void PassTest1Click();
+    // A pass test that left rows 03 and 04 at its values on this port: asks to
+    // put them back and does, once the port is open again.
+    void OfferPendingRestore();
 
     // Designed controls, reachable by their designed names.
     QPushButton *Button(int n) const;
@@ -88,6 +102,7 @@ class TForm1 : public QMainWindow
     // The views, made when first opened.
     LiveAngleWindow *LiveAngle = nullptr;
     TraceWindow *LineTrace = nullptr;
+    PassTestWindow *PassTestView = nullptr;
 
     TSerialPort Port;
 
@@ -132,6 +147,7 @@ class TForm1 : public QMainWindow
     std::unique_ptr<TestCycle> cycle_;
     PortStatus *linkStatus_ = nullptr;
     ParameterFiles *files_ = nullptr; // a child of the window
+    TeachIn *teachIn_ = nullptr;      // made with the live angle's window
 };
 
 extern TForm1 *Form1;

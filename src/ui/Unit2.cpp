@@ -84,6 +84,10 @@ void TForm2::showConnected()
 {
     Form1->setWindowTitle(Msg::CaptionPrefix + PortName + QStringLiteral(", ") +
                           QString::number(Form1->Port.GetBaudRate()));
+    // Once the caption says where the window is connected; after the dialog
+    // or the start-up that opened the port, not inside it.
+    QMetaObject::invokeMethod(
+        Form1, [] { Form1->OfferPendingRestore(); }, Qt::QueuedConnection);
 }
 
 void TForm2::showNoPort()

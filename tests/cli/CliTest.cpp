@@ -247,7 +247,9 @@ TEST_F(CliTest, WriteVerifySaveSendsWritesThenReadsThenM)
                                        "Параметры зaписаны в EEPROM!\n"));
     // The tool does not wait for "M" to arrive; the controller may still be reading it.
     EXPECT_TRUE(sim.waitForCommands(5, 2s));
-    EXPECT_THAT(sim.received(), ElementsAre('S', 0, 100, 'S', 5, 7, 'R', 0, 'R', 5, 'M'));
+    // ... and the read of row 00 after it proves the line was there to carry it.
+    EXPECT_TRUE(sim.waitForCommands(6, 2s));
+    EXPECT_THAT(sim.received(), ElementsAre('S', 0, 100, 'S', 5, 7, 'R', 0, 'R', 5, 'M', 'R', 0));
     EXPECT_EQ(sim.eeprom(5), 7);
 }
 
@@ -299,7 +301,7 @@ TEST_P(CliSimpleCommand, SendsItsCommandAndSaysSo)
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliSimpleCommand,
     ::testing::Values(
-        OneByteCase{"SaveEeprom", {"save-eeprom"}, {'M'}, "Параметры зaписаны в EEPROM!\n"},
+        OneByteCase{"SaveEeprom", {"save-eeprom"}, {'M', 'R', 0}, "Параметры зaписаны в EEPROM!\n"},
         OneByteCase{"LoadEeprom", {"load-eeprom"}, {'L'}, "Параметры зaгружены из EEPROM в RAM!\n"},
         OneByteCase{"Angle", {"angle"}, {'A'}, "Текущий угол: 201\n"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -536,13 +538,15 @@ TEST_F(CliTest, FourLinesAtOnceOneSilent)
     const ToolRun r = run({"--port", "COM1", "--port", "COM2", "--port", "COM3", "--port", "COM4",
                            "write", "00=116", "05=6"});
     EXPECT_EQ(r.status, 1);
+    // The write got no answer, and neither did the read after it: row 00 may
+    // or may not hold the value.
     EXPECT_EQ(r.err, QString::fromUtf8("COM3: Нет ответа от турникета!\n"
-                                       "COM3: Ни один параметр не записан.\n"));
+                                       "COM3: Неизвестно, записаны ли: 00\n"));
     for (int n : {1, 2, 4}) {
         EXPECT_THAT(commandsOf(controller(n)), ElementsAre("S 0 116", "S 5 6")) << n;
         EXPECT_EQ(controller(n).ram(5), 6);
     }
-    EXPECT_THAT(commandsOf(controller(3)), ElementsAre("S 0 116"));
+    EXPECT_THAT(commandsOf(controller(3)), ElementsAre("S 0 116", "R 0"));
     QString expected;
     for (int n = 1; n <= 4; ++n) {
         expected += QStringLiteral("COM%1 (%2):\n")

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <gmock/gmock.h>
 
 #include <chrono>
@@ -316,6 +317,49 @@ TEST_F(CommissionCliTest, TeachRefusesRowsThatAreNoAngleAndAsksWithoutYes)
     EXPECT_TRUE(changes().empty());
 }
 
+// The protocol a technician hands over: the rows, what was taught (old → new)
+// and the pass test with its figures, in the PDF as set and in the CSV.
+TEST_F(CommissionCliTest, TheVisitReportOfOneTurnstileCarriesItsCommissioning)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed (poppler-utils)";
+    sim->setRam(0, 114);
+    sim->setAngle(116);
+    ASSERT_EQ(
+        run(port({QStringLiteral("teach"), QStringLiteral("00"), QStringLiteral("--yes")})).status,
+        0);
+    sim->setBarMotion({});
+    ASSERT_EQ(run(port({QStringLiteral("test-cycle"), QStringLiteral("--passes"),
+                        QStringLiteral("2"), QStringLiteral("--period"), QStringLiteral("3")}))
+                  .status,
+              0);
+
+    const QString pdf = config->path() + QStringLiteral("/visit.pdf");
+    const QString csv = config->path() + QStringLiteral("/visit.csv");
+    for (const QString &file : {pdf, csv}) {
+        const ToolRun r = run(port({QStringLiteral("report"), QStringLiteral("-o"), file}));
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    }
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(10000));
+    const std::string page = QString::fromUtf8(text.readAllStandardOutput()).toStdString();
+    for (const char *expected :
+         {"Visit report: COM1", "Commissioning", "Pass test at", "a permission every 3 s",
+          "entry 1 of 1 passed, exit 1 of 1 passed: passed", "Rows 03 and 04 were put back."})
+        EXPECT_THAT(page, HasSubstr(expected)) << page;
+    EXPECT_THAT(page, testing::ContainsRegex("00 +Угол инициализации +114 +116"));
+
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString table = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(table.contains(u"COM1,COM1,0,0,00  Угол инициализации,,114,116,,no,taught\r\n"))
+        << table.toStdString();
+    EXPECT_EQ(table.count(u",pass-passed\r\n"), 2);
+    EXPECT_TRUE(table.contains(
+        u"\"pass test: period 3 s, entry 1/1, exit 1/1, restored yes\",,,,,no,pass-test-passed"));
+}
+
 TEST_F(CommissionCliTest, ATurnstileOfASiteIsTaughtAndTestedByItsName)
 {
     const QString site = config->path() + QStringLiteral("/lanes.mvsite");
@@ -341,6 +385,17 @@ TEST_F(CommissionCliTest, ATurnstileOfASiteIsTaughtAndTestedByItsName)
         EXPECT_EQ(e.site, QStringLiteral("Depot"));
         EXPECT_EQ(e.turnstile, QStringLiteral("Lane 2"));
     }
+    // The site's report carries it under that turnstile.
+    const QString html = config->path() + QStringLiteral("/visit.html");
+    EXPECT_EQ(
+        run({QStringLiteral("--site"), site, QStringLiteral("report"), QStringLiteral("-o"), html})
+            .status,
+        0);
+    QFile report(html);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(page.contains(u"Commissioning"));
+    EXPECT_TRUE(page.contains(u"failed: the bar did not move"));
     EXPECT_EQ(run(only + QStringList{QStringLiteral("test-cycle")}).status, 2);
     EXPECT_EQ(
         run({QStringLiteral("--site"), site, QStringLiteral("teach"), QStringLiteral("00")}).status,

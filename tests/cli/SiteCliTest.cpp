@@ -20,9 +20,12 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/mount.h>
+#include <thread>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -218,7 +221,8 @@ TEST_F(SiteCliTest, CheckListsDriftAndNamesTheSilentOne)
     EXPECT_THAT(r.out.toStdString(), HasSubstr(R"({"turnstile":"Lane 2 exit","port":"COM2",)"));
     EXPECT_THAT(r.out.toStdString(),
                 HasSubstr(R"("differences":[{"row":4,"index":4,"value":12,"template":123},)"
-                          R"({"row":9,"index":9,"value":30,"template":175}],"status":4})"));
+                          R"({"row":9,"index":9,"value":30,"template":175}],)"
+                          R"("unsaved":false,"unfinished":null,"status":4})"));
     EXPECT_EQ(drifted.value("ok"), false);
     EXPECT_EQ(drifted.value("status"), 4);
     EXPECT_EQ(r.docs["Lane 1 entry"].value("status"), 0);
@@ -267,7 +271,7 @@ TEST_F(SiteCliTest, DryRunThenApplyThenApplyAgain)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(controller(1).commands(), reads(0, 15));
     EXPECT_EQ(controller(2).commands(),
-              (reads(0, 15) + Commands{"S 4 123", "S 9 175", "R 4", "R 9", "M"}));
+              (reads(0, 15) + Commands{"S 4 123", "S 9 175", "R 4", "R 9", "M", "R 0"}));
     // Confirmed, but read back as it was: not saved.
     EXPECT_EQ(controller(3).commands(), (reads(0, 15) + Commands{"S 0 116", "R 0"}));
     // A turnstile whose read failed is never written.
@@ -659,7 +663,7 @@ TEST_F(SiteCliTest, TheOtherCommandsRunOnEveryTurnstile)
 
     SiteRun r = run({"--site", site, "--only", "Gated", "write", "--verify", "--save", "16=5"});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(controller(2).commands(), (Commands{"S 18 5", "R 18", "M"}));
+    EXPECT_EQ(controller(2).commands(), (Commands{"S 18 5", "R 18", "M", "R 0"}));
     r = run({"--json", "--site", site, "verify", "00=116", "01=1"});
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.docs["Plain"].value("differences").toArray(), (QJsonArray{1}));
@@ -671,7 +675,7 @@ TEST_F(SiteCliTest, TheOtherCommandsRunOnEveryTurnstile)
     r = run({"--json", "--site", site, "angle"});
     EXPECT_EQ(r.docs["Plain"].value("angle"), 40);
     EXPECT_EQ(r.docs["Gated"].value("angle"), 50);
-    EXPECT_EQ(controller(1).commands(), (Commands{"R 0", "R 1", "M", "L", "A"}));
+    EXPECT_EQ(controller(1).commands(), (Commands{"R 0", "R 1", "M", "R 0", "L", "A"}));
 
     // The gate's rows are read where there is a gate.
     clearReceived();
@@ -714,6 +718,94 @@ TEST_F(SiteCliTest, InterruptEndsEveryLineAfterItsTransaction)
                                  QStringLiteral("Parameters written: ") + written.join(", ")))
             << err.toStdString();
     }
+}
+
+// kill -9 in the middle of an apply: the history keeps what it was about to
+// write, and check names it, with its time and rows, until an apply finishes.
+TEST_F(SiteCliTest, AKilledApplyIsNamedByCheckUntilAnApplyFinishes)
+{
+    controller(1).setRam(2, 0);
+    controller(1).setRam(6, 0);
+    controller(1).setWriteFault(6, {.lateMs = 800}); // the kill comes while this write waits
+    const QString site = writeSite({"Lane 1"});
+    QProcess p;
+    p.start(QStringLiteral(MORVALIN_CLI_BIN), {"--site", site, "apply", "--save"});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(controller(1).waitForCommands(kMainRowCount + 2, std::chrono::seconds(10)));
+    ::kill(pid_t(p.processId()), SIGKILL);
+    ASSERT_TRUE(p.waitForFinished(5000));
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // its late answer, to nobody
+    controller(1).clearFaults();
+
+    SiteRun r = run({"--json", "--site", site, "check"});
+    const QJsonObject doc = r.docs["Lane 1"];
+    EXPECT_EQ(doc.value("unsaved"), true) << r.out.toStdString();
+    const QJsonObject unfinished = doc.value("unfinished").toObject();
+    EXPECT_EQ(unfinished.value("rows").toArray(), (QJsonArray{2, 6}));
+    const QDateTime began =
+        QDateTime::fromString(unfinished.value("time").toString(), Qt::ISODateWithMs);
+    EXPECT_LE(began.secsTo(QDateTime::currentDateTimeUtc()), 30) << r.out.toStdString();
+    r = run({"--site", site, "check"});
+    EXPECT_THAT(r.out.toStdString(), HasSubstr("rows 02, 06 may have been written, none saved"));
+
+    // Nothing differs now, but nothing is saved either: "M", and its proof.
+    clearReceived();
+    r = run({"--json", "--site", site, "apply", "--save"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(controller(1).commands(), (reads(0, 15) + Commands{"M", "R 0"}));
+    r = run({"--json", "--site", site, "check"});
+    EXPECT_EQ(r.docs["Lane 1"].value("unsaved"), false);
+    EXPECT_TRUE(r.docs["Lane 1"].value("unfinished").isNull());
+}
+
+// A controller that hangs up on "M" is not saved: status 1, and the document
+// says so, where it used to say "saved": true.
+TEST_F(SiteCliTest, AHangUpOnTheSaveIsNoSave)
+{
+    controller(1).setRam(4, 0);
+    controller(1).hangUpAtCommand(kMainRowCount + 3); // reads, "S", "R", then "M"
+    const QString site = writeSite({"Lane 1"});
+    const SiteRun r = run({"--json", "--site", site, "apply", "--save"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.docs.at("Lane 1").value("saved"), false) << r.out.toStdString();
+    EXPECT_EQ(r.docs.at("Lane 1").value("unsaved"), true);
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("the save is not confirmed"));
+}
+
+// A full disk under the history and under the report: said, and status 1, since
+// the controllers were written and saved (2 says that nothing was sent).
+TEST_F(SiteCliTest, AFullDiskAfterTheWritesIsSaidAndIsNoSuccess)
+{
+    const QString full = dir_.filePath(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(full));
+    if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a tmpfs needs root: " << std::strerror(errno);
+    struct Unmount {
+        QString at;
+        ~Unmount() { ::umount2(QFile::encodeName(at).constData(), MNT_DETACH); }
+    } unmount{full};
+    {
+        QFile filler(full + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    controller(1).setRam(4, 0);
+    const QString site = writeSite({"Lane 1"});
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), full);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MORVALIN_CLI_BIN),
+            {"--site", site, "apply", "--save", "--report", full + QStringLiteral("/visit.csv")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(controller(1).eeprom(4), value(4)); // written and saved all the same
+    EXPECT_TRUE(err.contains(QStringLiteral("History not recorded: "))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("the report was not written"))) << err.toStdString();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tuple>
@@ -164,60 +165,89 @@ TEST_F(HistoryFolder, KeepsTheNewestEntriesUpToItsLimit)
         EXPECT_EQ(*history.load(entries[i]).set->values[0], 7 - i);
 }
 
-// A site's many entries at once: each recorded, the history trimmed to its limit
-// once, the newest kept, with the site and turnstile named.
-TEST_F(HistoryFolder, ManyEntriesAtOnceKeepTheNewestUpToTheLimit)
+// Entries are kept per port and per site's turnstile: one big site's run pushes
+// out nothing of a small site's or a port's, a site's turnstile keeps its last
+// year beyond the newest, and a port keeps only its newest.
+TEST_F(HistoryFolder, ABigSiteKeepsEveryOtherSitesAndPortsEntries)
 {
     History history(folder(), 5);
-    std::vector<ParameterSet> sets;
-    for (int i = 0; i < 7; ++i) {
-        ParameterSet set =
-            entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 1);
-        set.time = set.time.addSecs(i);
-        set.site = QStringLiteral("Stadium North");
-        set.turnstile = QStringLiteral("Lane %1").arg(i);
-        sets.push_back(set);
-    }
-    const auto failures = history.record(sets);
-    ASSERT_EQ(failures.size(), 7u);
-    for (const auto &failure : failures)
-        EXPECT_FALSE(failure.has_value()) << HistoryFailureText(*failure).toStdString();
-    const auto entries = history.list();
-    ASSERT_EQ(entries.size(), 5u);
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(entries[std::size_t(i)].site, QStringLiteral("Stadium North"));
-        EXPECT_EQ(entries[std::size_t(i)].turnstile, QStringLiteral("Lane %1").arg(6 - i));
-    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto at = [&](const char *port, QDateTime time, const QString &site = {},
+                        const QString &turnstile = {}) {
+        ParameterSet set = entrySet("2026-12-16T02:00:00.000Z", port, ParameterOperation::Read, 1);
+        set.time = time;
+        set.site = site;
+        set.turnstile = turnstile;
+        return set;
+    };
+    std::vector<ParameterSet> before;
+    for (int i = 0; i < 8; ++i) // a port's, three years ago: only the newest 5 stay
+        before.push_back(at("COM9", now.addDays(-1100).addSecs(i)));
+    for (int i = 0; i < 2; ++i) // a small site's, beyond a year and beyond its newest 5
+        before.push_back(at("COM1", now.addDays(-400).addSecs(i), "Depot", "Gate"));
+    for (int i = 0; i < 6; ++i) // the same turnstile within the year: all stay
+        before.push_back(at("COM1", now.addDays(-30).addSecs(i), "Depot", "Gate"));
+    for (const auto &failure : history.record(before))
+        ASSERT_FALSE(failure.has_value()) << HistoryFailureText(*failure).toStdString();
+
+    // A site of 300 turnstiles, each on the same COM1 as the small site's, read twice.
+    std::vector<ParameterSet> big;
+    for (int visit = 0; visit < 2; ++visit)
+        for (int i = 0; i < 300; ++i)
+            big.push_back(
+                at("COM1", now.addSecs(-60 + visit), "Stadium", QStringLiteral("Lane %1").arg(i)));
+    for (const auto &failure : history.record(big))
+        ASSERT_FALSE(failure.has_value()) << HistoryFailureText(*failure).toStdString();
+    EXPECT_EQ(history.Syncs(), 2); // one for each record() of many
+
+    std::map<QString, int> kept;
+    for (const HistoryEntry &e : history.list())
+        ++kept[e.site.isEmpty() ? e.port : e.site + "/" + e.turnstile];
+    EXPECT_EQ(kept["COM9"], 5);
+    EXPECT_EQ(kept["Depot/Gate"], 6);
+    EXPECT_EQ(kept["Stadium/Lane 0"], 2);
+    EXPECT_EQ(kept["Stadium/Lane 299"], 2);
+    EXPECT_EQ(kept.size(), 302u);
+
+    // Beyond the bound on a site's spare entries, the oldest of them go first;
+    // its newest entries stay whatever the bound.
+    const qint64 entryBytes = QFileInfo(history.list().back().path).size();
+    History bounded(folder(), 2, entryBytes * 3 + entryBytes / 2);
+    ASSERT_FALSE(bounded.record(at("COM9", now)).has_value());
+    std::vector<QDateTime> gate;
+    for (const HistoryEntry &e : bounded.list())
+        if (e.turnstile == "Gate")
+            gate.push_back(e.time);
+    ASSERT_EQ(gate.size(), 5u); // the newest 2 and 3 spare ones
+    EXPECT_EQ(gate.back(), now.addDays(-30).addSecs(1));
 }
 
-TEST_F(HistoryFolder, TheDefaultLimitIsAThousand)
+// Entries recorded before the history was kept per turnstile carry none in
+// their names: of those, the newest thousand stay, and new entries push out none.
+TEST_F(HistoryFolder, EntriesOfBeforeKeepTheirThousand)
 {
     History history;
-    ASSERT_EQ(history.limit(), 1000);
+    ASSERT_EQ(history.limit(), 50);
     ASSERT_EQ(recorded(history,
                        entrySet("2026-12-16T01:00:00.000Z", "COM1", ParameterOperation::Read, 1)),
               QString());
-    // A full history, made by copying one entry under the names of a thousand
-    // earlier ones.
     QFile first(folder() + "/" + files().front());
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     const QByteArray bytes = first.readAll();
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 1001; ++i) {
         const QString older = QStringLiteral("%1/20250101-%2-000-00.mvp")
                                   .arg(folder(), QTime(0, 0).addSecs(i).toString("HHmmss"));
         QFile copy(older);
         ASSERT_TRUE(copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size());
     }
-    ASSERT_EQ(files().size(), 1001);
+    ASSERT_EQ(history.list().size(), 1002u);
     ASSERT_EQ(recorded(history,
                        entrySet("2026-12-16T02:00:00.000Z", "COM9", ParameterOperation::Write, 2)),
               QString());
     const QStringList left = files();
-    ASSERT_EQ(left.size(), 1000);
-    // The two oldest went; the newest two stay.
+    ASSERT_EQ(left.size(), 1002);
     EXPECT_FALSE(left.contains("20250101-000000-000-00.mvp"));
-    EXPECT_FALSE(left.contains("20250101-000001-000-00.mvp"));
-    EXPECT_TRUE(left.contains("20250101-000002-000-00.mvp"));
+    EXPECT_TRUE(left.contains("20250101-000001-000-00.mvp"));
     EXPECT_EQ(history.list().front().port, "COM9");
 }
 
@@ -420,3 +450,100 @@ TEST(HistoryChanges, ComparesEachEntryWithTheOneBeforeOnTheSamePort)
 }
 
 } // namespace
+
+// What the history says of a turnstile's RAM, from its last write and the saves
+// after it; a read changes nothing, another turnstile's entries change nothing.
+struct StateCase {
+    const char *name;
+    // Oldest first: 'r' read, 'w' write (finished, not saved), 'W' write saved,
+    // 'V' saved and EEPROM verified, 'R' EEPROM refused, 'n' save not
+    // confirmed, 'u' unfinished, 's' save confirmed, 'x' save not confirmed,
+    // 'o' another turnstile's unfinished write.
+    const char *entries;
+    bool unsaved;
+    bool unfinished;
+};
+
+class HistoryStates : public HistoryFolder, public ::testing::WithParamInterface<StateCase>
+{
+};
+
+TEST_P(HistoryStates, FollowTheLastWriteAndTheSavesAfterIt)
+{
+    History history(folder());
+    const QDateTime t0 = QDateTime::fromString("2026-12-16T02:00:00.000Z", Qt::ISODateWithMs);
+    ParameterSet who;
+    who.site = "Stadium";
+    who.turnstile = "Lane 1";
+    who.port = "COM1";
+    int n = 0;
+    for (const char *c = GetParam().entries; *c; ++c, ++n) {
+        ParameterSet set =
+            entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Write, 3);
+        set.time = t0.addSecs(n);
+        set.site = who.site;
+        set.turnstile = *c == 'o' ? QStringLiteral("Lane 2") : who.turnstile;
+        switch (*c) {
+        case 'r':
+            set.operation = ParameterOperation::Read;
+            break;
+        case 'W':
+            set.save = SaveProof::Saved;
+            break;
+        case 'V':
+            set.save = SaveProof::EepromVerified;
+            break;
+        case 'R':
+            set.save = SaveProof::EepromRefused;
+            break;
+        case 'n':
+            set.save = SaveProof::NotConfirmed;
+            break;
+        case 'u':
+        case 'o':
+            set.unfinished = true;
+            set.values = {};
+            set.values[4] = 1;
+            set.values[9] = 2;
+            break;
+        case 's':
+        case 'x':
+            set.operation = ParameterOperation::Save;
+            set.values = {};
+            set.save = *c == 's' ? SaveProof::Saved : SaveProof::NotConfirmed;
+            break;
+        default:
+            break;
+        }
+        ASSERT_FALSE(history.record(set).has_value());
+    }
+    ParameterSet byPort; // the same port without a site: another turnstile
+    byPort.port = "COM1";
+    const std::vector<HistoryTurnstileState> states = history.StatesOf({who, byPort});
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0].unsaved, GetParam().unsaved);
+    ASSERT_EQ(states[0].unfinished.has_value(), GetParam().unfinished);
+    if (states[0].unfinished) {
+        EXPECT_EQ(states[0].unfinished->rows, (std::vector<int>{4, 9}));
+        EXPECT_EQ(states[0].unfinished->time.toMSecsSinceEpoch() % 1000, 0);
+    }
+    EXPECT_EQ(states[1], HistoryTurnstileState{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HistoryStates,
+    ::testing::Values(StateCase{"Nothing", "", false, false},
+                      StateCase{"ReadsOnly", "rr", false, false},
+                      StateCase{"WrittenNotSaved", "rwr", true, false},
+                      StateCase{"WrittenAndSaved", "wW", false, false},
+                      StateCase{"EepromVerified", "V", false, false},
+                      StateCase{"EepromRefused", "R", true, false},
+                      StateCase{"SaveNotConfirmed", "n", true, false},
+                      StateCase{"SavedAfterwards", "ws", false, false},
+                      StateCase{"AnUnprovedSaveLeavesTheWrite", "wx", true, false},
+                      StateCase{"AnUnprovedSaveLeavesTheUnfinished", "ux", true, true},
+                      StateCase{"Unfinished", "Wur", true, true},
+                      StateCase{"FinishedByALaterSave", "us", false, false},
+                      StateCase{"FinishedByALaterWrite", "uW", false, false},
+                      StateCase{"AnotherTurnstilesDoesNotCount", "Wo", false, false}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -18,6 +18,7 @@
 #include "ui/LineSettingsDialog.h"
 #include "ui/LiveAngle.h"
 #include "ui/ParameterFiles.h"
+#include "ui/PassTestWindow.h"
 #include "ui/PortStatus.h"
 #include "ui/ReviewDialog.h"
 #include "ui/TraceWindow.h"
@@ -93,8 +94,10 @@ TEST_F(WindowTexts, EveryWindowAndDialogSpeaksTheLocalesLanguage)
     Form2->PortName = QStringLiteral("COM1");
     Form1->LineTrace1Click();
     Form1->LiveAngle1Click();
+    Form1->PassTest1Click();
     ASSERT_NE(Form1->LineTrace, nullptr);
     ASSERT_NE(Form1->LiveAngle, nullptr);
+    ASSERT_NE(Form1->PassTestView, nullptr);
     click(button(1));
     ASSERT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(u'\n').toStdString();
     Form1->LineTrace->Refresh();
@@ -102,6 +105,7 @@ TEST_F(WindowTexts, EveryWindowAndDialogSpeaksTheLocalesLanguage)
     walk(Form1);
     walk(Form1->LineTrace);
     walk(Form1->LiveAngle);
+    walk(Form1->PassTestView);
 
     // The review against the controller, a saved file, the standard values, and
     // the history (the read above is in it once the window is idle).

@@ -192,8 +192,8 @@ TEST_F(NetCliTest, ASiteBehindBothKindsOfServerIsCheckedAndApplied)
         all.insert(all.end(), tail.begin(), tail.end());
         return all;
     };
-    EXPECT_EQ(raw.commands(), with({"S 3 117", "R 3", "M"}));
-    EXPECT_EQ(telnet.commands(), with({"S 15 140", "R 15", "M"}));
+    EXPECT_EQ(raw.commands(), with({"S 3 117", "R 3", "M", "R 0"}));
+    EXPECT_EQ(telnet.commands(), with({"S 15 140", "R 15", "M", "R 0"}));
     EXPECT_EQ(local.commands(), reads);
 
     for (sim::TurnstileSim *sim : {&raw, &telnet, &local})

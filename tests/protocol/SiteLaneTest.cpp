@@ -111,6 +111,9 @@ Driven drive(const SiteJob &job, const Controller &c)
         case LaneStep::Kind::Wait:
             name = "Wait";
             break;
+        case LaneStep::Kind::Hold:
+            name = "Hold";
+            break;
         case LaneStep::Kind::Done:
             name = "Done";
             break;
@@ -154,6 +157,9 @@ Driven drive(const SiteJob &job, const Controller &c)
         case LaneStep::Kind::Save:
         case LaneStep::Kind::Load:
             step = lane.Sent(!c.notSent, now);
+            break;
+        case LaneStep::Kind::Hold:
+            step = lane.Released(now);
             break;
         case LaneStep::Kind::Wait:
             now = step.at;
@@ -224,9 +230,16 @@ const Case kCases[] = {
     {"ApplyWritesReadsBackAndSaves",
      job(SiteCommand::Apply, true),
      {.drift = {{4, 1}}},
-     Steps{"Open"} + kRead + Steps{"W4", "R4", "M", "Done"},
+     Steps{"Open"} + kRead + Steps{"W4", "R4", "M", "R0", "Done"},
      Outcome::AppliedSaved,
      Exit::Done},
+    // "M" has no reply: without an answer after it, it proves nothing.
+    {"ApplyWhoseSaveIsNotConfirmed",
+     job(SiteCommand::Apply, true),
+     {.drift = {{4, 1}}, .fails = {{"R0#2", TransactionOutcome::NoAnswer}}},
+     Steps{"Open"} + kRead + Steps{"W4", "R4", "M", "R0", "Done"},
+     Outcome::SaveFailed,
+     Exit::Controller},
     {"ApplyOnAMatchingTurnstileSendsNoM",
      job(SiteCommand::Apply, true),
      {},
@@ -296,7 +309,7 @@ const Case kCases[] = {
     {"WriteVerifyAndSave",
      writeRows01(true, true),
      {},
-     Steps{"Open", "W0", "W1", "R0", "R1", "M", "Done"},
+     Steps{"Open", "W0", "W1", "R0", "R1", "M", "R0", "Done"},
      Outcome::Written,
      Exit::Done},
     {"WriteWithoutVerify",
@@ -308,7 +321,7 @@ const Case kCases[] = {
     {"SaveEeprom",
      job(SiteCommand::SaveEeprom),
      {},
-     Steps{"Open", "M", "Done"},
+     Steps{"Open", "M", "R0", "Done"},
      Outcome::Saved,
      Exit::Done},
     {"LoadThatDidNotGoOut",

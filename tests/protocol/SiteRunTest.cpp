@@ -9,6 +9,7 @@
 #include "controller/ParameterRows.h"
 #include "controller/SiteRun.h"
 #include "controller/Trace.h"
+#include "controller/Verdict.h"
 
 #include <gmock/gmock.h>
 
@@ -16,9 +17,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -152,8 +157,8 @@ TEST_F(SiteRunTest, ApplyWritesOnlyTheDifferencesAndASecondApplyOnlyReads)
     const auto results = run({.command = SiteCommand::Apply, .save = true});
 
     EXPECT_EQ(matching.commands(), mainReads());
-    EXPECT_EQ(drifted.commands(),
-              (mainReads() + Commands{"S 4 14", "S 9 19"} + readsOf({4, 9}) + Commands{"M"}));
+    EXPECT_EQ(drifted.commands(), (mainReads() + Commands{"S 4 14", "S 9 19"} + readsOf({4, 9}) +
+                                   Commands{"M", "R 0"}));
     EXPECT_EQ(silent.commands(), readsOf({0}));
     EXPECT_EQ(drifted.ram(4), 14);
     EXPECT_EQ(drifted.ram(9), 19);
@@ -441,7 +446,7 @@ TEST_F(SiteRunTest, SaveLoadAndAngleOnEveryTurnstile)
     EXPECT_EQ(results[0].angle, 33);
     EXPECT_EQ(results[1].angle, 44);
     for (const auto &sim : sims_)
-        EXPECT_THAT(sim->commands(), ElementsAre("M", "L", "A"));
+        EXPECT_THAT(sim->commands(), ElementsAre("M", "R 0", "L", "A"));
 }
 
 TEST_F(SiteRunTest, WriteWithVerifyAndSaveAndVerifyAlone)
@@ -459,7 +464,7 @@ TEST_F(SiteRunTest, WriteWithVerifyAndSaveAndVerifyAlone)
         EXPECT_TRUE(r.saved);
     }
     for (const auto &sim : sims_)
-        EXPECT_EQ(sim->commands(), (Commands{"S 2 200", "S 7 201", "R 2", "R 7", "M"}));
+        EXPECT_EQ(sim->commands(), (Commands{"S 2 200", "S 7 201", "R 2", "R 7", "M", "R 0"}));
 
     sims_[1]->setRam(7, 5);
     SiteJob verify{.command = SiteCommand::Verify};
@@ -547,3 +552,94 @@ TEST(SiteFileNameTest, ATurnstileNameBecomesOneSafeFileName)
 }
 
 } // namespace
+
+// "M" has no reply: a controller that hangs up on it is no save. The exchange
+// after it proves one; without it the turnstile is not saved (status 1).
+TEST_F(SiteRunTest, ASaveCountsOnlyWhenTheLineAnsweredAfterIt)
+{
+    sim::TurnstileSim &saves = addTurnstile(QStringLiteral("Saves"));
+    sim::TurnstileSim &hangsUp = addTurnstile(QStringLiteral("Hangs up on M"));
+    saves.setRam(4, 1);
+    hangsUp.setRam(4, 1);
+    // 16 reads, the write and its read-back: "M" is the 19th command.
+    hangsUp.hangUpAtCommand(19);
+
+    const auto results = run({.command = SiteCommand::Apply, .save = true});
+    EXPECT_EQ(saves.commands(), (mainReads() + Commands{"S 4 14", "R 4", "M", "R 0"}));
+    EXPECT_EQ(results[0].saveProof, SaveProof::Saved);
+    EXPECT_EQ(Classify(results[0]).outcome, Outcome::AppliedSaved);
+    EXPECT_EQ(results[0].status, Exit::Done);
+    EXPECT_EQ(saves.eeprom(4), 14);
+
+    EXPECT_EQ(hangsUp.commands(), (mainReads() + Commands{"S 4 14", "R 4", "M"}));
+    EXPECT_TRUE(results[1].saved);                            // it went out...
+    EXPECT_EQ(results[1].saveProof, SaveProof::NotConfirmed); // ...and nothing proves it
+    EXPECT_EQ(Classify(results[1]).outcome, Outcome::SaveFailed);
+    EXPECT_EQ(results[1].status, Exit::Controller);
+    // The history remembers it as not saved.
+    EXPECT_FALSE(results[0].after.unsaved);
+    EXPECT_TRUE(results[1].after.unsaved);
+}
+
+// A write whose reply was cut short: the row is read back, and what the
+// controller holds decides whether it was written; a row that cannot be read
+// back either is not known, never "not written".
+TEST_F(SiteRunTest, ACutReplyIsReadBackAndARowNotReadIsUnknown)
+{
+    sim::TurnstileSim &cut = addTurnstile(QStringLiteral("Cut"));
+    sim::TurnstileSim &gone = addTurnstile(QStringLiteral("Gone"));
+    for (auto *sim : {&cut, &gone}) {
+        sim->setRam(3, 0);
+        sim->setRam(7, 0);
+        sim->setRam(9, 0);
+    }
+    cut.setWriteFault(7, {.replyBytes = 1}); // takes the value, answers "S" only
+    gone.setWriteFault(7, {.hangUp = true});
+
+    const auto results = run({.command = SiteCommand::Apply});
+    EXPECT_EQ(cut.commands(), (mainReads() + Commands{"S 3 13", "S 7 17", "R 7"}));
+    EXPECT_EQ(results[0].written.values[3], 13);
+    EXPECT_EQ(results[0].written.values[7], 17);
+    EXPECT_FALSE(results[0].written.values[9].has_value());
+    EXPECT_TRUE(results[0].unknown.empty());
+    EXPECT_EQ(Classify(results[0]).outcome, Outcome::WriteFailed);
+    // What the reports give as After: the rows written, the row not reached as
+    // read before, the row not known without a value.
+    const ParameterSet after = ValuesAfter(results[0]);
+    EXPECT_EQ(after.values[3], 13);
+    EXPECT_EQ(after.values[7], 17);
+    EXPECT_EQ(after.values[9], 0);
+    EXPECT_EQ(after.values[0], 10);
+    EXPECT_EQ(ValuesAfter(results[1]).values[3], 13);
+    EXPECT_FALSE(ValuesAfter(results[1]).values[7].has_value());
+
+    EXPECT_EQ(results[1].written.count(), 1);
+    EXPECT_THAT(results[1].unknown, ElementsAre(7));
+    EXPECT_TRUE(results[1].after.unsaved);
+}
+
+// What this computer wrote and did not see saved is remembered: the next check
+// says so, and the next apply with a save sends "M" although nothing differs.
+TEST_F(SiteRunTest, UnsavedValuesAreRememberedUntilASaveIsProved)
+{
+    sim::TurnstileSim &sim = addTurnstile(QStringLiteral("Lane"));
+    sim.setRam(5, 0);
+    auto results = run({.command = SiteCommand::Apply});
+    EXPECT_FALSE(results[0].before.unsaved);
+    EXPECT_TRUE(results[0].after.unsaved);
+
+    results = run({.command = SiteCommand::Check});
+    EXPECT_TRUE(results[0].before.unsaved);
+    EXPECT_TRUE(results[0].differences.empty());
+
+    sim.clearReceived();
+    results = run({.command = SiteCommand::Apply, .save = true});
+    EXPECT_EQ(sim.commands(), (mainReads() + Commands{"M", "R 0"}));
+    EXPECT_FALSE(results[0].after.unsaved);
+    EXPECT_EQ(sim.eeprom(5), 15);
+
+    sim.clearReceived();
+    results = run({.command = SiteCommand::Apply, .save = true});
+    EXPECT_EQ(sim.commands(), mainReads()); // saved: nothing more to do
+    EXPECT_FALSE(results[0].before.unsaved);
+}

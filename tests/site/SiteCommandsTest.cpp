@@ -374,6 +374,8 @@ TEST_F(SiteTest, SaveReportWritesTheVisitAndSaysWhyWhenItCannot)
     for (const char *name : {"visit.csv", "visit.html", "visit"}) {
         chosenFile = folder.filePath(name);
         click(window->reportButton());
+        ASSERT_TRUE(
+            WaitUntil([this] { return !window->MakingReport(); }, std::chrono::seconds(30)));
         EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('\n').toStdString();
     }
     const QString csv = QString::fromUtf8(readFile(folder.filePath("visit.csv")));

@@ -81,6 +81,55 @@ bool holdsAny(const std::vector<QString> &paths)
 
 } // namespace
 
+// A big site's PDF is set off the window's thread: the window goes on answering
+// while it is made and says how far it is, and Stop ends it with nothing written.
+TEST_F(SiteTest, ABigSitesPdfKeepsTheWindowAnsweringAndStops)
+{
+    createWindows();
+    std::vector<std::pair<QString, QString>> turnstiles;
+    for (int i = 1; i <= 150; ++i)
+        turnstiles.emplace_back(QStringLiteral("Lane %1").arg(i),
+                                folder.filePath(QStringLiteral("no-device-%1").arg(i)));
+    ASSERT_TRUE(openSite(turnstiles));
+
+    chosenFile = folder.filePath("big.pdf");
+    QStringList said;
+    {
+        LoopWatch loop;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (said.isEmpty() || said.back() != window->statusLabel()->text())
+                said << window->statusLabel()->text();
+        });
+        watch.start(20);
+        click(window->reportButton());
+        EXPECT_TRUE(window->MakingReport());
+        EXPECT_TRUE(window->stopButton()->isEnabled());
+        EXPECT_FALSE(window->readAllButton()->isEnabled());
+        EXPECT_FALSE(window->reportButton()->isEnabled());
+        ASSERT_TRUE(
+            WaitUntil([this] { return !window->MakingReport(); }, std::chrono::seconds(120)));
+        EXPECT_LT(loop.maxGapMs, 250);
+    }
+    EXPECT_TRUE(readFile(chosenFile).startsWith("%PDF"));
+    EXPECT_EQ(window->statusLabel()->text(), "Report saved to " + chosenFile + ".");
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const QString &s) {
+        return s.startsWith("Making the report: ") && s.endsWith(" %…");
+    })) << said.join(u'|').toStdString();
+    EXPECT_TRUE(window->readAllButton()->isEnabled());
+
+    chosenFile = folder.filePath("stopped.pdf");
+    click(window->reportButton());
+    ASSERT_TRUE(window->MakingReport());
+    click(window->stopButton());
+    ASSERT_TRUE(WaitUntil([this] { return !window->MakingReport(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(QFile::exists(chosenFile));
+    EXPECT_EQ(window->statusLabel()->text(), "The report was stopped; nothing was saved.");
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(u'\n').toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList({"stopped.pdf*"}, QDir::Files | QDir::Hidden),
+              QStringList());
+}
+
 // Four lines at once, one of them a COMn that leads nowhere and one a silent
 // controller: each row ends in its own words, no failure keeps the others from
 // their reads, and the main window's loop is never held up for long.

@@ -193,11 +193,13 @@ TEST_F(MainWindowDesignTest, MenuItems)
     EXPECT_EQ(fileItems[8]->text(), "E&xit");
 
     const QList<QAction *> viewItems = view->actions();
-    ASSERT_EQ(viewItems.size(), 2);
+    ASSERT_EQ(viewItems.size(), 3);
     EXPECT_EQ(viewItems[0]->objectName(), "LineTrace1");
     EXPECT_EQ(viewItems[0]->text(), "Line &Trace...");
     EXPECT_EQ(viewItems[1]->objectName(), "LiveAngle1");
     EXPECT_EQ(viewItems[1]->text(), "Live &Angle...");
+    EXPECT_EQ(viewItems[2]->objectName(), "PassTest1");
+    EXPECT_EQ(viewItems[2]->text(), "&Pass Test...");
 
     const QList<QAction *> helpItems = help->actions();
     ASSERT_EQ(helpItems.size(), 1);

@@ -45,9 +45,12 @@ TEST(FileWriter, RefusesADeviceNameBeforeOpeningAnything)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (const char *name : {"NUL", "com1.csv", "CON.txt"}) {
-        const AtomicWriteResult r = WriteFileAtomically(dir.filePath(QLatin1String(name)), "x");
-        EXPECT_EQ(r.stage, AtomicWriteResult::Stage::Create) << name;
-        EXPECT_EQ(r.error, EINVAL) << name;
+        const QString path = dir.filePath(QLatin1String(name));
+        const AtomicWriteResult r = WriteFileAtomically(path, "x");
+        EXPECT_EQ(r.stage, AtomicWriteResult::Stage::Refused) << name;
+        EXPECT_EQ(r.refusal, AtomicWriteResult::Refusal::NotAFile) << name;
+        EXPECT_EQ(r.error, EPERM) << name;
+        EXPECT_EQ(CheckReplaceable(path).refusal, AtomicWriteResult::Refusal::NotAFile) << name;
     }
     // Nothing was left beside them.
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -61,6 +64,8 @@ TEST(FileWriter, ReplacesWholeAndKeepsNoTemporaryFile)
     ASSERT_TRUE(WriteFileAtomically(path, "first version").ok());
     ASSERT_TRUE(WriteFileAtomically(path, "second").ok());
     EXPECT_EQ(ReadSmallFile(path, 1024).bytes, QByteArray("second"));
+    EXPECT_TRUE(CheckReplaceable(path).ok());
+    EXPECT_EQ(CheckReplaceable(dir.filePath(QStringLiteral("no/such/folder.csv"))).error, ENOENT);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("set.mvp")});
 }

@@ -63,28 +63,67 @@ bool writeAll(HANDLE h, const QByteArray &bytes, DWORD *error)
     return true;
 }
 
+AtomicWriteResult refused()
+{
+    AtomicWriteResult r{Stage::Refused, EPERM};
+    r.refusal = AtomicWriteResult::Refusal::NotAFile;
+    return r;
+}
+
+// What is at the path a save replaces, and whether the writer may replace it.
+struct Place {
+    QString file;
+    bool exists = false;
+    AtomicWriteResult problem;
+};
+
+Place placeOf(const QString &path)
+{
+    Place place;
+    place.file = finalPath(path);
+    // Opening "COM1.csv" anywhere opens the serial port, and "NUL" swallows
+    // the bytes while the save reports success.
+    if (IsWindowsDeviceName(place.file)) {
+        place.problem = refused();
+        return place;
+    }
+    const DWORD attributes = GetFileAttributesW(native(place.file).c_str());
+    place.exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!place.exists) {
+        const QString folder = QFileInfo(place.file).absolutePath();
+        const DWORD folderAttributes = GetFileAttributesW(native(folder).c_str());
+        if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
+            !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            place.problem = failed(Stage::Create, ENOENT);
+        return place;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        place.problem = failed(Stage::Create, EISDIR);
+    // A replacement would not ask the old file, only the folder.
+    else if (attributes & FILE_ATTRIBUTE_READONLY)
+        place.problem = failed(Stage::Create, EACCES);
+    // Something that is no file of the disk (a reparse point that leads to a
+    // device or a pipe) is refused as on Linux.
+    else if (attributes & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT))
+        place.problem = refused();
+    return place;
+}
+
 } // namespace
+
+AtomicWriteResult CheckReplaceable(const QString &path)
+{
+    return placeOf(path).problem;
+}
 
 AtomicWriteResult WriteFileAtomically(const QString &path, const QByteArray &bytes, int mode)
 {
-    const QString target = finalPath(path);
-    // Opening "COM1.csv" anywhere opens the serial port, and "NUL" swallows
-    // the bytes while the save reports success.
-    if (IsWindowsDeviceName(target))
-        return failed(Stage::Create, EINVAL);
+    const Place place = placeOf(path);
+    if (!place.problem.ok())
+        return place.problem;
+    const QString &target = place.file;
     const std::wstring targetName = native(target);
-
-    const DWORD attributes = GetFileAttributesW(targetName.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return failed(Stage::Create, EISDIR);
-    // A replacement would not ask the old file, only the folder.
-    if (exists && (attributes & FILE_ATTRIBUTE_READONLY))
-        return failed(Stage::Create, EACCES);
-    // Something that is no file of the disk (a reparse point that leads to a
-    // device or a pipe) is refused as on Linux.
-    if (exists && (attributes & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)))
-        return failed(Stage::Create, EINVAL);
+    const bool exists = place.exists;
 
     std::wstring temporary;
     HANDLE h = INVALID_HANDLE_VALUE;

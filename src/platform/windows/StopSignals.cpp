@@ -38,5 +38,8 @@ void InstallStopSignals(WakeEvent &stop)
     SetConsoleCtrlHandler(onControl, TRUE);
 }
 
-// Windows has no SIGPIPE: a write whose reader went away fails by itself.
-void KeepWritingWhenReaderLeaves() {}
+void KeepWritingWhenReaderLeaves()
+{
+    // Windows has no signal for it: a write to a pipe whose reader went away
+    // fails with ERROR_NO_DATA (EPIPE from the C library).
+}

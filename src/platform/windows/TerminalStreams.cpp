@@ -9,9 +9,8 @@ bool IsTerminal(StandardStream stream)
         which = STD_OUTPUT_HANDLE;
     else if (stream == StandardStream::Error)
         which = STD_ERROR_HANDLE;
-    // A console answers GetConsoleMode; a file, a pipe and NUL (which _isatty
-    // takes for a terminal) do not.
+    // A console answers GetConsoleMode; a file, a pipe or NUL does not.
     DWORD mode = 0;
-    const HANDLE handle = GetStdHandle(which);
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+    const HANDLE h = GetStdHandle(which);
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
 }

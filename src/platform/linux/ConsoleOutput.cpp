@@ -1,0 +1,6 @@
+#include "platform/ConsoleOutput.h"
+
+void PrepareConsoleOutput()
+{
+    // The terminal's encoding follows the locale, which the texts follow too.
+}
