@@ -88,9 +88,10 @@ int main(int argc, char **argv)
     report("compare the window's texts with a set", compare);
     report("build a set from the window's texts", fromTexts);
 
-    // A history at its limit: each record also removes the oldest entry.
+    // A history holding as many entries as it keeps of the time before turnstiles
+    // were named in them: each record also trims.
     History history(dir.filePath("history"));
-    for (int i = 0; i < History::kDefaultLimit; ++i) {
+    for (int i = 0; i < History::kOldEntriesKept; ++i) {
         ParameterSet set = fullSet(i);
         set.time = QDateTime::fromSecsSinceEpoch(1700000000 + i, Qt::UTC);
         const QString name =
@@ -108,7 +109,7 @@ int main(int argc, char **argv)
                 std::abort();
         }));
         list.push_back(timeUs([&] {
-            if (history.list().size() != History::kDefaultLimit)
+            if (history.list().size() < std::size_t(History::kOldEntriesKept))
                 std::abort();
         }));
     }

@@ -396,19 +396,25 @@ std::vector<HistoryEntry> History::list() const
 std::vector<std::optional<std::vector<RowChange>>>
 ChangesFromEntryBefore(const std::vector<HistoryEntry> &entries)
 {
+    // A save holds no rows, a teach-in or a pass test only the rows it touched:
+    // against a whole set every other row would read as gone.
+    const auto partial = [](const HistoryEntry &e) {
+        return e.operation == ParameterOperation::Save ||
+               e.operation == ParameterOperation::Teach ||
+               e.operation == ParameterOperation::TeachUndo ||
+               e.operation == ParameterOperation::PassTestStart ||
+               e.operation == ParameterOperation::PassTestEnd;
+    };
     std::vector<std::optional<std::vector<RowChange>>> changes(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const HistoryEntry &after = entries[i];
-        // A save holds no rows: nothing changed by it, and nothing to compare with.
-        const auto isSave = [](const HistoryEntry &e) {
-            return !e.problem && e.operation == ParameterOperation::Save;
-        };
-        if (after.problem || isSave(after))
+        if (after.problem || partial(after))
             continue;
         // The next older entry of the same port; one that cannot be read leaves
         // nothing to compare with rather than a comparison across it.
         std::size_t j = i + 1;
-        while (j < entries.size() && (entries[j].port != after.port || isSave(entries[j])))
+        while (j < entries.size() &&
+               (entries[j].port != after.port || (!entries[j].problem && partial(entries[j]))))
             ++j;
         if (j == entries.size() || entries[j].problem)
             continue;

@@ -205,7 +205,9 @@ std::optional<PassTest::Clock::time_point> PassTest::angleDue() const
     if (settings_.anglePeriodMs <= 0)
         return std::nullopt;
     const Clock::time_point due =
-        anyAngle_ ? lastAngle_ + std::chrono::milliseconds(settings_.anglePeriodMs) : now_();
+        anglesStarted_
+            ? Clock::time_point(std::chrono::duration_cast<Clock::duration>(angles_.Due()))
+            : now_();
     if (due + std::chrono::milliseconds(kAngleRoomMs) > cycleDue())
         return std::nullopt;
     return due;
@@ -267,10 +269,15 @@ void PassTest::permission()
 
 void PassTest::readAngle()
 {
-    lastAngle_ = now_();
-    anyAngle_ = true;
+    if (!anglesStarted_) {
+        angles_.Start(now_().time_since_epoch(),
+                      std::chrono::milliseconds(settings_.anglePeriodMs));
+        anglesStarted_ = true;
+    }
     std::uint8_t value = 0;
     const bool got = protocol_.CurrentAngle(value) == ControllerProtocol::Reply::Received;
+    // Deadlines a cycle command or a slow answer took are skipped, not made up.
+    angles_.Taken(now_().time_since_epoch());
     if (got) {
         if (result_.passes.empty()) {
             restReference_ = value;

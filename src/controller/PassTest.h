@@ -11,6 +11,7 @@
 // most about 200 ms); the time comes from the clock it is given.
 
 #include "controller/Protocol.h"
+#include "controller/ReadingSchedule.h"
 
 #include <QString>
 #include <chrono>
@@ -176,8 +177,10 @@ class PassTest
     std::function<Clock::time_point()> now_;
     PassTestResult result_;
     std::optional<int> restReference_;
-    Clock::time_point first_{}, stoppedAt_{}, lastAngle_{};
-    bool anyAngle_ = false;
+    Clock::time_point first_{}, stoppedAt_{};
+    // The live angle's deadlines, one every anglePeriodMs from the first reading.
+    ReadingSchedule angles_;
+    bool anglesStarted_ = false;
 };
 
 // One line for the history and the report: the settings, how it ended and every

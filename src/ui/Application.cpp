@@ -20,6 +20,10 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 
 void InstallFontSubstitutes()
 {
+#ifdef Q_OS_WIN
+    // The designed faces are Windows's own: asked for by name, they are there.
+    return;
+#endif
     // The faces come from the system's font packages (the package depends on
     // them); the designed ones are asked for by name and found through these.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),

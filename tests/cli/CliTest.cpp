@@ -9,6 +9,7 @@
 #include "controller/Serialport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -443,6 +444,38 @@ TEST_F(CliTest, SameLineTwiceIsAUsageError)
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, QStringLiteral("COM1 и %1: один и тот же порт указан дважды.\n").arg(device));
     EXPECT_TRUE(controller().received().empty());
+}
+
+// The first two of many ports that are one line, by name in another case or by
+// two links to one device, are named before anything is opened, and no trace
+// file is made for the refused command.
+TEST_F(CliTest, TheFirstRepeatedLineAmongManyIsNamed)
+{
+    const QString device = QString::fromStdString(controller(1).slavePath());
+    controller(2);
+    config->linkPort(QStringLiteral("COM5"), device);
+    QTemporaryDir dir;
+    const QString trace = dir.filePath(QStringLiteral("trace.txt"));
+    struct {
+        QStringList ports;
+        QString first, second;
+    } const cases[] = {
+        {{"COM2", "COM1", "com2"}, "COM2", "com2"},
+        {{"COM2", "COM1", "COM5", "COM1"}, "COM1", "COM5"},
+    };
+    for (const auto &c : cases) {
+        QStringList args;
+        for (const QString &port : c.ports)
+            args << "--port" << port;
+        const ToolRun r = run(args + QStringList{"--trace", trace, "read"});
+        EXPECT_EQ(r.status, 2) << c.ports.join(' ').toStdString();
+        EXPECT_EQ(
+            r.err,
+            QStringLiteral("%1 и %2: один и тот же порт указан дважды.\n").arg(c.first, c.second));
+        EXPECT_FALSE(QFileInfo::exists(trace));
+    }
+    EXPECT_TRUE(controller(1).received().empty());
+    EXPECT_TRUE(controller(2).received().empty());
 }
 
 TEST_F(CliTest, MissingPortIsStatusThreeWithTheDevice)

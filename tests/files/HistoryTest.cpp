@@ -447,6 +447,15 @@ TEST(HistoryChanges, ComparesEachEntryWithTheOneBeforeOnTheSamePort)
     // Reading across an unreadable entry is no comparison either.
     const auto across = ChangesFromEntryBefore({entry("COM3", {{0, 2}}), entries[3], entries[4]});
     EXPECT_FALSE(across[0]);
+
+    // A teach-in holds its one row: it is passed over, and compared with nothing.
+    HistoryEntry taught = entry("COM1", {{0, 118}});
+    taught.operation = ParameterOperation::Teach;
+    const auto overTeach =
+        ChangesFromEntryBefore({entry("COM1", {{0, 118}, {5, 8}}), taught, entries[5]});
+    ASSERT_TRUE(overTeach[0]);
+    EXPECT_EQ(*overTeach[0], (std::vector<RowChange>{{0, 116, 118}}));
+    EXPECT_FALSE(overTeach[1]);
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 #include "PtyLine.h"
 #include "TestEnv.h"
 #include "Waiting.h"
+#include "platform/ModeText.h"
+#include "platform/NetAddress.h"
+#include "platform/NetLine.h"
 #include "platform/PortDevice.h"
+#include "platform/PortLinks.h"
 
 #include <QDir>
 #include <QFile>
@@ -270,3 +274,37 @@ INSTANTIATE_TEST_SUITE_P(Options, SimProgramBadArgs,
 } // namespace
 
 #endif
+
+// Training without hardware on a PC without pseudo-terminals (Windows): the
+// simulator on a TCP port, which the program reaches as a network port, also
+// through a COMn link; a connection that ends leaves it serving the next one.
+TEST_F(SimProgramTest, ServesATcpPortOneConnectionAfterTheOther)
+{
+    SimProcess sim({"--tcp", "127.0.0.1:0", "--link", "COM3"});
+    const std::string where = sim.firstLine(5s);
+    ASSERT_EQ(where.rfind("tcp://127.0.0.1:", 0), 0u) << where;
+    EXPECT_EQ(PortLinkTarget("COM3"), QString::fromStdString(where));
+    const std::optional<NetAddress> address = ParseNetAddress(where).address;
+    ASSERT_TRUE(address);
+    for (int connection = 0; connection < 2; ++connection) {
+        NetLine line;
+        ASSERT_TRUE(line.Open(*address, DefaultLineDcb(9600))) << connection;
+        const std::uint8_t read[] = {'R', 0};
+        ASSERT_TRUE(line.WriteData(read, sizeof read));
+        std::vector<int> reply;
+        std::uint8_t byte = 0;
+        while (reply.size() < 3 && line.ReadByte(&byte, 100) == 0)
+            reply.push_back(byte);
+        EXPECT_EQ(reply, (std::vector<int>{'R', 0, 116})) << connection;
+    }
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.wait(5s), 0);
+}
+
+TEST_F(SimProgramTest, RefusesATcpPortItCannotRead)
+{
+    for (const char *bad : {"127.0.0.1", "127.0.0.1:70000", ":4001", "localhost:x"}) {
+        SimProcess sim({"--tcp", bad});
+        EXPECT_EQ(sim.wait(5s), 2) << bad;
+    }
+}

@@ -128,7 +128,7 @@ TEST(ComDevice, WaitWakesForInputAndTheReadTakesIt)
 
 TEST(ComDevice, AHungUpLineFailsAtOnceAndStaysFailed)
 {
-    Opened line(8);
+    Opened line(10);
     ASSERT_TRUE(line.port.ok()) << line.port.problem().toStdString();
     ASSERT_EQ(line.error, 0u);
     line.port.Retire(); // the simulator closes its side, as an unplugged adapter does

@@ -41,7 +41,7 @@ struct Line {
 
 TEST(DeviceLine, GivesTheReplyByteByByteThenNothingWithinItsLimit)
 {
-    Line l(5);
+    Line l(13);
     ASSERT_OPEN(l);
     const std::uint8_t command[] = {'S', 3, 77, 'R', 3};
     ASSERT_TRUE(l.line.WriteData(command, sizeof command));
@@ -64,7 +64,7 @@ TEST(DeviceLine, GivesTheReplyByteByByteThenNothingWithinItsLimit)
 
 TEST(DeviceLine, DiscardDropsALateReplyBeforeTheNextCommand)
 {
-    Line l(6, {QStringLiteral("--late"), QStringLiteral("150")});
+    Line l(14, {QStringLiteral("--late"), QStringLiteral("150")});
     ASSERT_OPEN(l);
     const std::uint8_t read[] = {'R', 1};
     ASSERT_TRUE(l.line.WriteData(read, sizeof read));
@@ -77,7 +77,7 @@ TEST(DeviceLine, DiscardDropsALateReplyBeforeTheNextCommand)
 
 TEST(DeviceLine, AHangUpFailsTheLineOnceAndForAll)
 {
-    Line l(9);
+    Line l(15);
     ASSERT_OPEN(l);
     l.port.Retire();
     std::uint8_t byte = 0;
@@ -109,21 +109,21 @@ TEST(DeviceLine, OpensOnlyAPortName)
 
 TEST(PortState, MissingAvailableAndHeldHere)
 {
-    WineSimPort port(12);
+    WineSimPort port(16);
     ASSERT_TRUE(port.ok()) << port.problem().toStdString();
-    PortDeviceInfo info = ProbePort(QStringLiteral("COM12"));
+    PortDeviceInfo info = ProbePort(QStringLiteral("COM16"));
     EXPECT_EQ(info.state, PortState::Available);
     EXPECT_FALSE(info.openHere);
-    EXPECT_EQ(info.devicePath, QStringLiteral("\\\\.\\COM12"));
+    EXPECT_EQ(info.devicePath, QStringLiteral("\\\\.\\COM16"));
     {
         DeviceLine line;
-        ASSERT_TRUE(line.Open(QStringLiteral("COM12")));
-        info = ProbePort(QStringLiteral("com12"));
+        ASSERT_TRUE(line.Open(QStringLiteral("COM16")));
+        info = ProbePort(QStringLiteral("com16"));
         EXPECT_EQ(info.state, PortState::Available);
         EXPECT_TRUE(info.openHere);
     }
     port.Retire();
-    info = ProbePort(QStringLiteral("COM12"));
+    info = ProbePort(QStringLiteral("COM16"));
     EXPECT_EQ(info.state, PortState::Missing);
     EXPECT_EQ(info.failure.kind, PortFailure::Kind::System);
     EXPECT_EQ(ProbePort(QStringLiteral("PORT7")).state, PortState::NoSuchName);
@@ -131,7 +131,7 @@ TEST(PortState, MissingAvailableAndHeldHere)
 
 TEST(WaitSet, WakesForALineForTheStopAndAtItsDeadline)
 {
-    Line l(7);
+    Line l(17);
     ASSERT_OPEN(l);
     WakeEvent stop;
     WaitSet set;

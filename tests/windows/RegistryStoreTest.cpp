@@ -21,7 +21,15 @@
 namespace
 {
 
-const QString kTestKey = QStringLiteral("Software\\MorvalinStoreTest");
+// A key of each test's own: ctest may run the cases side by side.
+QString ownKey(const char *root)
+{
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QString name =
+        QString::fromLatin1(test->test_suite_name()) + u'.' + QString::fromLatin1(test->name());
+    name.replace(u'/', u'_');
+    return QLatin1String(root) + u'\\' + name;
+}
 
 void deleteKey(const QString &path)
 {
@@ -29,12 +37,12 @@ void deleteKey(const QString &path)
 }
 
 // A value as another program may have left it.
-void plant(const QString &section, const QString &name, DWORD type, const QByteArray &data)
+void plant(const QString &root, const QString &section, const QString &name, DWORD type,
+           const QByteArray &data)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER,
-                              (kTestKey + u'\\' + section).toStdWString().c_str(), 0, nullptr, 0,
-                              KEY_WRITE, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (root + u'\\' + section).toStdWString().c_str(), 0,
+                              nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExW(key, name.toStdWString().c_str(), 0, type,
                              reinterpret_cast<const BYTE *>(data.constData()),
@@ -62,13 +70,18 @@ std::string errorOf(const std::function<void()> &read)
 class RegistryStore : public ::testing::Test
 {
   protected:
-    void SetUp() override { deleteKey(kTestKey); }
-    void TearDown() override { deleteKey(kTestKey); }
+    void SetUp() override
+    {
+        testKey = ownKey("Software\\MorvalinStoreTest");
+        deleteKey(testKey);
+    }
+    void TearDown() override { deleteKey(testKey); }
+    QString testKey;
 };
 
 TEST_F(RegistryStore, KeepsEachTypeAsTheStoreFileDoes)
 {
-    TRegistryIniFile ini(kTestKey);
+    TRegistryIniFile ini(testKey);
     ini.WriteString(QStringLiteral("ComSettings"), QStringLiteral("Port"), QStringLiteral("COM12"));
     ini.WriteInteger(QStringLiteral("DCB"), QStringLiteral("XonLim"), 2048);
     ini.WriteInteger(QStringLiteral("DCB"), QStringLiteral("XonChar"), -1);
@@ -85,9 +98,9 @@ TEST_F(RegistryStore, KeepsEachTypeAsTheStoreFileDoes)
         QStringLiteral("d"));
 
     // The system holds them with the Win32 types: REG_SZ, REG_DWORD, REG_BINARY.
-    const auto typeOf = [](const QString &section, const QString &name) {
+    const auto typeOf = [key = testKey](const QString &section, const QString &name) {
         DWORD type = 0;
-        RegGetValueW(HKEY_CURRENT_USER, (kTestKey + u'\\' + section).toStdWString().c_str(),
+        RegGetValueW(HKEY_CURRENT_USER, (key + u'\\' + section).toStdWString().c_str(),
                      name.toStdWString().c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr,
                      nullptr);
         return type;
@@ -123,8 +136,8 @@ class PlantedValue : public RegistryStore, public ::testing::WithParamInterface<
 TEST_P(PlantedValue, ReadsAsTheStoreFileReads)
 {
     const Planted &p = GetParam();
-    plant(QStringLiteral("DCB"), QStringLiteral("V"), p.type, p.data);
-    TRegistryIniFile ini(kTestKey);
+    plant(testKey, QStringLiteral("DCB"), QStringLiteral("V"), p.type, p.data);
+    TRegistryIniFile ini(testKey);
     std::string got;
     const std::string error = errorOf([&] {
         const QString section = QStringLiteral("DCB"), name = QStringLiteral("V");
@@ -172,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RegistryStore, AKeyThatCannotBeMadeIsTheDesignedError)
 {
-    TRegistryIniFile ini(kTestKey);
+    TRegistryIniFile ini(testKey);
     // Longer than a key name may be.
     const QString section(300, u'k');
     EXPECT_EQ(
@@ -203,16 +216,22 @@ int runReg(const QStringList &arguments)
     return reg.exitStatus() == QProcess::NormalExit ? reg.exitCode() : -1;
 }
 
+// The store's own key, as the Linux text names it, moved to a key of the test's
+// own (the text is the same otherwise).
 class StoreExport : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        deleteKey(QStringLiteral("Software\\Morvalin"));
+        key = ownKey("Software\\MorvalinExportTest");
+        deleteKey(key);
         ASSERT_TRUE(dir.isValid());
+        text = QByteArray(kLinuxStore).replace("Software\\Morvalin", key.toLatin1());
     }
-    void TearDown() override { deleteKey(QStringLiteral("Software\\Morvalin")); }
+    void TearDown() override { deleteKey(key); }
     QTemporaryDir dir;
+    QString key;
+    QByteArray text;
 };
 
 TEST_F(StoreExport, TheLinuxStoreFileImportsAndReadsTheSame)
@@ -220,41 +239,41 @@ TEST_F(StoreExport, TheLinuxStoreFileImportsAndReadsTheSame)
     const QString file = dir.filePath(QStringLiteral("linux-store.reg"));
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(kLinuxStore);
+    out.write(text);
     out.close();
     ASSERT_EQ(runReg({QStringLiteral("import"), QDir::toNativeSeparators(file)}), 0);
 
-    TRegistryIniFile ini(QStringLiteral("Software\\Morvalin"));
+    TRegistryIniFile ini(key);
     EXPECT_EQ(ini.ReadString(QStringLiteral("ComSettings"), QStringLiteral("Port"), {}),
               QStringLiteral("COM12"));
     EXPECT_EQ(ini.ReadFloat(QStringLiteral("DCB"), QStringLiteral("BaudRate"), 0), 9600.0);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("DCB"), QStringLiteral("XonLim"), 0), 2048);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("DCB"), QStringLiteral("XonChar"), 0), 17);
-    EXPECT_TRUE(RegistryKeyExists(QStringLiteral("Software\\Morvalin\\DCB")));
-    EXPECT_FALSE(RegistryKeyExists(QStringLiteral("Software\\Morvalin\\Nothing")));
+    EXPECT_TRUE(RegistryKeyExists(key + QStringLiteral("\\DCB")));
+    EXPECT_FALSE(RegistryKeyExists(key + QStringLiteral("\\Nothing")));
 }
 
 TEST_F(StoreExport, WhatTheStoreWritesExportsAsTheLinuxStoreFile)
 {
-    TRegistryIniFile ini(QStringLiteral("Software\\Morvalin"));
+    TRegistryIniFile ini(key);
     ini.WriteString(QStringLiteral("ComSettings"), QStringLiteral("Port"), QStringLiteral("COM12"));
     ini.WriteFloat(QStringLiteral("DCB"), QStringLiteral("BaudRate"), 9600.0);
     ini.WriteInteger(QStringLiteral("DCB"), QStringLiteral("XonLim"), 2048);
     ini.WriteInteger(QStringLiteral("DCB"), QStringLiteral("XonChar"), 17);
     const QString file = dir.filePath(QStringLiteral("exported.reg"));
-    ASSERT_EQ(runReg({QStringLiteral("export"), QStringLiteral("HKCU\\Software\\Morvalin"),
+    ASSERT_EQ(runReg({QStringLiteral("export"), QStringLiteral("HKCU\\") + key,
                       QDir::toNativeSeparators(file), QStringLiteral("/y")}),
               0);
     // regedit's own form: "Windows Registry Editor Version 5.00" in UTF-16.
     const RegistryTree exported = loadRegistryFile(file);
-    const RegistryTree linux = parseRegistryText(QByteArray(kLinuxStore), file);
-    for (const char *key : {"ComSettings", "DCB"}) {
+    const RegistryTree linux = parseRegistryText(text, file);
+    for (const char *section : {"ComSettings", "DCB"}) {
         const QString path =
-            QStringLiteral("HKEY_CURRENT_USER\\Software\\Morvalin\\") + QLatin1String(key);
+            QStringLiteral("HKEY_CURRENT_USER\\") + key + u'\\' + QLatin1String(section);
         const RegKey *want = linux.findKey(path);
         const RegKey *got = exported.findKey(path);
-        ASSERT_NE(want, nullptr) << key;
-        ASSERT_NE(got, nullptr) << key;
+        ASSERT_NE(want, nullptr) << section;
+        ASSERT_NE(got, nullptr) << section;
         for (const RegValue &value : want->values) {
             const RegValue *same = exported.findValue(path, value.name);
             ASSERT_NE(same, nullptr) << value.name.toStdString();

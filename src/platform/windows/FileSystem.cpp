@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace
@@ -37,6 +38,60 @@ void SyncFolder(const QString &)
 {
     // Windows keeps no folder to sync: the replacement itself is written
     // through (MOVEFILE_WRITE_THROUGH).
+}
+
+int WriteNewFileUnsynced(const QString &path, const QByteArray &bytes)
+{
+    if (IsWindowsDeviceName(path))
+        return EINVAL;
+    // CREATE_NEW: never a file that exists. The profile's folders keep others out.
+    HANDLE h = CreateFileW(native(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return ErrnoOfWin32(GetLastError());
+    const char *at = bytes.constData();
+    qsizetype left = bytes.size();
+    int error = 0;
+    while (left > 0) {
+        DWORD done = 0;
+        if (!WriteFile(h, at, static_cast<DWORD>(std::min<qsizetype>(left, 1 << 30)), &done,
+                       nullptr)) {
+            error = ErrnoOfWin32(GetLastError());
+            break;
+        }
+        if (done == 0) {
+            error = ENOSPC;
+            break;
+        }
+        at += done;
+        left -= done;
+    }
+    // A user may not flush a whole volume on Windows (SyncFileSystemOf), so each
+    // file is made durable as it is written: slower, never less safe.
+    if (error == 0 && !FlushFileBuffers(h))
+        error = ErrnoOfWin32(GetLastError());
+    if (!CloseHandle(h) && error == 0)
+        error = ErrnoOfWin32(GetLastError());
+    if (error != 0)
+        DeleteFileW(native(path).c_str());
+    return error;
+}
+
+int RenameOver(const QString &from, const QString &to)
+{
+    if (MoveFileExW(native(from).c_str(), native(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    return ErrnoOfWin32(GetLastError());
+}
+
+int SyncFileSystemOf(const QString &path)
+{
+    // Nothing is left to make durable: every new file was flushed as it was
+    // written, and renames are written through. (Flushing the volume itself
+    // needs an administrator's handle to it.)
+    (void)path;
+    return 0;
 }
 
 std::optional<FileNode> FileNodeAt(const QString &path)
