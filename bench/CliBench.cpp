@@ -1,7 +1,9 @@
 // morvalin-cli as a whole process against simulated controllers paced at 9600
 // baud: a read of 16 rows from start to exit as a ratio to the line time of its
-// bytes, and a write of 16 rows on 1, 2, 4 and 8 lines at once as a ratio to
-// one line's time.
+// bytes, beside a minimal client of the same exchanges (this program again, as
+// a process of its own, raw termios and poll, nothing else); its start and exit
+// beside Python's with the serial module imported; and a write of 16 rows on 1,
+// 2, 4 and 8 lines at once as a ratio to one line's time.
 
 #include "TurnstileSim.h"
 
@@ -15,9 +17,12 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -62,10 +67,47 @@ double runMs(const std::vector<std::string> &args, int &status)
     return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
+// The least a reader of the 16 rows can do: open the device raw, send each
+// "R" and the row's index, and wait for the three bytes of each answer.
+int minimalClient(const char *device)
+{
+    const int fd = ::open(device, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return 1;
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        return 1;
+    ::cfmakeraw(&t);
+    ::cfsetspeed(&t, B9600);
+    if (::tcsetattr(fd, TCSANOW, &t) != 0)
+        return 1;
+    for (int row = 0; row < kRows; ++row) {
+        const unsigned char ask[2] = {'R', static_cast<unsigned char>(row)};
+        if (::write(fd, ask, 2) != 2)
+            return 1;
+        int got = 0;
+        while (got < 3) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 200) != 1)
+                return 1;
+            unsigned char answer[3];
+            const ssize_t n = ::read(fd, answer, sizeof answer - got);
+            if (n <= 0)
+                return 1;
+            got += static_cast<int>(n);
+        }
+    }
+    ::close(fd);
+    return 0;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--minimal-client")
+        return minimalClient(argv[2]);
+
     // A private config folder: COM1..COM8 lead to the simulators and nowhere else.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
@@ -95,15 +137,39 @@ int main()
     }
     if (reads.empty())
         return 1;
-    // What starting and ending the process costs on this machine, for reference.
-    std::vector<double> starts;
-    for (int i = 0; i < kRounds; ++i)
+    // The same exchanges by the least client there is, also a process of its own.
+    const std::string self = QFile::decodeName(argv[0]).toStdString();
+    const std::string device = sims.front()->slavePath();
+    std::vector<double> minimal;
+    runMs({self, "--minimal-client", device}, status);
+    while (int(minimal.size()) < kRounds && failed < 2 * kRounds) {
+        const double ms = runMs({self, "--minimal-client", device}, status);
+        if (status == 0)
+            minimal.push_back(ms);
+        else
+            ++failed;
+    }
+    // What starting and ending the process costs on this machine, beside a
+    // script that only imports Python's serial module.
+    std::vector<double> starts, python;
+    for (int i = 0; i < kRounds; ++i) {
         starts.push_back(runMs({MORVALIN_CLI_BIN, "--version"}, status));
-    std::printf("start and exit (--version)    median %7.2f ms\n", median(starts));
+        python.push_back(runMs({"/usr/bin/python3", "-c", "import serial"}, status));
+    }
+    std::printf(
+        "start and exit (--version)    median %7.2f ms  python3 -c 'import serial' %7.2f ms  "
+        "ratio %.3f\n",
+        median(starts), median(python), median(starts) / median(python));
     std::printf("read 16 rows, whole process   median %7.2f ms  best %7.2f ms  line %6.2f ms  "
                 "ratio %.3f (best %.3f)\n",
                 median(reads), *std::min_element(reads.begin(), reads.end()), lineMs,
                 median(reads) / lineMs, *std::min_element(reads.begin(), reads.end()) / lineMs);
+    if (!minimal.empty())
+        std::printf("read 16 rows, minimal client  median %7.2f ms  best %7.2f ms  line %6.2f ms  "
+                    "ratio %.3f (best %.3f)\n",
+                    median(minimal), *std::min_element(minimal.begin(), minimal.end()), lineMs,
+                    median(minimal) / lineMs,
+                    *std::min_element(minimal.begin(), minimal.end()) / lineMs);
 
     std::vector<std::string> write = {"write"};
     for (int row = 0; row < kRows; ++row)

@@ -19,12 +19,12 @@
 #include "platform/PortDevice.h"
 #include "platform/Registry.h"
 #include "platform/StopSignals.h"
+#include "report/PdfModule.h"
 #include "texts/CliTexts.h"
 #include "texts/StoreTexts.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <cerrno>
 #include <clocale>
@@ -137,26 +137,33 @@ int main(int argc, char **argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     // The translations need the application object. It takes the user's locale
     // for everything (setlocale); numbers in files and JSON stay as C writes them.
-    // A PDF report is set with Qt's fonts, which need the graphical part of Qt:
-    // the arguments are looked at once before, in English, to choose which.
+    // A PDF report is set with Qt's fonts, which need the graphical part of Qt,
+    // which only the PDF module brings: the arguments are looked at once before,
+    // in English, to choose which application object to make.
     std::unique_ptr<QCoreApplication> app;
     QStringList early = arguments;
     ChooseLanguage(early, {});
     if (const CliParse peek = ParseCliArguments(early);
         peek.options && SiteCommandWritesPdf(*peek.options)) {
+        // When the module is missing, the tool goes on without it, and the
+        // report says why it could not be set.
+        if (const PdfModule *pdf = LoadPdfModule(QString::fromLocal8Bit(argv[0]))) {
 #ifdef Q_OS_WIN
-        // Windows's own platform, which shows nothing until a window is made: Qt's
-        // offscreen one has no fonts there, and the program's folder ships no other.
-        app = std::make_unique<QGuiApplication>(argc, argv);
+            // Windows's own platform, which shows nothing until a window is made:
+            // Qt's offscreen one has no fonts there, and the program's folder ships
+            // no other.
+            app.reset(pdf->makeApplication(argc, argv));
 #else
-        static int guiArgc = 3;
-        static char name[] = "morvalin-cli", platform[] = "-platform", offscreen[] = "offscreen";
-        static char *guiArgv[] = {name, platform, offscreen, nullptr};
-        app = std::make_unique<QGuiApplication>(guiArgc, guiArgv);
+            static int guiArgc = 3;
+            static char name[] = "morvalin-cli", platform[] = "-platform",
+                        offscreen[] = "offscreen";
+            static char *guiArgv[] = {name, platform, offscreen, nullptr};
+            app.reset(pdf->makeApplication(guiArgc, guiArgv));
 #endif
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        }
     }
+    if (!app)
+        app = std::make_unique<QCoreApplication>(argc, argv);
 #ifdef Q_OS_WIN
     // argv holds the ANSI code page's idea of the arguments, which loses every
     // letter outside it (a Cyrillic site file's name on a Western PC); Qt reads

@@ -4,6 +4,12 @@
 
 # The command-line tool and its completion.
 install(TARGETS morvalin-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The PDF writer, which the shell tool loads from here (the window has it built in).
+if(WIN32)
+  install(TARGETS morvalin-pdf LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+  install(TARGETS morvalin-pdf LIBRARY DESTINATION ${MORVALIN_PDF_MODULE_DESTINATION})
+endif()
 install(FILES cli/morvalin-cli.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME morvalin-cli)

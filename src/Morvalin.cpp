@@ -1,6 +1,7 @@
 // Entry point: answers the command line, then creates the three windows once,
 // in their fixed order, shows the main window and runs until it is closed.
 
+#include "report/PdfModule.h"
 #include "texts/Language.h"
 #include "texts/StoreTexts.h"
 #include "ui/Application.h"
@@ -186,6 +187,8 @@ int main(int argc, char **argv)
     if (commandLine.exitStatus)
         return *commandLine.exitStatus;
 
+    // The window has Qt Gui anyway: its PDF writer is built in.
+    UsePdfModule(morvalin_pdf_module());
     previousHandler = qInstallMessageHandler(startupMessageHandler);
     TApplication app(argc, argv);
     qInstallMessageHandler(previousHandler);

@@ -3339,6 +3339,15 @@ Apply values outside their ranges to the window? They reach the controller only 
         <translation>Порт не открыт</translation>
     </message>
     <message>
+        <source>the PDF module was not loaded</source>
+        <translation>модуль PDF не загружен</translation>
+    </message>
+    <message>
+        <source>the PDF module could not be loaded: %1</source>
+        <extracomment>%1: what the system&apos;s loader said</extracomment>
+        <translation>модуль PDF не удалось загрузить: %1</translation>
+    </message>
+    <message>
         <source>Commissioning</source>
         <extracomment>The heading of a turnstile&apos;s teach-ins and pass tests</extracomment>
         <translation>Ввод в эксплуатацию</translation>

@@ -7,14 +7,24 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+// The values a row's range allows, lowest first, whichever order its label
+// shows them in ("[ 253...241 ]" is 241..253, "[ 0 ]" is 0..0).
+struct RowRange {
+    int low = 0;
+    int high = 0;
+    bool contains(int value) const { return value >= low && value <= high; }
+};
 
 struct ParameterRowDef {
-    int number;               // 0..18, shown as two digits at the start of the caption
-    std::uint8_t deviceIndex; // what "R"/"S" send: 0..15, then 18, 19, 20
-    const char *caption;      // UTF-8, exactly as shown
-    const char *rangeLabel;   // nullptr for the gate rows
-    int maxTyped;             // characters that can be typed (2 or 3)
-    int standardValue;        // -1: none
+    int number;                    // 0..18, shown as two digits at the start of the caption
+    std::uint8_t deviceIndex;      // what "R"/"S" send: 0..15, then 18, 19, 20
+    const char *caption;           // UTF-8, exactly as shown
+    const char *rangeLabel;        // nullptr for the gate rows
+    std::optional<RowRange> range; // what rangeLabel shows; none for the gate rows
+    int maxTyped;                  // characters that can be typed (2 or 3)
+    int standardValue;             // -1: none
     bool gateOnly;
     const char *hint; // nullptr: none
 };

@@ -1,12 +1,13 @@
 #include "controller/ParameterSet.h"
 
+#include "controller/SmallText.h"
+
 #include "platform/AtomicFile.h"
 #include "platform/Conversions.h"
 #include "platform/SmallFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <utility>
 
@@ -16,23 +17,7 @@ namespace
 // Offending text quoted in a message is cut short: a line may be 64 KiB long.
 QString shortened(const QString &s)
 {
-    constexpr int kMax = 40;
-    return s.size() <= kMax ? s : s.left(kMax) + QStringLiteral("…");
-}
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-QString trimmedBlanks(QStringView s)
-{
-    qsizetype from = 0, to = s.size();
-    while (from < to && isBlank(s[from]))
-        ++from;
-    while (to > from && isBlank(s[to - 1]))
-        --to;
-    return s.mid(from, to - from).toString();
+    return Shortened(s, 40);
 }
 
 bool allDigits(const QString &s)
@@ -155,7 +140,7 @@ void takeField(ParameterSet &set, const QString &comment)
     if (colon <= 0)
         return;
     const QString key = comment.left(colon);
-    const QString value = trimmedBlanks(QStringView(comment).mid(colon + 1));
+    const QString value = TrimmedBlanks(QStringView(comment).mid(colon + 1));
     if (key == u"Time") {
         const QDateTime t = QDateTime::fromString(value, Qt::ISODateWithMs);
         if (t.isValid())
@@ -190,10 +175,10 @@ std::optional<ParameterSetError> takeRow(ParameterSet &set, std::array<int, kRow
     ParameterSetError e;
     e.line = line;
     const qsizetype eq = text.indexOf(u'=');
-    const QString key = eq < 0 ? QString() : trimmedBlanks(QStringView(text).left(eq));
+    const QString key = eq < 0 ? QString() : TrimmedBlanks(QStringView(text).left(eq));
     if (eq < 0 || key.isEmpty()) {
         e.kind = K::NotARow;
-        e.detail = shortened(trimmedBlanks(text));
+        e.detail = shortened(TrimmedBlanks(text));
         return e;
     }
     const int row = rowOfKey(key);
@@ -209,7 +194,7 @@ std::optional<ParameterSetError> takeRow(ParameterSet &set, std::array<int, kRow
         e.detail = key;
         return e;
     }
-    const QString valueText = trimmedBlanks(QStringView(text).mid(eq + 1));
+    const QString valueText = TrimmedBlanks(QStringView(text).mid(eq + 1));
     const int value = valueOf(valueText);
     if (value < 0) {
         e.kind = K::BadValue;
@@ -240,40 +225,33 @@ ParameterSetResult parseParameterSet(const QByteArray &bytes, const QString &dis
     ParameterSet set;
     std::array<int, kRowCount> lineOf{};
     bool rowsBegun = false;
-    QByteArrayView rest(bytes);
-    if (rest.startsWith("\xEF\xBB\xBF"))
-        rest = rest.sliced(3);
-    int line = 0;
-    while (!rest.isEmpty() || line == 0) {
-        ++line;
-        const qsizetype nl = rest.indexOf('\n');
-        QByteArrayView raw = nl < 0 ? rest : rest.first(nl);
-        rest = nl < 0 ? QByteArrayView() : rest.sliced(nl + 1);
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        if (raw.contains('\0'))
+    SmallTextLines lines(bytes);
+    SmallTextLines::Line next;
+    while (lines.next(next)) {
+        const int line = next.number;
+        if (!next.valid)
             return failure(fileError(K::NotText, displayName, line));
-        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decode(raw);
-        if (decode.hasError())
-            return failure(fileError(K::NotText, displayName, line));
+        const QString &text = next.text;
 
         if (line == 1) {
-            const QString header = trimmedBlanks(text);
-            if (header == QLatin1String(kParameterSetHeader))
+            QString version;
+            switch (CheckHeader(text, QLatin1String(kParameterSetHeader),
+                                QStringLiteral("MORVALIN-PARAMETERS"), &version)) {
+            case SmallTextHeader::Ours:
                 continue;
-            static const QString kFormat = QStringLiteral("MORVALIN-PARAMETERS");
-            if (header.startsWith(kFormat + u' '))
-                return failure(fileError(K::UnknownVersion, displayName, line,
-                                         shortened(trimmedBlanks(header.mid(kFormat.size())))));
+            case SmallTextHeader::OtherVersion:
+                return failure(fileError(K::UnknownVersion, displayName, line, shortened(version)));
+            case SmallTextHeader::Missing:
+                break;
+            }
             return failure(fileError(K::MissingHeader, displayName, line));
         }
-        const QString trimmed = trimmedBlanks(text);
+        const QString trimmed = TrimmedBlanks(text);
         if (trimmed.isEmpty())
             continue;
         if (trimmed.startsWith(u'#')) {
             if (!rowsBegun)
-                takeField(set, trimmedBlanks(QStringView(trimmed).mid(1)));
+                takeField(set, TrimmedBlanks(QStringView(trimmed).mid(1)));
             continue;
         }
         rowsBegun = true;
@@ -400,33 +378,11 @@ ParameterSet standardParameterSet()
     return set;
 }
 
-std::optional<RowRange> parseRangeLabel(const char *label)
-{
-    if (!label)
-        return std::nullopt;
-    std::vector<int> numbers;
-    for (const char *p = label; *p;) {
-        if (*p < '0' || *p > '9') {
-            ++p;
-            continue;
-        }
-        int n = 0;
-        for (; *p >= '0' && *p <= '9'; ++p)
-            n = std::min(n * 10 + (*p - '0'), 100000);
-        numbers.push_back(n);
-    }
-    if (numbers.size() == 1)
-        return RowRange{numbers[0], numbers[0]};
-    if (numbers.size() == 2)
-        return RowRange{std::min(numbers[0], numbers[1]), std::max(numbers[0], numbers[1])};
-    return std::nullopt;
-}
-
 std::optional<RowRange> rowRange(int row)
 {
     if (row < 0 || row >= kRowCount)
         return std::nullopt;
-    return parseRangeLabel(kParameterRows[row].rangeLabel);
+    return kParameterRows[row].range;
 }
 
 ParameterComparison compareParameterTexts(const std::array<QString, kRowCount> &current,

@@ -175,14 +175,8 @@ ParameterSetResult parameterSetFromTexts(const std::array<QString, kRowCount> &t
 // The rows' standard values (rows 00..15; the gate rows have none).
 ParameterSet standardParameterSet();
 
-// The numbers a row's range label shows, lowest first ("[ 253...241 ]" is
-// 241..253, "[ 0 ]" is 0..0). std::nullopt for the gate rows, which have none.
-struct RowRange {
-    int low = 0;
-    int high = 0;
-    bool contains(int value) const { return value >= low && value <= high; }
-};
-std::optional<RowRange> parseRangeLabel(const char *label);
+// A row's range (ParameterRowDef::range); std::nullopt for the gate rows, which
+// have none, and for a number that is no row.
 std::optional<RowRange> rowRange(int row);
 
 // One row of a comparison between what the window holds and another set.

@@ -1,5 +1,6 @@
 #include "controller/SiteFile.h"
 
+#include "controller/SmallText.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/NetPort.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -23,23 +23,7 @@ using Kind = SiteFileError::Kind;
 // Offending text quoted in an error is cut short: a line may be 256 KiB long.
 QString shortened(const QString &s)
 {
-    constexpr int kMax = kSiteNameMaxLength; // a whole name, at least
-    return s.size() <= kMax ? s : s.left(kMax) + QStringLiteral("…");
-}
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-QString trimmedBlanks(QStringView s)
-{
-    qsizetype from = 0, to = s.size();
-    while (from < to && isBlank(s[from]))
-        ++from;
-    while (to > from && isBlank(s[to - 1]))
-        --to;
-    return s.mid(from, to - from).toString();
+    return Shortened(s, kSiteNameMaxLength); // a whole name, at least
 }
 
 // A tab inside a value is a blank like any other; every other control character
@@ -71,7 +55,7 @@ std::optional<SiteFileError> checkName(const QString &name)
     if (hasControl(name))
         return makeError(Kind::ControlCharacter, QStringLiteral("name"));
     const int n = codePoints(name);
-    if (n < 1 || n > kSiteNameMaxLength || name != trimmedBlanks(name))
+    if (n < 1 || n > kSiteNameMaxLength || name != TrimmedBlanks(name))
         return makeError(Kind::BadName, shortened(name));
     return std::nullopt;
 }
@@ -150,7 +134,7 @@ QString gateText(bool gate)
 QString valueOfLine(const QString &text)
 {
     const qsizetype eq = text.indexOf(u'=');
-    return eq < 0 ? QString() : trimmedBlanks(QStringView(text).mid(eq + 1));
+    return eq < 0 ? QString() : TrimmedBlanks(QStringView(text).mid(eq + 1));
 }
 
 // The line (1-based) of `key` in `section` of the source; 0 when there is none.
@@ -199,41 +183,29 @@ SiteFileResult Parser::run(const QByteArray &bytes)
 {
     if (bytes.size() > kSiteFileMaxBytes)
         return failure(makeError(Kind::TooLarge));
-    QByteArrayView rest(bytes);
-    if (rest.startsWith("\xEF\xBB\xBF"))
-        rest = rest.sliced(3);
-    while (!rest.isEmpty() || line_ == 0) {
-        ++line_;
-        const qsizetype nl = rest.indexOf('\n');
-        QByteArrayView raw = nl < 0 ? rest : rest.first(nl);
-        rest = nl < 0 ? QByteArrayView() : rest.sliced(nl + 1);
-        // Every CR before the line's end goes, not only one: a line the file
-        // ends in "\r\r\n" would otherwise keep a CR that a save writes back and
-        // the next read takes away, so that no two saves were alike.
-        if (raw.endsWith('\r')) {
-            while (raw.endsWith('\r'))
-                raw.chop(1);
-            if (line_ == 1)
-                site_.source.crlf = true;
-        }
+    SmallTextLines lines(bytes);
+    SmallTextLines::Line next;
+    while (lines.next(next)) {
+        line_ = next.number;
+        if (next.cr && line_ == 1)
+            site_.source.crlf = true;
         auto fail = [&](SiteFileError e) {
             if (e.line == 0) // a turnstile without a port is named at its section
                 e.line = line_;
             return failure(std::move(e));
         };
-        if (raw.contains('\0'))
+        if (!next.valid)
             return fail(makeError(Kind::NotText));
-        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decode(raw);
-        if (decode.hasError())
-            return fail(makeError(Kind::NotText));
+        const QString &text = next.text;
         if (line_ == 1) {
-            const QString header = trimmedBlanks(text);
-            if (header != QLatin1String(kSiteFileHeader)) {
-                static const QString kFormat = QStringLiteral("MORVALIN-SITE");
-                if (header.startsWith(kFormat + u' '))
-                    return fail(makeError(Kind::UnknownVersion,
-                                          shortened(trimmedBlanks(header.mid(kFormat.size())))));
+            QString version;
+            switch (CheckHeader(text, QLatin1String(kSiteFileHeader),
+                                QStringLiteral("MORVALIN-SITE"), &version)) {
+            case SmallTextHeader::Ours:
+                break;
+            case SmallTextHeader::OtherVersion:
+                return fail(makeError(Kind::UnknownVersion, shortened(version)));
+            case SmallTextHeader::Missing:
                 return fail(makeError(Kind::MissingHeader));
             }
             site_.source.lines.push_back({SiteSourceLine::Kind::Header, text, -1, {}});
@@ -251,7 +223,7 @@ SiteFileResult Parser::run(const QByteArray &bytes)
 
 std::optional<SiteFileError> Parser::line(const QString &text)
 {
-    const QString trimmed = trimmedBlanks(text);
+    const QString trimmed = TrimmedBlanks(text);
     if (trimmed.isEmpty() || trimmed.startsWith(u'#')) {
         site_.source.lines.push_back({SiteSourceLine::Kind::Other, text, section_, {}});
         return std::nullopt;
@@ -271,7 +243,7 @@ std::optional<SiteFileError> Parser::section(const QString &text, const QString 
     const qsizetype close = trimmed.indexOf(u']');
     if (close < 0 || close != trimmed.size() - 1)
         return makeError(Kind::BadSection, shortened(trimmed));
-    const QString name = trimmedBlanks(QStringView(trimmed).mid(1, close - 1));
+    const QString name = TrimmedBlanks(QStringView(trimmed).mid(1, close - 1));
     if (auto error = checkName(name)) {
         error->turnstile = hasControl(name) ? QString() : name;
         return error;
@@ -311,10 +283,10 @@ std::optional<SiteFileError> Parser::endOfSection()
 std::optional<SiteFileError> Parser::key(const QString &text)
 {
     const qsizetype eq = text.indexOf(u'=');
-    const QString key = eq < 0 ? QString() : trimmedBlanks(QStringView(text).left(eq));
+    const QString key = eq < 0 ? QString() : TrimmedBlanks(QStringView(text).left(eq));
     if (eq < 0 || key.isEmpty())
-        return makeError(Kind::NotAKey, shortened(trimmedBlanks(text)));
-    const QString value = trimmedBlanks(QStringView(text).mid(eq + 1));
+        return makeError(Kind::NotAKey, shortened(TrimmedBlanks(text)));
+    const QString value = TrimmedBlanks(QStringView(text).mid(eq + 1));
     const QString turnstile = section_ < 0 ? QString() : site_.turnstiles.back().name;
     auto withTurnstile = [&](std::optional<SiteFileError> e) {
         if (e)
@@ -512,7 +484,7 @@ class Writer
     {
         out_ += line;
         out_ += source_.crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-        lastBlank_ = trimmedBlanks(line).isEmpty();
+        lastBlank_ = TrimmedBlanks(line).isEmpty();
     }
     void putKey(const QString &key, const QString &value)
     {
@@ -626,8 +598,8 @@ void Writer::block(const SiteTurnstile &t, const Block &b, bool moved)
     for (int i = b.leadFrom; i < b.from; ++i)
         put(source_.lines[i].text);
     const SiteSourceLine &section = source_.lines[b.from];
-    const QString bracketed = trimmedBlanks(section.text);
-    const QString sectionName = trimmedBlanks(QStringView(bracketed).mid(1).chopped(1));
+    const QString bracketed = TrimmedBlanks(section.text);
+    const QString sectionName = TrimmedBlanks(QStringView(bracketed).mid(1).chopped(1));
     put(sectionName == t.name ? section.text : u'[' + t.name + u']');
     QStringList present;
     for (int i = b.from + 1; i <= b.to; ++i) {
@@ -679,13 +651,13 @@ std::optional<SiteFileError> checkValue(const QString &key, const QString &value
 Site trimmed(const Site &site)
 {
     Site out = site;
-    out.name = trimmedBlanks(out.name);
-    out.templateFile = trimmedBlanks(out.templateFile);
+    out.name = TrimmedBlanks(out.name);
+    out.templateFile = TrimmedBlanks(out.templateFile);
     for (SiteTurnstile &t : out.turnstiles) {
-        t.name = trimmedBlanks(t.name);
-        t.port = trimmedBlanks(t.port);
-        t.templateFile = trimmedBlanks(t.templateFile);
-        t.note = trimmedBlanks(t.note);
+        t.name = TrimmedBlanks(t.name);
+        t.port = TrimmedBlanks(t.port);
+        t.templateFile = TrimmedBlanks(t.templateFile);
+        t.note = TrimmedBlanks(t.note);
     }
     return out;
 }

@@ -5,25 +5,15 @@
 #include "platform/AtomicFile.h"
 #include "platform/UserName.h"
 #include "report/Csv.h"
+#include "report/PdfModule.h"
 #include "texts/CommissionTexts.h"
 #include "texts/FileTexts.h"
 #include "texts/Texts.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QLocale>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QStringList>
-#include <QTextBlock>
-#include <QTextDocument>
 
 #include <map>
 #include <memory>
@@ -627,118 +617,21 @@ QByteArray visitReportCsv(const VisitReportData &report)
 
 QByteArray visitReportPdf(const VisitReportData &report, const VisitReportProgress &progress)
 {
-    const auto stopped = [&] { return progress.stopRequested && progress.stopRequested(); };
-    const auto step = [&](int done, int total) {
-        if (progress.step)
-            progress.step(done, total);
-    };
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(18, 15, 18, 12), QPageLayout::Millimeter));
-    writer.setResolution(300);
-    writer.setTitle(VisitReport::title(report));
-    writer.setCreator(report.program);
-
-    const QRectF area = writer.pageLayout().paintRectPixels(writer.resolution());
-    const qreal foot = writer.resolution() * 8.0 / 25.4; // 8 mm under the text
-    const qreal gap = writer.resolution() * 3.0 / 25.4;  // 3 mm between parts
-    const QSizeF page(area.width(), area.height() - foot);
+    const PdfModule *module = PdfModuleInUse();
+    if (!module || module->readiness(nullptr) != PdfReadiness::Ready)
+        return {};
     const ReportPieces pieces = VisitReport::pieces(report);
-    // Laid out for the writer, so that point sizes and page breaks are its own.
-    auto document = [&](const QString &body) {
-        auto d = std::make_unique<QTextDocument>();
-        d->documentLayout()->setPaintDevice(&writer);
-        d->setDefaultFont(QFont(QStringLiteral("Liberation Sans"), 10));
-        d->setHtml(htmlPage(QString(), body));
-        d->setTextWidth(page.width());
-        return d;
-    };
-
-    // What goes where: a part of a document (in its own coordinates) drawn at a
-    // height of a page.
-    struct Draw {
-        int page;
-        QTextDocument *document;
-        QRectF part;
-        qreal y;
-    };
-    std::vector<Draw> draws;
-    std::vector<std::unique_ptr<QTextDocument>> documents;
-    int pages = 0;
-    qreal y = 0; // where the next part may begin on the last page
-    // A document that breaks over pages, from the top of a new one.
-    auto paginated = [&](std::unique_ptr<QTextDocument> d) {
-        d->setPageSize(page);
-        const int count = d->pageCount();
-        for (int i = 0; i < count; ++i)
-            draws.push_back({pages + i, d.get(), QRectF(QPointF(0, i * page.height()), page), 0});
-        pages += count;
-        y = d->documentLayout()->blockBoundingRect(d->lastBlock()).bottom() -
-            (count - 1) * page.height();
-        documents.push_back(std::move(d));
-    };
-
-    // The front matter breaks over pages where it must (a long summary repeats
-    // its head); the template and each turnstile's part go whole onto the page
-    // where they fit, and only one taller than a page breaks.
-    // Laying out and drawing take about as long as each other: half the steps each.
-    const int parts = int(pieces.parts.size());
-    paginated(document(pieces.front));
-    for (const QString &piece : pieces.parts) {
-        if (stopped())
-            return {};
-        step(int(documents.size()), 2 * (parts + 1));
-        auto d = document(piece);
-        const qreal height = d->size().height();
-        if (height > page.height()) {
-            paginated(std::move(d));
-            continue;
-        }
-        if (y > 0)
-            y += gap;
-        if (y + height > page.height()) {
-            ++pages;
-            y = 0;
-        }
-        draws.push_back(
-            {pages - 1, d.get(), QRectF(QPointF(0, 0), QSizeF(page.width(), height)), y});
-        y += height;
-        documents.push_back(std::move(d));
-    }
-
-    QPainter painter(&writer);
-    const QFont small(QStringLiteral("Liberation Sans"), 8);
-    std::size_t next = 0;
-    for (int i = 0; i < pages; ++i) {
-        if (stopped()) {
-            painter.end();
-            return {};
-        }
-        step(parts + 1 + (parts + 1) * i / pages, 2 * (parts + 1));
-        if (i > 0)
-            writer.newPage();
-        for (; next < draws.size() && draws[next].page == i; ++next) {
-            const Draw &d = draws[next];
-            painter.save();
-            painter.translate(0, d.y - d.part.top());
-            d.document->drawContents(&painter, d.part);
-            painter.restore();
-        }
-        painter.setFont(small);
-        painter.setPen(QColor(0x55, 0x55, 0x55));
-        const QRectF footArea(0, page.height(), page.width(), foot);
-        painter.drawLine(QPointF(0, page.height() + foot * 0.3),
-                         QPointF(page.width(), page.height() + foot * 0.3));
-        painter.drawText(footArea, Qt::AlignLeft | Qt::AlignBottom,
-                         report.site + QStringLiteral(" · ") + report.program);
-        painter.drawText(footArea, Qt::AlignRight | Qt::AlignBottom,
-                         VisitReport::pageFoot(i + 1, pages));
-    }
-    painter.end();
-    return bytes;
+    PdfPages pdf;
+    pdf.title = VisitReport::title(report);
+    pdf.creator = report.program;
+    pdf.foot = report.site + QStringLiteral(" · ") + report.program;
+    pdf.front = htmlPage(QString(), pieces.front);
+    for (const QString &part : pieces.parts)
+        pdf.parts << htmlPage(QString(), part);
+    pdf.pageNumber = &VisitReport::pageFoot;
+    pdf.step = progress.step;
+    pdf.stopRequested = progress.stopRequested;
+    return module->write(pdf);
 }
 
 QString writeVisitReport(const QString &path, VisitReportFormat format,
@@ -746,21 +639,34 @@ QString writeVisitReport(const QString &path, VisitReportFormat format,
 {
     QByteArray bytes;
     switch (format) {
-    case VisitReportFormat::Pdf:
+    case VisitReportFormat::Pdf: {
+        QString why;
+        const PdfModule *module = PdfModuleInUse(&why);
+        if (!module && why.isEmpty())
+            return VisitReport::tr("the PDF module was not loaded");
+        if (!module)
+            //: %1: what the system's loader said
+            return VisitReport::tr("the PDF module could not be loaded: %1").arg(why);
         // Fonts come from the platform: without a QGuiApplication Qt would
         // abort, and a platform without fonts ("minimal") writes pages without
         // a word on them.
-        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QString platform;
+        switch (module->readiness(&platform)) {
+        case PdfReadiness::NoGuiApplication:
             return VisitReport::tr("a PDF needs the graphical part of Qt, which is not running");
-        if (QFontDatabase::families().isEmpty())
+        case PdfReadiness::NoFonts:
             //: %1: the name of Qt's platform plugin, e.g. "minimal"
             return VisitReport::tr("the platform \"%1\" offers no fonts to set a PDF in (the "
                                    "\"offscreen\" platform does)")
-                .arg(QGuiApplication::platformName());
+                .arg(platform);
+        case PdfReadiness::Ready:
+            break;
+        }
         bytes = visitReportPdf(report, progress);
         if (progress.stopRequested && progress.stopRequested())
             return VisitReport::tr("stopped before it was finished; nothing was written");
         break;
+    }
     case VisitReportFormat::Html:
         bytes = visitReportHtml(report).toUtf8();
         break;

@@ -2,7 +2,8 @@
 // The visit report: what the technician hands the customer at the end of a visit
 // to a site. One set of facts, three forms: a PDF (A4, Qt's own PDF writer from a
 // text document), the same document as HTML, and CSV with one row per turnstile
-// and parameter. Qt Gui, no widgets: the shell tool writes reports too.
+// and parameter. Qt Core: the PDF is set by a module of its own (Qt Gui), which
+// the shell tool loads only when it writes one.
 //
 // The words follow the language of whoever makes the report (context
 // "VisitReport"); values, names, ports and the CSV are data and never translated.
@@ -134,9 +135,9 @@ QDateTime VisitDayStart(const QDateTime &time);
 QByteArray visitReportCsv(const VisitReportData &report);
 
 // The document as an A4 PDF, with the site, the page and the page count at the
-// foot of each page. Needs a QGuiApplication whose platform has fonts: a
-// QCoreApplication alone aborts, and the "minimal" platform gives pages without
-// text. Where there is no display, the "offscreen" platform serves.
+// foot of each page, set by the PDF module (report/PdfModule.h), which needs a
+// QGuiApplication whose platform has fonts ("offscreen" serves without a
+// display). Empty when there is no module or it is not ready.
 // A report is made off the window's thread (a PDF of a big site takes seconds):
 // `step` is told how far it is (parts laid out and pages drawn, of all), from
 // the thread that makes it; `stopRequested`, asked between parts and pages, ends
@@ -150,9 +151,9 @@ struct VisitReportProgress {
 QByteArray visitReportPdf(const VisitReportData &report, const VisitReportProgress &progress = {});
 
 // Makes the report in `format` and replaces `path` with it atomically. Empty on
-// success, else the reason (the system's, or that a PDF cannot be set without a
-// QGuiApplication with fonts); on failure nothing at `path` has changed.
-// Stopped (progress.stopRequested), it writes nothing and says so.
+// success, else the reason (the system's, or that a PDF cannot be set: no PDF
+// module, or no QGuiApplication with fonts); on failure nothing at `path` has
+// changed. Stopped (progress.stopRequested), it writes nothing and says so.
 [[nodiscard]] QString writeVisitReport(const QString &path, VisitReportFormat format,
                                        const VisitReportData &report,
                                        const VisitReportProgress &progress = {});

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace
 {
@@ -129,10 +131,10 @@ class SiteCliTest : public MorvalinTest
         return writeFile(QStringLiteral("site.mvsite"), text);
     }
 
-    static SiteRun run(const QStringList &args)
+    static SiteRun run(const QStringList &args, const QString &program = MORVALIN_CLI_BIN)
     {
         QProcess p;
-        p.start(QStringLiteral(MORVALIN_CLI_BIN), args);
+        p.start(program, args);
         SiteRun r;
         if (!p.waitForFinished(30000)) {
             p.kill();
@@ -651,6 +653,35 @@ TEST_F(SiteCliTest, ReportWritesAPdfThatNamesEveryTurnstile)
     EXPECT_LE(pages.captured(1).toInt(), 4);
     EXPECT_EQ(controller(1).commands(), reads(0, 15));
     EXPECT_EQ(controller(2).commands(), reads(0, 15));
+}
+
+// The tool starts with Qt Core alone: the graphical part of Qt comes with the
+// PDF module, loaded from beside the tool only for a PDF. Without the module
+// the other reports are still written, and the PDF is refused with the loader's
+// reason rather than written blank.
+TEST_F(SiteCliTest, OnlyAPdfLoadsTheGraphicalPartOfQt)
+{
+    const QString linked = runProgram(QStringLiteral("ldd"), {MORVALIN_CLI_BIN});
+    EXPECT_THAT(linked.toStdString(), HasSubstr("libQt6Core"));
+    for (const char *module : {"libQt6Gui", "libQt6Widgets", "libQt6DBus"})
+        EXPECT_THAT(linked.toStdString(), Not(HasSubstr(module)));
+
+    controller(1);
+    const QString site = writeSite({"Lane 1"});
+    const QString alone = dir_.filePath(QStringLiteral("alone/morvalin-cli"));
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath(QStringLiteral("alone"))));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MORVALIN_CLI_BIN), alone));
+
+    const QString html = dir_.filePath(QStringLiteral("visit.html"));
+    EXPECT_EQ(run({"--site", site, "report", "-o", html}, alone).status, 0);
+    EXPECT_TRUE(QFileInfo::exists(html));
+
+    const QString pdf = dir_.filePath(QStringLiteral("visit.pdf"));
+    const SiteRun r = run({"--site", site, "report", "-o", pdf}, alone);
+    EXPECT_NE(r.status, 0);
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("the PDF module could not be loaded: "));
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("morvalin-pdf"));
+    EXPECT_FALSE(QFileInfo::exists(pdf));
 }
 
 // write, verify, save-eeprom, load-eeprom and angle run on every turnstile, each

@@ -7,12 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
+#include <algorithm>
 #include <map>
 
 #include <csignal>
@@ -400,7 +402,8 @@ TEST(ParameterArguments, TakeRowsAndNameTheBadArgumentByPosition)
 
 // --- range labels and the comparison ---
 
-TEST(RangeLabels, AreReadAsGivenLowestFirst)
+// The ranges are data beside their labels: each label shows its range's numbers.
+TEST(RangeLabels, ShowTheRangesLowestFirstOrNot)
 {
     const std::pair<int, int> expected[kMainRowCount] = {
         {90, 150},  {0, 0},    {240, 240}, {110, 119}, {121, 130}, {3, 12},
@@ -411,10 +414,21 @@ TEST(RangeLabels, AreReadAsGivenLowestFirst)
         ASSERT_TRUE(range.has_value()) << row;
         EXPECT_EQ(std::make_pair(range->low, range->high), expected[row]) << "row " << row;
     }
+    for (int row = 0; row < kMainRowCount; ++row) {
+        static const QRegularExpression number(QStringLiteral("\\d+"));
+        QList<int> shown;
+        for (const auto &m : number.globalMatch(QString::fromUtf8(kParameterRows[row].rangeLabel)))
+            shown << m.captured().toInt();
+        const RowRange range = *rowRange(row);
+        const QList<int> expected =
+            range.low == range.high ? QList<int>{range.low} : QList<int>{range.low, range.high};
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, expected) << "row " << row;
+    }
     for (int row = kMainRowCount; row < kRowCount; ++row)
         EXPECT_FALSE(rowRange(row).has_value()) << row;
-    EXPECT_FALSE(parseRangeLabel("[ ]").has_value());
-    EXPECT_FALSE(parseRangeLabel("[ 1...2...3 ]").has_value());
+    EXPECT_FALSE(rowRange(-1).has_value());
+    EXPECT_FALSE(rowRange(kRowCount).has_value());
 }
 
 TEST(Comparison, StandardValuesAgainstThemselvesDifferNowhereAndWarnNowhere)

@@ -1,6 +1,7 @@
 // Shared main of the test executables: a QApplication on the offscreen platform,
 // made before any test, since window tests need one and gtest_discover_tests runs
 // the binary outside CTest's environment.
+#include "report/PdfModule.h"
 #include "texts/Language.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@ int main(int argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // As the window does: the PDF writer linked in.
+    UsePdfModule(morvalin_pdf_module());
     // The program as it speaks English: the plural forms come from its English
     // translation, as they do when it runs.
     InstallLanguage(Language::English);
