@@ -188,6 +188,10 @@ class SiteCommandRun
 
     // Messages at once, as each turnstile finishes.
     void Finished(const SiteTurnstileResult &r);
+    // What went wrong with a turnstile: told at once on standard error, and
+    // again in its block, so that a redirected report keeps reason and turnstile
+    // together.
+    QStringList Problems(const SiteTurnstileResult &r) const;
     // A reading of angle --watch, as it comes.
     void Angle(const SiteTurnstileResult &r, qint64 ms, std::optional<std::uint8_t> angle);
     // The turnstile's block and document, after the run.
@@ -208,27 +212,35 @@ class SiteCommandRun
 
 void SiteCommandRun::Finished(const SiteTurnstileResult &r)
 {
+    for (const QString &problem : Problems(r))
+        Error(r, problem);
+}
+
+QStringList SiteCommandRun::Problems(const SiteTurnstileResult &r) const
+{
+    QStringList problems;
     if (const QString why = failureText(r); !why.isEmpty())
-        Error(r, why);
+        problems << why;
     const bool writes = options_.command == CliCommand::Write ||
                         (options_.command == CliCommand::Apply && !options_.dryRun);
     if (writes && r.stoppedIn == SitePhase::Write) {
         const std::vector<int> rows = rowsOf(r.written);
         if (!rows.empty() || r.unknown.empty())
-            Error(r,
-                  rows.empty() ? CliText::NothingWritten() : CliText::RowsWritten(RowList(rows)));
+            problems << (rows.empty() ? CliText::NothingWritten()
+                                      : CliText::RowsWritten(RowList(rows)));
         if (!r.unknown.empty())
-            Error(r, CliText::RowsNotKnown(RowList(r.unknown)));
+            problems << CliText::RowsNotKnown(RowList(r.unknown));
     }
     if (writes && !r.differing.empty()) {
         for (int row : r.differing)
-            Error(r, CliText::ReadBackOtherwise(
-                         RowNumberText(row), *r.written.values[row],
-                         r.readBack.values[row] ? int(*r.readBack.values[row]) : -1));
-        Error(r, CliText::ReadBackWrong(RowList(r.differing)));
+            problems << CliText::ReadBackOtherwise(
+                RowNumberText(row), *r.written.values[row],
+                r.readBack.values[row] ? int(*r.readBack.values[row]) : -1);
+        problems << CliText::ReadBackWrong(RowList(r.differing));
     }
     if (options_.command == CliCommand::Verify && !r.differing.empty())
-        Error(r, CliText::RowsDiffer(RowList(r.differing)));
+        problems << CliText::RowsDiffer(RowList(r.differing));
+    return problems;
 }
 
 void SiteCommandRun::Angle(const SiteTurnstileResult &r, qint64 ms,
@@ -273,6 +285,7 @@ Told SiteCommandRun::Tell(const SiteTurnstileResult &r) const
     const auto compared = [&] {
         if (!r.readComplete)
             return;
+        const SiteTurnstile &t = site_.turnstiles[std::size_t(r.turnstile)];
         for (const TemplateDifference &d : r.differences)
             //: a row that differs from the template: the row's line, then the template's value
             told.lines << SiteCli::tr("%1  (template %2)")
@@ -290,6 +303,14 @@ Told SiteCommandRun::Tell(const SiteTurnstileResult &r) const
                                       rows.push_back(d.row);
                                   return rows;
                               }()));
+        // An apply would refuse these without --force: said before it is tried.
+        if (t.templateSet) {
+            if (const QStringList outside = RowsOutsideTheirRanges(*t.templateSet, t.rows());
+                !outside.isEmpty())
+                told.lines << SiteCli::tr("the template's values outside their rows' ranges "
+                                          "(apply writes them only with --force):")
+                           << outside;
+        }
     };
 
     switch (options_.command) {
@@ -382,6 +403,7 @@ Told SiteCommandRun::Tell(const SiteTurnstileResult &r) const
     }
     if (toldHistoryState(options_.command) && r.opened)
         tellHistoryState(r, told.lines);
+    told.lines << Problems(r);
     return told;
 }
 
@@ -631,9 +653,10 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
         }
         job.values = *set.set;
     }
-    if (!options.force && !options.dryRun) {
+    if (!options.force) {
         // As for a write from a file: a template's values outside their rows'
-        // ranges reach no controller unasked. Told once per template file.
+        // ranges reach no controller unasked. Told once per template file; a dry
+        // run ends as the apply would, and with --force says what it would write.
         QStringList refusals;
         QStringList seen;
         for (int index : selection.turnstiles) {
@@ -769,6 +792,7 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
             const QString path = QDir(folder).filePath(name);
             if (const auto failed = saveParameterSetFile(path, r.values)) {
                 run.Error(r, ParameterSetErrorText(*failed));
+                told.lines << ParameterSetErrorText(*failed);
                 told.status = WorseStatus(told.status, Exit::Usage);
                 if (told.error.isEmpty()) {
                     const UntranslatedScope english;
@@ -784,6 +808,7 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
         // turnstile's entries, that is said, and the run does not end well.
         for (const HistoryFailure &failure : r.historyFailures) {
             run.Error(r, HistoryFailureText(failure));
+            told.lines << HistoryFailureText(failure);
             told.status = WorseStatus(told.status, Exit::Controller);
             if (told.error.isEmpty()) {
                 const UntranslatedScope english;

@@ -1860,6 +1860,10 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>, template %1</source>
         <translation>, шаблон %1</translation>
     </message>
+    <message>
+        <source>the template&apos;s values outside their rows&apos; ranges (apply writes them only with --force):</source>
+        <translation>значения шаблона вне диапазонов своих строк (apply запишет их только с --force):</translation>
+    </message>
 </context>
 <context>
     <name>SiteEditDialog</name>

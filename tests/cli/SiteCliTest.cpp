@@ -188,20 +188,40 @@ TEST_F(SiteCliTest, ReadGivesEveryTurnstileItsDocument)
     EXPECT_EQ(controller(2).commands(), reads(0, 15));
 }
 
-// Text output names the turnstile before its port, on both streams.
+// Text output names the turnstile before its port, on both streams; a failing
+// turnstile's reason stays in its own block on standard output, so that a
+// redirected report keeps the two together.
 TEST_F(SiteCliTest, TextNamesTheTurnstileBeforeItsPort)
 {
     controller(1);
     controller(2).setFault({.silent = true});
-    const QString site = writeSite({"Lane 1 entry", "Lane 2 exit"});
+    controller(3);
+    const QString site = writeSite({"Lane 1 entry", "Lane 2 exit", "Lane 3 entry"});
 
-    const SiteRun r = run({"--site", site, "read"});
+    SiteRun r = run({"--site", site, "read"});
 
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Lane 1 entry (COM1):\n00  116  ")))
         << r.out.toStdString();
-    EXPECT_THAT(r.out.toStdString(), HasSubstr("\n\nLane 2 exit (COM2):\n"));
+    EXPECT_THAT(r.out.toStdString(),
+                HasSubstr("\n\nLane 2 exit (COM2):\nНет ответа от турникета!\n\n"
+                          "Lane 3 entry (COM3):\n00  116  "));
     EXPECT_EQ(r.err, QStringLiteral("Lane 2 exit (COM2): Нет ответа от турникета!\n"));
+
+    // A write that read back otherwise: what was written and what went wrong,
+    // under the turnstile it happened to.
+    controller(2).clearFaults();
+    controller(2).setRam(0, 1);
+    controller(2).setWriteFault(0, {.keepsOld = true});
+    r = run({"--site", site, "apply"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_THAT(r.out.toStdString(), HasSubstr("Lane 2 exit (COM2):\n"
+                                               "00  1 → 116  "));
+    const qsizetype block = r.out.indexOf(QStringLiteral("Lane 2 exit (COM2):"));
+    const qsizetype next = r.out.indexOf(QStringLiteral("Lane 3 entry (COM3):"));
+    const qsizetype reason = r.out.indexOf(QStringLiteral("00: wrote 116, read back 1"));
+    EXPECT_TRUE(block < reason && reason < next) << r.out.toStdString();
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("Lane 2 exit (COM2): 00: wrote 116, read back 1\n"));
 }
 
 // check: one drifted, one silent, one matching; the silent one stops no other,
@@ -334,11 +354,27 @@ TEST_F(SiteCliTest, ValuesOutsideTheRangesFromATemplateOrAFileAskForForce)
     for (int n : {1, 2})
         EXPECT_TRUE(controller(n).commands().empty()) << n;
 
-    r = run({"--json", "--site", site, "apply", "--dry-run"});
+    // The dry run ends as the apply would, and with --force says what it would write.
+    r = run({"--site", site, "apply", "--dry-run"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("05=200  [ 3...12 ]"));
+    for (int n : {1, 2})
+        EXPECT_TRUE(controller(n).commands().empty()) << n;
+    r = run({"--site", site, "apply", "--dry-run", "--force"});
     EXPECT_EQ(r.status, 4) << r.err.toStdString();
-    EXPECT_EQ(r.docs["Lane 1"].value("differences").toArray().size(), 1);
+    EXPECT_THAT(r.out.toStdString(), HasSubstr("would write 1 row: 05"));
     for (int n : {1, 2})
         EXPECT_EQ(controller(n).commands(), reads(0, 15)) << n;
+
+    // check says which of the template's values an apply would refuse.
+    clearReceived();
+    r = run({"--site", site, "--only", "Lane 1", "check"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_THAT(r.out.toStdString(),
+                HasSubstr("1 row differs from the template: 05\n"
+                          "the template's values outside their rows' ranges (apply writes them "
+                          "only with --force):\n"
+                          "  05=200  [ 3...12 ]\n"));
 
     clearReceived();
     r = run({"--site", site, "--only", "Lane 1", "apply", "--force"});

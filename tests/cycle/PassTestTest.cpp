@@ -180,9 +180,11 @@ TEST_P(PassTestVerdict, JudgesEachPassByWhatTheBarDid)
         }
     }
     if (!c.stuck) {
-        // The simulated strokes: to 01 on entry, to 240 on exit, and back.
-        EXPECT_NEAR(*r.passes[0].farthest, c.entryEnd, 3);
-        EXPECT_NEAR(*r.passes[1].farthest, 240, 3);
+        // The simulated strokes: to 01 on entry, to 240 on exit, and back; read
+        // every 100 ms, the end can be missed by one reading's travel at the low
+        // speed (87.5 units a second).
+        EXPECT_NEAR(*r.passes[0].farthest, c.entryEnd, 9);
+        EXPECT_NEAR(*r.passes[1].farthest, 240, 9);
         EXPECT_LT(*r.passes[0].leftMs, 250);
         EXPECT_LT(*r.passes[1].backMs, 3000);
         EXPECT_EQ(r.passes[1].restAfter, 116);
