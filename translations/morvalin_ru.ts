@@ -2044,6 +2044,11 @@ Apply values outside their ranges to the window? They reach the controller only 
             <numerusform>%n значений шаблона вне диапазона параметров: они не отмечены, отметьте их сами, если нужно.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>%1 (%2): %3</source>
+        <extracomment>a turnstile in the review with nothing to write: %1 its name, %2 its port, %3 why (e.g. &quot;no answer&quot;, &quot;matches&quot;)</extracomment>
+        <translation>%1 (%2): %3</translation>
+    </message>
 </context>
 <context>
     <name>SiteTexts</name>
@@ -2562,6 +2567,22 @@ Apply values outside their ranges to the window? They reach the controller only 
     <message>
         <source>The report was stopped; nothing was saved.</source>
         <translation>Отчёт остановлен; ничего не сохранено.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n written</source>
+        <translation>
+            <numerusform>%n записан</numerusform>
+            <numerusform>%n записаны</numerusform>
+            <numerusform>%n записаны</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n not read</source>
+        <translation>
+            <numerusform>%n не прочитан</numerusform>
+            <numerusform>%n не прочитаны</numerusform>
+            <numerusform>%n не прочитаны</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -50,6 +50,16 @@ SiteReviewDialog::SiteReviewDialog(const QString &site, std::vector<SiteReviewTu
 
     for (const SiteReviewTurnstile &t : turnstiles_) {
         auto *top = new QTreeWidgetItem(tree_);
+        if (!t.reason.isEmpty()) {
+            // In the run, but nothing to write there: the technician sees why.
+            //: a turnstile in the review with nothing to write: %1 its name, %2 its port,
+            //: %3 why (e.g. "no answer", "matches")
+            top->setText(ColumnRow, tr("%1 (%2): %3").arg(t.name, t.port, t.reason));
+            top->setText(ColumnTemplate, t.templateFile);
+            top->setFlags(Qt::ItemIsEnabled);
+            top->setForeground(ColumnRow, palette().brush(QPalette::Disabled, QPalette::Text));
+            continue;
+        }
         //: a turnstile in the review: %1 its name, %2 its port, %n how many rows differ
         top->setText(ColumnRow, tr("%1 (%2): %n row(s) differ", nullptr,
                                    static_cast<int>(t.differences.size()))
@@ -149,7 +159,8 @@ bool SiteReviewDialog::isTurnstileTicked(int index) const
 
 void SiteReviewDialog::setTurnstileTicked(int index, bool ticked)
 {
-    if (QTreeWidgetItem *top = turnstileItem(index))
+    if (QTreeWidgetItem *top = turnstileItem(index);
+        top && (top->flags() & Qt::ItemIsUserCheckable))
         top->setCheckState(ColumnRow, ticked ? Qt::Checked : Qt::Unchecked);
 }
 

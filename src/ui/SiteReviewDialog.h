@@ -1,6 +1,6 @@
 #pragma once
-// The one review before "Apply Template..." writes anything: every turnstile
-// that differs from its template, with its differing rows marked as the
+// The one review before "Apply Template..." writes anything: every turnstile of
+// the run, those that differ from their templates with its differing rows marked as the
 // parameter review marks them, a tick per turnstile and per row, and whether to
 // save to EEPROM afterwards. Nothing reaches a controller from here; "Write"
 // only hands back what was ticked.
@@ -18,12 +18,14 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// One turnstile that differs: what was read against what its template holds.
+// One turnstile of the run: what was read against what its template holds, or,
+// for one with nothing to write (not read, or as its template), why.
 struct SiteReviewTurnstile {
     QString name;
     QString port;
     QString templateFile; // its template's file name
     std::vector<TemplateDifference> differences;
+    QString reason; // set: listed with nothing to tick
 };
 
 class SiteReviewDialog : public QDialog

@@ -705,14 +705,19 @@ QString SiteWindow::summaryOfRun() const
     const int matches = counts.asExpected, differ = counts.differ, failed = counts.failed,
               applied = counts.applied, stopped = counts.stopped;
     QStringList parts;
+    // After an apply: what was written, what failed, and what could not even be
+    // read, which the apply's own run never went near.
+    const bool apply = runKind_ == RunKind::Apply;
     if (applied > 0)
-        parts << tr("%n applied", nullptr, applied);
+        parts << (apply ? tr("%n written", nullptr, applied) : tr("%n applied", nullptr, applied));
     if (matches > 0)
         parts << tr("%n as expected", nullptr, matches);
     if (differ > 0)
         parts << tr("%n differ", nullptr, differ);
     if (failed > 0)
         parts << tr("%n failed", nullptr, failed);
+    if (apply && applyNotRead_ > 0)
+        parts << tr("%n not read", nullptr, applyNotRead_);
     if (stopped > 0)
         parts << tr("%n stopped", nullptr, stopped);
     //: %1: the time, %2: counts such as "14 as expected, 2 differ"
@@ -737,15 +742,25 @@ void SiteWindow::reviewAndApply()
 {
     std::vector<SiteReviewTurnstile> differing;
     std::vector<int> indices;
+    bool offered = false;
+    applyNotRead_ = 0;
     for (int i : session_.RunTurnstiles()) {
         const SiteTurnstileState &s = session_.state(i);
-        if (shown(i) != Shown::Differs)
-            continue;
         const SiteTurnstile &t = site().turnstiles[i];
-        differing.push_back({t.name, t.port, QFileInfo(t.templatePath).fileName(), s.differences});
+        SiteReviewTurnstile listed{t.name, t.port, QFileInfo(t.templatePath).fileName(), {}, {}};
+        const Shown state = shown(i);
+        if (state == Shown::Differs) {
+            listed.differences = s.differences;
+            offered = true;
+        } else {
+            listed.reason = rowText(i, ColumnAgainst);
+            if (state != Shown::Matches && state != Shown::NoTemplate)
+                ++applyNotRead_;
+        }
+        differing.push_back(std::move(listed));
         indices.push_back(i);
     }
-    if (differing.empty()) {
+    if (!offered) {
         showStatus(status_->text() + QLatin1Char(' ') +
                    tr("No turnstile that was read differs from its template: nothing to write."));
         return;

@@ -156,6 +156,8 @@ class SiteWindow : public QMainWindow
     QMetaObject::Connection rowHeights_; // a column resized: the rows measured again
     QTableWidget *table_ = nullptr;
     QLabel *status_ = nullptr;
+    // Of the check an apply began with: its turnstiles that were not read.
+    int applyNotRead_ = 0;
     QPushButton *readAll_ = nullptr;
     QPushButton *check_ = nullptr;
     QPushButton *apply_ = nullptr;

@@ -98,7 +98,10 @@ TEST_F(SameReport, TheWindowAndTheShellToolReportTheSameApply)
         EXPECT_TRUE(review);
         if (!review)
             return int(QDialog::Rejected);
-        EXPECT_EQ(review->turnstileCount(), 3); // B, D, E
+        // Every turnstile of the run; B, D and E have rows to tick.
+        EXPECT_EQ(review->turnstileCount(), 6);
+        for (int i = 0; i < review->turnstileCount(); ++i)
+            EXPECT_EQ(!review->turnstile(i).differences.empty(), i == 1 || i == 3 || i == 4) << i;
         review->saveBox()->setChecked(true);
         return int(QDialog::Accepted);
     };

@@ -38,13 +38,15 @@ bool anyWrite(const sim::TurnstileSim &s)
 
 } // namespace
 
-// One review before anything is written: the drifted turnstiles with their rows
-// ticked, a template value outside its row's range left unticked, a turnstile
-// unticked as a whole left alone, and "M" only where asked and all verified.
+// One review before anything is written: every turnstile of the run, the drifted
+// ones with their rows ticked, a template value outside its row's range left
+// unticked, a turnstile unticked as a whole left alone, one that matches and one
+// that could not be read listed with nothing to tick; "M" only where asked and
+// all verified; the end line counts what was written, failed and not read.
 TEST_F(SiteTest, ApplyReviewsOnceThenWritesOnlyWhatWasTicked)
 {
     createWindows();
-    for (int n = 0; n < 4; ++n)
+    for (int n = 0; n < 5; ++n)
         addSim();
     ParameterSet wanted = FactoryTemplate();
     wanted.values[9] = 230; // outside row 09's range [ 140...210 ]
@@ -55,6 +57,7 @@ TEST_F(SiteTest, ApplyReviewsOnceThenWritesOnlyWhatWasTicked)
     sims[1]->setRam(6, 1);  //
     sims[3]->setRam(7, 70); // D: drifted; its write is refused at row 07
     sims[3]->setWriteFault(7, sim::Fault{.status = 1});
+    sims[4]->setFault({.silent = true}); // E: never read
     const QByteArray text = QByteArray(kSiteFileHeader) +
                             "\nname = Apply Site\n"
                             "template = standard.mvp\n"
@@ -68,7 +71,10 @@ TEST_F(SiteTest, ApplyReviewsOnceThenWritesOnlyWhatWasTicked)
                             slavePath(2).toUtf8() +
                             "\n"
                             "\n[D]\nport = " +
-                            slavePath(3).toUtf8() + "\n";
+                            slavePath(3).toUtf8() +
+                            "\n"
+                            "\n[E]\nport = " +
+                            slavePath(4).toUtf8() + "\n";
     chosenFile = sitePath = writeFile(QStringLiteral("apply.mvsite"), text);
     Form1->OpenSite1Click();
     window = Form1->findChild<SiteWindow *>();
@@ -85,10 +91,24 @@ TEST_F(SiteTest, ApplyReviewsOnceThenWritesOnlyWhatWasTicked)
         // Nothing has been written while the review is up.
         for (const auto &s : sims)
             EXPECT_FALSE(anyWrite(*s));
-        EXPECT_EQ(r->turnstileCount(), 3) << "C matches and is not offered";
+        EXPECT_EQ(r->turnstileCount(), 5);
+        if (r->turnstileCount() != 5)
+            return int(QDialog::Rejected);
         EXPECT_EQ(r->turnstile(0).name, "A");
         EXPECT_EQ(r->turnstile(1).name, "B");
-        EXPECT_EQ(r->turnstile(2).name, "D");
+        // C matches and E did not answer: there, with why, and nothing to tick.
+        for (const auto &[index, why] : {std::pair{2, "matches"}, std::pair{4, "no answer"}}) {
+            const QTreeWidgetItem *item = r->turnstileItem(index);
+            EXPECT_EQ(item->text(SiteReviewDialog::ColumnRow),
+                      QStringLiteral("%1 (%2): %3")
+                          .arg(r->turnstile(index).name, r->turnstile(index).port, why));
+            EXPECT_FALSE(item->flags() & Qt::ItemIsUserCheckable) << index;
+            EXPECT_FALSE(item->data(SiteReviewDialog::ColumnRow, Qt::CheckStateRole).isValid());
+            EXPECT_EQ(item->childCount(), 0);
+            r->setTurnstileTicked(index, true);
+            EXPECT_FALSE(r->isTurnstileTicked(index));
+        }
+        EXPECT_EQ(r->turnstile(3).name, "D");
         EXPECT_TRUE(r->isRowTicked(0, 4));
         EXPECT_FALSE(r->isRowTicked(0, 9)) << "a template value outside the range starts unticked";
         EXPECT_EQ(r->rowItem(0, 9)->text(SiteReviewDialog::ColumnNote),
@@ -105,10 +125,10 @@ TEST_F(SiteTest, ApplyReviewsOnceThenWritesOnlyWhatWasTicked)
         EXPECT_FALSE(r->isTurnstileTicked(1));
         // Nothing ticked, nothing to write.
         r->setTurnstileTicked(0, false);
-        r->setTurnstileTicked(2, false);
+        r->setTurnstileTicked(3, false);
         EXPECT_FALSE(r->writeButton()->isEnabled());
         r->setRowTicked(0, 4, true);
-        r->setRowTicked(2, 7, true);
+        r->setRowTicked(3, 7, true);
         EXPECT_TRUE(r->writeButton()->isEnabled());
         EXPECT_TRUE(r->isTurnstileTicked(0));
         EXPECT_FALSE(r->isRowTicked(0, 9));
@@ -138,12 +158,15 @@ TEST_F(SiteTest, ApplyReviewsOnceThenWritesOnlyWhatWasTicked)
 
     EXPECT_EQ(against(3), "write failed at row 07");
     EXPECT_FALSE(sent(*sims[3], "M")) << "not saved after a failed write";
+    EXPECT_EQ(against(4), "no answer");
+    EXPECT_TRUE(window->statusLabel()->text().endsWith(": 1 written, 1 failed, 1 not read."))
+        << window->statusLabel()->text().toStdString();
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('\n').toStdString();
 
     // The report of this apply says what was written and saved.
     const VisitReportData report = window->reportData();
     EXPECT_TRUE(report.apply);
-    ASSERT_EQ(report.turnstiles.size(), 4u);
+    ASSERT_EQ(report.turnstiles.size(), 5u);
     EXPECT_EQ(report.turnstiles[0].outcome, VisitOutcome::AppliedSaved);
     EXPECT_TRUE(report.turnstiles[0].saved);
     EXPECT_EQ(report.turnstiles[0].written.values[4], 123);
@@ -159,7 +182,7 @@ TEST_F(SiteTest, ApplyReviewsOnceThenWritesOnlyWhatWasTicked)
         EXPECT_TRUE(r);
         ++reviews;
         if (r) {
-            EXPECT_EQ(r->turnstileCount(), 3);
+            EXPECT_EQ(r->turnstileCount(), 5);
             EXPECT_EQ(r->turnstile(0).differences.size(), 1u) << "only row 09 is left on A";
         }
         return int(QDialog::Rejected);
