@@ -2552,6 +2552,24 @@ Apply values outside their ranges to the window? They reach the controller only 
         <translation>записано и прочитано обратно; не сохранено</translation>
     </message>
     <message>
+        <source>%1; unsaved</source>
+        <extracomment>a turnstile&apos;s state, then that its RAM holds values never seen saved</extracomment>
+        <translation>%1; не сохранено</translation>
+    </message>
+    <message>
+        <source>written and read back; the save is not confirmed</source>
+        <translation>записано и прочитано; сохранение не подтверждено</translation>
+    </message>
+    <message>
+        <source>An apply from %1 did not finish; rows %2 may have been written, none saved.</source>
+        <extracomment>%1: when the apply began (local time); %2: its rows, e.g. &quot;04, 09&quot;</extracomment>
+        <translation>Применение от %1 не завершилось; строки %2 могли быть записаны, ничего не сохранено.</translation>
+    </message>
+    <message>
+        <source>Values written from this computer are not saved to EEPROM.</source>
+        <translation>Значения, записанные с этого компьютера, не сохранены в EEPROM.</translation>
+    </message>
+    <message>
         <source>Stopping the report…</source>
         <translation>Отчёт останавливается…</translation>
     </message>

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -280,7 +281,6 @@ QString SiteWindow::rowText(int index, Column column) const
 {
     const SiteTurnstile &t = site().turnstiles[index];
     const SiteTurnstileState &s = session_.state(index);
-    const int failedRow = s.verdict ? s.verdict->row : -1;
     switch (column) {
     case ColumnName:
         return t.name;
@@ -297,7 +297,30 @@ QString SiteWindow::rowText(int index, Column column) const
     case ColumnLastRead:
         return s.lastRead.isValid() ? s.lastRead.toLocalTime().toString(QStringLiteral("HH:mm:ss"))
                                     : QString();
-    case ColumnAgainst:
+    case ColumnAgainst: {
+        // What this computer wrote to it and did not see saved outlasts the run.
+        const QString text = againstText(index);
+        const Shown now = shown(index);
+        // (Where its words say "not saved" already, they say it.)
+        if (s.result && s.result->after.unsaved && now != Shown::Running && now != Shown::Waiting &&
+            now != Shown::SaveFailed && now != Shown::VerifyFailed)
+            //: a turnstile's state, then that its RAM holds values never seen saved
+            return tr("%1; unsaved").arg(text);
+        return text;
+    }
+    case ColumnNote:
+        return t.note;
+    case ColumnCount:
+        break;
+    }
+    return QString();
+}
+
+QString SiteWindow::againstText(int index) const
+{
+    const SiteTurnstileState &s = session_.state(index);
+    const int failedRow = s.verdict ? s.verdict->row : -1;
+    {
         switch (shown(index)) {
         case Shown::NotRead:
             return tr("not read yet");
@@ -345,13 +368,10 @@ QString SiteWindow::rowText(int index, Column column) const
             //: %1: the row number, e.g. 05
             return tr("read back wrong at row %1; not saved").arg(RowNumberText(failedRow));
         case Shown::SaveFailed:
+            if (s.result && s.result->saved)
+                return tr("written and read back; the save is not confirmed");
             return tr("written and read back; not saved");
         }
-        return QString();
-    case ColumnNote:
-        return t.note;
-    case ColumnCount:
-        break;
     }
     return QString();
 }
@@ -393,6 +413,20 @@ void SiteWindow::showRow(int index, bool whole)
         why = linkFacts(index).reason;
     } else if (s.verdict && s.verdict->row >= 0) {
         why = rowCaption(s.verdict->row); // it begins with the row's number
+    }
+    if (s.result && s.result->before.unfinished) {
+        const UnfinishedWrite &u = *s.result->before.unfinished;
+        QStringList rows;
+        for (int row : u.rows)
+            rows << RowNumberText(row);
+        //: %1: when the apply began (local time); %2: its rows, e.g. "04, 09"
+        why += (why.isEmpty() ? QString() : QStringLiteral("\n")) +
+               tr("An apply from %1 did not finish; rows %2 may have been written, none saved.")
+                   .arg(QLocale().toString(u.time.toLocalTime(), QLocale::ShortFormat),
+                        rows.join(QStringLiteral(", ")));
+    } else if (s.result && s.result->after.unsaved) {
+        why += (why.isEmpty() ? QString() : QStringLiteral("\n")) +
+               tr("Values written from this computer are not saved to EEPROM.");
     }
     table_->item(index, ColumnAgainst)->setToolTip(PlainTipText(why));
     QString linkTip = PortStateWords(linkFacts(index));

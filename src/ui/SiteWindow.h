@@ -69,6 +69,8 @@ class SiteWindow : public QMainWindow
 
     // The row's texts, as shown.
     QString rowText(int index, Column column) const;
+    // The Against column's words for the turnstile's state.
+    QString againstText(int index) const;
     // The visit report of what the window knows now.
     VisitReportData reportData() const;
     // Why the last run's history entries were not all kept; empty when they were.

@@ -193,6 +193,36 @@ TEST_F(SiteTest, ApplyReviewsOnceThenWritesOnlyWhatWasTicked)
     EXPECT_FALSE(anyWrite(*sims[0])) << "a cancelled review writes nothing";
 }
 
+// Values applied without a save stay in the controller's RAM only: the window
+// says so, beside the turnstile's state, until a save is proved.
+TEST_F(SiteTest, AnApplyWithoutASaveIsShownUnsaved)
+{
+    createWindows();
+    addSim();
+    writeTemplate(QStringLiteral("standard.mvp"), FactoryTemplate());
+    sims[0]->setRam(4, 12);
+    const QByteArray text =
+        QByteArray(kSiteFileHeader) +
+        "\nname = Unsaved Site\ntemplate = standard.mvp\n\n[A]\nport = " + slavePath(0).toUtf8() +
+        "\n";
+    chosenFile = sitePath = writeFile(QStringLiteral("unsaved.mvsite"), text);
+    Form1->OpenSite1Click();
+    window = Form1->findChild<SiteWindow *>();
+    ASSERT_TRUE(window);
+    onDialog = [&](QDialog &dialog) {
+        auto *r = qobject_cast<SiteReviewDialog *>(&dialog);
+        EXPECT_TRUE(r);
+        if (r)
+            r->saveBox()->setChecked(false);
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(runAndWait(window->applyButton()));
+    ASSERT_TRUE(WaitUntil([&] { return !window->Running(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(sims[0]->ram(4), 123);
+    EXPECT_FALSE(sent(*sims[0], "M"));
+    EXPECT_EQ(against(0), "applied; unsaved");
+}
+
 // Use in Main Window gives the main window the turnstile's line exactly as the
 // port dialog does: the same caption, port, stored name and line settings.
 TEST_F(SiteTest, UseInMainWindowConnectsAsThePortDialogDoes)
