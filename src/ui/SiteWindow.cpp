@@ -16,6 +16,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -726,6 +727,13 @@ void SiteWindow::endRun()
 
     if (closeWhenDone_) {
         close();
+        // The close may have come from the program's quit, which this window's
+        // wait turned down, or after every other window went: nothing runs
+        // without a window, so the program ends now that no port is held.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        if (std::none_of(windows.begin(), windows.end(),
+                         [this](const QWidget *w) { return w != this && w->isVisible(); }))
+            QCoreApplication::quit();
         return;
     }
     if (kind == RunKind::ApplyCheck && !stopped)

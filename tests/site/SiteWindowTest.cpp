@@ -281,6 +281,39 @@ TEST_F(SiteTest, ClosingDuringARunLetsEveryLineFinishAndHoldsNoPort)
     }
 }
 
+// File → Exit with the Site window reading, as the program runs: the main window
+// goes, the application's quit asks the Site window to close, and that one waits
+// for its lines' exchanges. Once they are done the program ends, within a second
+// or two, with no port held; no invisible window goes on running.
+TEST_F(SiteTest, ExitDuringARunEndsTheProgramWithNoPortHeld)
+{
+    createWindows();
+    for (int n = 0; n < 2; ++n)
+        addSim().setFault(sim::Fault{.lateMs = 15});
+    ASSERT_TRUE(openSite({{"A", slavePath(0)}, {"B", slavePath(1)}}));
+    Form1->show();
+    window->show();
+    click(window->readAllButton());
+    ASSERT_TRUE(WaitUntil([&] { return !sims[0]->commands().empty(); }));
+    ASSERT_TRUE(window->Running());
+
+    QTimer::singleShot(0, Form1, [] { Form1->Exit1Click(); });
+    // Only a program that did not end meets this.
+    bool stillRunning = false;
+    QTimer::singleShot(10000, qApp, [&] {
+        stillRunning = true;
+        QCoreApplication::exit(99);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QApplication::exec();
+    EXPECT_FALSE(stillRunning) << "the program went on without a window";
+    EXPECT_LT(clock.elapsed(), 2000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull() || !window->Running());
+    EXPECT_FALSE(holdsAny({slavePath(0), slavePath(1)}));
+}
+
 // A site whose file does not read opens nothing and says why: file, line, fault.
 TEST_F(SiteTest, ASiteThatDoesNotReadOpensNothingAndSaysWhy)
 {
