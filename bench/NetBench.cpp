@@ -158,14 +158,14 @@ void throughSer2net(sim::TurnstileSim &controller, bool rfc2217, bool lowLatency
     // One read all first: the server opens its device with the connection.
     readAll(
         controller, [&](const std::uint8_t *b, int n) { return line.WriteData(b, n); },
-        [&](std::uint8_t *b, int ms) { return line.ReadByte(b, ms); },
+        [&](std::uint8_t *b, int ms) { return int(line.ReadByte(b, ms)); },
         [&] { line.DiscardInput(); });
     const std::string what = std::string(rfc2217 ? "ser2net, RFC 2217" : "ser2net, raw TCP") +
                              (lowLatency ? ", low latency" : "");
     measure(
         what.c_str(), controller,
         [&](const std::uint8_t *b, int n) { return line.WriteData(b, n); },
-        [&](std::uint8_t *b, int ms) { return line.ReadByte(b, ms); },
+        [&](std::uint8_t *b, int ms) { return int(line.ReadByte(b, ms)); },
         [&] { line.DiscardInput(); });
     line.ClosePort();
     if (!rfc2217 && lowLatency)

@@ -58,7 +58,7 @@ class NoDiscardLine : public Line
     {
         return line_.WriteData(buffer, count);
     }
-    int ReadByte(std::uint8_t *buffer, int milliseconds) override
+    ReadResult ReadByte(std::uint8_t *buffer, int milliseconds) override
     {
         return line_.ReadByte(buffer, milliseconds);
     }

@@ -41,13 +41,13 @@ class InstantLine : public Line
 {
   public:
     bool WriteData(const void *, int) override { return true; }
-    int ReadByte(std::uint8_t *buffer, int milliseconds) override
+    ReadResult ReadByte(std::uint8_t *buffer, int milliseconds) override
     {
         if (milliseconds == 0) // nothing is ever pending
-            return 2;
+            return ReadResult::TimedOut;
         static const std::uint8_t reply[3] = {'R', 0, 0};
         *buffer = reply[n_++ % 3];
-        return 0;
+        return ReadResult::Received;
     }
     void DiscardInput() override {}
 

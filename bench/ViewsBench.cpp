@@ -84,12 +84,12 @@ class InstantLine : public Line
         }
         return true;
     }
-    int ReadByte(std::uint8_t *buffer, int) override
+    ReadResult ReadByte(std::uint8_t *buffer, int) override
     {
         if (next_ >= reply_.size())
-            return 2;
+            return ReadResult::TimedOut;
         *buffer = reply_[next_++];
-        return 0;
+        return ReadResult::Received;
     }
     void DiscardInput() override { next_ = reply_.size(); }
 

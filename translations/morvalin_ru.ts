@@ -1952,10 +1952,6 @@ Apply values outside their ranges to the window? They reach the controller only 
         <translation>Параметры &amp;калитки 16-18</translation>
     </message>
     <message>
-        <source>the site&apos;s</source>
-        <translation>объекта</translation>
-    </message>
-    <message>
         <source>Br&amp;owse...</source>
         <translation>Об&amp;зор...</translation>
     </message>
@@ -2001,6 +1997,10 @@ Apply values outside their ranges to the window? They reach the controller only 
     <message>
         <source>Choose Template</source>
         <translation>Выбрать шаблон</translation>
+    </message>
+    <message>
+        <source>the site&apos;s template</source>
+        <translation>шаблон объекта</translation>
     </message>
 </context>
 <context>

@@ -45,14 +45,15 @@ ControllerProtocol::Reply ControllerProtocol::await(std::uint8_t &byte)
 {
     std::uint8_t received = 0;
     switch (line_.ReadByte(&received, kReplyWaitMs)) {
-    case 0:
+    case ReadResult::Received:
         byte = received;
         return Reply::Received;
-    case 2:
+    case ReadResult::TimedOut:
         return Reply::TimedOut;
-    default:
-        return Reply::Failed;
+    case ReadResult::Failed:
+        break;
     }
+    return Reply::Failed;
 }
 
 bool ReplyReader::Take(std::uint8_t byte)

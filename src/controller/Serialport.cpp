@@ -307,17 +307,17 @@ bool TSerialPort::WriteData(const void *buffer, int count)
     return written;
 }
 
-int TSerialPort::ReadByte(std::uint8_t *buffer, int milliseconds)
+ReadResult TSerialPort::ReadByte(std::uint8_t *buffer, int milliseconds)
 {
     if (!PortHandle || !PortHandle->IsOpen() || buffer == nullptr)
-        return 1;
+        return ReadResult::Failed;
     // The port's own read time-out ends every read after 100 ms; a negative wait is
     // the platform's "infinite", so that one applies then as well.
     const int limit =
         milliseconds < 0 ? static_cast<int>(TimeoutsPtr->ReadTotalTimeoutConstant)
                          : std::min<long long>(milliseconds, TimeoutsPtr->ReadTotalTimeoutConstant);
-    const int result = PortHandle->ReadByte(buffer, limit);
-    if (result == 1 && PortHandle->Failed())
+    const ReadResult result = PortHandle->ReadByte(buffer, limit);
+    if (result == ReadResult::Failed && PortHandle->Failed())
         lineFailed();
     return result;
 }

@@ -67,10 +67,11 @@ class TSerialPort : public Line
     // line did not take all bytes within a short bound (flow control holding it).
     bool WriteData(const void *buffer, int count) override;
 
-    // 0: a byte was received into *buffer. 2: nothing arrived within the smaller of
-    // `milliseconds` and 100 ms. 1: at once when no port is open, or the read
-    // failed (device hung up or unplugged). On 1 and 2 *buffer is not written.
-    int ReadByte(std::uint8_t *buffer, int milliseconds) override;
+    // Received: a byte was received into *buffer. TimedOut: nothing arrived within
+    // the smaller of `milliseconds` and 100 ms. Failed: at once when no port is
+    // open, or the read failed (device hung up or unplugged). Only on Received is
+    // *buffer written.
+    ReadResult ReadByte(std::uint8_t *buffer, int milliseconds) override;
 
     // Drops bytes that arrived but were not read, so that a late reply of an
     // earlier timed-out exchange is never taken for the next reply.

@@ -348,12 +348,12 @@ void SiteRun::Impl::pump(Slot &slot)
     // several bytes already decoded, which no wait on its socket would show.
     while (slot.reply && !slot.reply->Ended()) {
         std::uint8_t byte = 0;
-        const int got = slot.line->ReadByte(&byte, 0);
-        if (got == 0) {
+        const ReadResult got = slot.line->ReadByte(&byte, 0);
+        if (got == ReadResult::Received) {
             // The next byte's wait starts now.
             slot.due = Clock::now() + std::chrono::milliseconds(kReplyWaitMs);
             slot.reply->Take(byte);
-        } else if (got == 2) {
+        } else if (got == ReadResult::TimedOut) {
             if (Clock::now() < slot.due)
                 return;
             if (slot.tap)

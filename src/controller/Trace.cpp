@@ -235,20 +235,20 @@ bool TracingLine::WriteData(const void *buffer, int count)
     return inner_.WriteData(buffer, count);
 }
 
-int TracingLine::ReadByte(std::uint8_t *buffer, int milliseconds)
+ReadResult TracingLine::ReadByte(std::uint8_t *buffer, int milliseconds)
 {
-    const int result = inner_.ReadByte(buffer, milliseconds);
+    const ReadResult result = inner_.ReadByte(buffer, milliseconds);
     const std::int64_t now = TraceNowUs();
     switch (result) {
-    case 0:
+    case ReadResult::Received:
         sink_.Record({now, TraceEvent::Kind::Received, *buffer, port_, 0});
         break;
-    case 2:
+    case ReadResult::TimedOut:
         if (milliseconds != 0)
             sink_.Record({now, TraceEvent::Kind::NoAnswer, 0, port_,
                           static_cast<std::uint16_t>(std::clamp(milliseconds, 0, kReplyWaitMs))});
         break;
-    default:
+    case ReadResult::Failed:
         sink_.Record({now, TraceEvent::Kind::LineFailed, 0, port_, 0});
         break;
     }
@@ -264,7 +264,7 @@ void TracingLine::NoAnswer(int waitedMs)
 void TracingLine::DiscardInput()
 {
     std::uint8_t byte = 0;
-    for (int n = 0; n < kMaxStaleShown && inner_.ReadByte(&byte, 0) == 0; ++n)
+    for (int n = 0; n < kMaxStaleShown && inner_.ReadByte(&byte, 0) == ReadResult::Received; ++n)
         sink_.Record({TraceNowUs(), TraceEvent::Kind::Stale, byte, port_, 0});
     inner_.DiscardInput();
 }

@@ -27,8 +27,8 @@ struct TraceEvent {
     enum class Kind : std::uint8_t {
         Sent,       // a byte handed to the line
         Received,   // a byte the line returned
-        NoAnswer,   // ReadByte result 2: nothing arrived in time
-        LineFailed, // ReadByte result 1: no port, hung up
+        NoAnswer,   // ReadByte TimedOut: nothing arrived in time
+        LineFailed, // ReadByte Failed: no port, hung up
         Stale,      // a byte that was pending when the input was discarded
     };
     std::int64_t timeUs = 0; // monotonic clock (TraceNowUs)
@@ -67,7 +67,7 @@ class TracingLine : public Line
     // A look without waiting (0 ms) that finds nothing is no event: whoever waits
     // for the line itself looks often, and tells the trace with NoAnswer when the
     // wait has run out.
-    int ReadByte(std::uint8_t *buffer, int milliseconds) override;
+    ReadResult ReadByte(std::uint8_t *buffer, int milliseconds) override;
     void DiscardInput() override;
 
     // Nothing arrived in `waitedMs`: for whoever awaits a reply byte itself (an

@@ -6,6 +6,7 @@
 // own (a device name, a network address).
 
 #include "platform/Dcb.h"
+#include "platform/ReadResult.h"
 
 #include <chrono>
 #include <cstdint>
@@ -33,11 +34,12 @@ class LineTransport
     // failed, or flow control held it for the whole kLineWriteBound.
     virtual bool WriteData(const void *buffer, int count) = 0;
 
-    // 0: a byte was received into *buffer. 2: nothing arrived within the smaller of
-    // `milliseconds` and kLineReadLimitMs (a negative value counts as that limit).
-    // 1: at once when the line is not open, or it failed (a network line first
-    // gives every byte received before that). On 1 and 2 *buffer is not written.
-    virtual int ReadByte(std::uint8_t *buffer, int milliseconds) = 0;
+    // Received: a byte was received into *buffer. TimedOut: nothing arrived within
+    // the smaller of `milliseconds` and kLineReadLimitMs (a negative value counts
+    // as that limit). Failed: at once when the line is not open, or it failed (a
+    // network line first gives every byte received before that). Only on
+    // Received is *buffer written.
+    virtual ReadResult ReadByte(std::uint8_t *buffer, int milliseconds) = 0;
 
     // Drops every byte received and not yet read.
     virtual void DiscardInput() = 0;

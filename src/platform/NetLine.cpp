@@ -283,10 +283,10 @@ bool NetLine::WriteData(const void *buffer, int count)
     return true;
 }
 
-int NetLine::ReadByte(std::uint8_t *buffer, int milliseconds)
+ReadResult NetLine::ReadByte(std::uint8_t *buffer, int milliseconds)
 {
     if (fd_ < 0 || buffer == nullptr)
-        return 1;
+        return ReadResult::Failed;
     const int limit =
         milliseconds < 0 ? kLineReadLimitMs : std::min(milliseconds, kLineReadLimitMs);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit);
@@ -297,17 +297,17 @@ int NetLine::ReadByte(std::uint8_t *buffer, int milliseconds)
                 in_.clear();
                 head_ = 0;
             }
-            return 0;
+            return ReadResult::Received;
         }
         if (failed_)
-            return 1;
+            return ReadResult::Failed;
         const Pump p = pump(deadline);
         if (p == Pump::Timeout)
-            return 2;
+            return ReadResult::TimedOut;
         // Commands without data, or data that is still coming, end the wait at its
         // deadline all the same.
         if (p == Pump::Progress && head_ == in_.size() && Clock::now() >= deadline)
-            return 2;
+            return ReadResult::TimedOut;
     }
 }
 

@@ -62,11 +62,11 @@ class NetLine : public LineTransport
     // of 1000 ms. A connection that takes nothing for that bound has failed.
     bool WriteData(const void *buffer, int count) override;
 
-    // 0: a byte was received into *buffer. 2: nothing arrived within the smaller of
-    // `milliseconds` and 100 ms (a negative value counts as 100). 1: at once when
-    // the line is not open, or the connection has ended or failed and every byte
-    // received before that was read. On 1 and 2 *buffer is not written.
-    int ReadByte(std::uint8_t *buffer, int milliseconds) override;
+    // Received (0): a byte was received into *buffer. TimedOut (2): nothing arrived within the
+    // smaller of `milliseconds` and 100 ms (a negative value counts as 100). 1: at once when the
+    // line is not open, or the connection has ended or failed and every byte received before that
+    // was read. On 1 and 2 *buffer is not written.
+    ReadResult ReadByte(std::uint8_t *buffer, int milliseconds) override;
 
     // Drops every data byte received and not yet read, including what has already
     // arrived at this end of the connection (within 100 ms; what a server sends

@@ -31,7 +31,7 @@ class DeviceLine : public LineTransport
     bool Close() override;
     bool Failed() const override { return hungUp_; }
     bool WriteData(const void *buffer, int count) override;
-    int ReadByte(std::uint8_t *buffer, int milliseconds) override;
+    ReadResult ReadByte(std::uint8_t *buffer, int milliseconds) override;
     void DiscardInput() override;
     // Sets the device to the DCB's line settings (attributes, a non-standard
     // rate, DTR/RTS) and asks for low latency where the driver offers it. False

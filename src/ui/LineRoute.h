@@ -17,7 +17,7 @@ class LineRoute : public Line
     {
         return current_->WriteData(buffer, count);
     }
-    int ReadByte(std::uint8_t *buffer, int milliseconds) override
+    ReadResult ReadByte(std::uint8_t *buffer, int milliseconds) override
     {
         return current_->ReadByte(buffer, milliseconds);
     }

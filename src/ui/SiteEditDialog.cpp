@@ -91,7 +91,8 @@ SiteEditDialog::SiteEditDialog(const Site &site, QWidget *parent) : QDialog(pare
     gate_ = new QCheckBox(tr("&Gate rows 16-18 take part"), this);
     turnstileTemplate_ = new QLineEdit(this);
     turnstileTemplate_->setObjectName(QStringLiteral("TurnstileTemplate"));
-    turnstileTemplate_->setPlaceholderText(tr("the site's"));
+    // Empty: the turnstile is compared with the site's own template.
+    turnstileTemplate_->setPlaceholderText(tr("the site's template"));
     auto *browseOwn = new QPushButton(tr("Br&owse..."), this);
     browseOwn->setObjectName(QStringLiteral("BrowseTurnstileTemplate"));
     auto *ownTemplateRow = new QHBoxLayout;

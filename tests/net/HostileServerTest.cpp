@@ -173,9 +173,9 @@ TEST_P(OpenFloodTest, OpenAndEveryWaitKeepTheirBoundsAndTheLineItsSize)
     // Each wait on the flooded line keeps its own bound.
     auto t = Clock::now();
     std::uint8_t b = 0;
-    const int r = line.ReadByte(&b, 100);
+    const ReadResult r = line.ReadByte(&b, 100);
     EXPECT_LT(msSince(t), 100 + kSlackMs);
-    EXPECT_EQ(r, GetParam().pattern[0] == IAC ? 2 : 0);
+    EXPECT_EQ(r, GetParam().pattern[0] == IAC ? ReadResult::TimedOut : ReadResult::Received);
     t = Clock::now();
     line.DiscardInput();
     const long long discard = msSince(t);
@@ -392,7 +392,7 @@ TEST_F(HostileServerTest, OptionToggledWithoutEndIsRefusedAndTheAnswersStaySmall
     const NetOpenResult opened = line.Open(address(rfc2217(server.port())), defaultDcb());
     ASSERT_TRUE(opened);
     std::uint8_t b = 0;
-    for (int i = 0; i < 20 && line.ReadByte(&b, 100) != 1 && !line.Failed(); ++i) {
+    for (int i = 0; i < 20 && line.ReadByte(&b, 100) != ReadResult::Failed && !line.Failed(); ++i) {
     }
     stop = true;
     server.join();

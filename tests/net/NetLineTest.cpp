@@ -78,10 +78,10 @@ Bytes readBytes(NetLine &line, std::size_t n)
     Bytes got;
     for (int round = 0; got.size() < n && round < 50; ++round) {
         std::uint8_t b = 0;
-        const int r = line.ReadByte(&b, 100);
-        if (r == 0)
+        const ReadResult r = line.ReadByte(&b, 100);
+        if (r == ReadResult::Received)
             got.push_back(b);
-        else if (r == 1)
+        else if (r == ReadResult::Failed)
             break;
     }
     return got;
@@ -212,7 +212,7 @@ TEST_P(NetLineWaitTest, NothingArrivesWithinTheSmallerOfTheArgumentAnd100)
     ASSERT_TRUE(line.Open(address(tcp(server.port())), kDefault));
     std::uint8_t b = 0x5A;
     const auto start = Clock::now();
-    EXPECT_EQ(line.ReadByte(&b, GetParam().askedMs), 2);
+    EXPECT_EQ(line.ReadByte(&b, GetParam().askedMs), ReadResult::TimedOut);
     const long long took = msSince(start);
     EXPECT_GE(took, GetParam().expectedMs);
     EXPECT_LT(took, GetParam().expectedMs + 150);
@@ -234,14 +234,14 @@ TEST_F(NetLineTest, BytesBeforeTheServerClosesAreReadThenOneAtOnce)
     std::uint8_t b = 0;
     // The close may still be on its way: the first 1 comes within one wait...
     const auto start = Clock::now();
-    int r = 2;
-    while (r == 2 && msSince(start) < 2000)
+    ReadResult r = ReadResult::TimedOut;
+    while (r == ReadResult::TimedOut && msSince(start) < 2000)
         r = line.ReadByte(&b, 100);
-    EXPECT_EQ(r, 1);
+    EXPECT_EQ(r, ReadResult::Failed);
     EXPECT_TRUE(line.Failed());
     // ...and every later read or write fails at once.
     const auto again = Clock::now();
-    EXPECT_EQ(line.ReadByte(&b, 100), 1);
+    EXPECT_EQ(line.ReadByte(&b, 100), ReadResult::Failed);
     EXPECT_LT(msSince(again), 50);
     EXPECT_FALSE(line.WriteData("R", 1));
     EXPECT_FALSE(line.ApplySettings(kDefault));
@@ -276,7 +276,7 @@ TEST_F(NetLineTest, PollTakesInWhatArrivesKeepsTheNewestAndFindsTheClose)
     ASSERT_TRUE(open && line.Poll());
     Bytes kept;
     std::uint8_t b = 0;
-    while (line.ReadByte(&b, 0) == 0)
+    while (line.ReadByte(&b, 0) == ReadResult::Received)
         kept.push_back(b);
     EXPECT_EQ(kept.size(), 64u * 1024);
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), chatter.end() - 64 * 1024));
@@ -290,7 +290,7 @@ TEST_F(NetLineTest, PollTakesInWhatArrivesKeepsTheNewestAndFindsTheClose)
 TEST_F(NetLineTest, ClosedLineFailsEverythingAtOnce)
 {
     std::uint8_t b = 7;
-    EXPECT_EQ(line.ReadByte(&b, 100), 1);
+    EXPECT_EQ(line.ReadByte(&b, 100), ReadResult::Failed);
     EXPECT_EQ(b, 7);
     EXPECT_FALSE(line.WriteData("R", 1));
     EXPECT_FALSE(line.ApplySettings(kDefault));
@@ -578,7 +578,7 @@ TEST_F(NetLineTest, EscapesBothWaysAlsoSplitAcrossPackets)
     EXPECT_EQ(readBytes(line, 2), (Bytes{'R', 0}));
     std::uint8_t b = 0;
     // Half an escape is no byte yet.
-    EXPECT_EQ(line.ReadByte(&b, 50), 2);
+    EXPECT_EQ(line.ReadByte(&b, 50), ReadResult::TimedOut);
     ASSERT_TRUE(line.WriteData("g", 1));
     EXPECT_EQ(readBytes(line, 2), (Bytes{255, 'x'}));
     const Bytes up{255, 'y', 255};
@@ -602,7 +602,7 @@ TEST_F(NetLineTest, ServerThatHangsUpAtOnce)
     ASSERT_TRUE(line.Open(address(tcp(server.port())), kDefault));
     server.join();
     std::uint8_t b = 0;
-    EXPECT_EQ(line.ReadByte(&b, 100), 1);
+    EXPECT_EQ(line.ReadByte(&b, 100), ReadResult::Failed);
 }
 
 TEST_F(NetLineTest, RefusedOptionOpensAtOnceWithoutLineSettings)
@@ -704,7 +704,7 @@ TEST_F(NetLineTest, FlowControlSuspendHoldsWritesWithinTheirBound)
     });
     ASSERT_TRUE(line.Open(address(rfc2217(server.port())), kDefault));
     std::uint8_t b = 0;
-    EXPECT_EQ(line.ReadByte(&b, 100), 2); // takes the suspend in
+    EXPECT_EQ(line.ReadByte(&b, 100), ReadResult::TimedOut); // takes the suspend in
     const auto start = Clock::now();
     EXPECT_FALSE(line.WriteData("w", 1));
     EXPECT_GE(msSince(start), 1000);

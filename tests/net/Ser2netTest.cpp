@@ -106,10 +106,10 @@ class Ser2netTest : public ::testing::TestWithParam<Flavour>
         const auto deadline = Clock::now() + 2s;
         while (reply.size() < replyBytes && Clock::now() < deadline) {
             std::uint8_t b = 0;
-            const int r = line.ReadByte(&b, 100);
-            if (r == 0)
+            const ReadResult r = line.ReadByte(&b, 100);
+            if (r == ReadResult::Received)
                 reply.push_back(b);
-            else if (r == 1)
+            else if (r == ReadResult::Failed)
                 break;
         }
         return reply;
@@ -170,7 +170,7 @@ TEST_P(Ser2netTest, SilentControllerGivesNothingWithinTheWait)
     ASSERT_TRUE(line.WriteData("R\x01", 2));
     std::uint8_t b = 0;
     const auto start = Clock::now();
-    EXPECT_EQ(line.ReadByte(&b, 1000), 2);
+    EXPECT_EQ(line.ReadByte(&b, 1000), ReadResult::TimedOut);
     EXPECT_GE(msSince(start), 100);
 }
 
@@ -224,17 +224,17 @@ TEST_P(Ser2netTest, ServerStoppedMidExchangeFailsPromptlyAndAReopenWorks)
     // Within the first wait or two the line knows; no read blocks past its limit.
     const auto start = Clock::now();
     std::uint8_t b = 0;
-    int r = 2;
+    ReadResult r = ReadResult::TimedOut;
     int reads = 0;
-    while (r == 2 && reads < 20) {
+    while (r == ReadResult::TimedOut && reads < 20) {
         r = line.ReadByte(&b, 100);
         ++reads;
     }
-    EXPECT_EQ(r, 1);
+    EXPECT_EQ(r, ReadResult::Failed);
     EXPECT_LE(reads, 2);
     EXPECT_LT(msSince(start), 1000);
     EXPECT_TRUE(line.Failed());
-    EXPECT_EQ(line.ReadByte(&b, 100), 1);
+    EXPECT_EQ(line.ReadByte(&b, 100), ReadResult::Failed);
     EXPECT_FALSE(line.WriteData("R\x01", 2));
 
     // The same address opens again once the server is back.

@@ -33,23 +33,23 @@ bool ScriptedLine::WriteData(const void *buffer, int count)
     return true;
 }
 
-int ScriptedLine::ReadByte(std::uint8_t *buffer, int milliseconds)
+ReadResult ScriptedLine::ReadByte(std::uint8_t *buffer, int milliseconds)
 {
     waits.push_back(milliseconds);
     if (input_.empty())
-        return 2;
+        return ReadResult::TimedOut;
     const Reply r = input_.front();
     input_.pop_front();
     switch (r.kind) {
     case Reply::Byte:
         *buffer = r.byte;
-        return 0;
+        return ReadResult::Received;
     case Reply::Silence:
-        return 2;
+        return ReadResult::TimedOut;
     case Reply::Fail:
-        return 1;
+        return ReadResult::Failed;
     }
-    return 1;
+    return ReadResult::Failed;
 }
 
 void ScriptedLine::DiscardInput()

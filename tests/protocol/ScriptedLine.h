@@ -27,7 +27,7 @@ class ScriptedLine : public Line
     void answer(std::size_t afterBytes, std::vector<Reply> replies);
 
     bool WriteData(const void *buffer, int count) override;
-    int ReadByte(std::uint8_t *buffer, int milliseconds) override;
+    ReadResult ReadByte(std::uint8_t *buffer, int milliseconds) override;
     void DiscardInput() override;
 
     std::vector<std::uint8_t> written;   // every byte, in order

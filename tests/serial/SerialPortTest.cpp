@@ -123,7 +123,7 @@ TEST_F(OpenSerialPortTest, RawLineDeliversEveryByteUnchangedAndEchoesNothing)
     QByteArray got;
     for (int i = 0; i < bytes.size(); ++i) {
         std::uint8_t b = 0;
-        ASSERT_EQ(port.ReadByte(&b, 100), 0) << "byte " << i;
+        ASSERT_EQ(port.ReadByte(&b, 100), ReadResult::Received) << "byte " << i;
         got.append(char(b));
     }
     EXPECT_EQ(got, bytes);
@@ -283,7 +283,7 @@ TEST_F(OpenSerialPortTest, SecondOpenerInThisProcessIsRefusedAndHolderStaysExclu
     EXPECT_FALSE(other.OpenPort(QStringLiteral("COM1"), kDefinition));
     std::uint8_t b = 0;
     pty.send("A");
-    EXPECT_EQ(port.ReadByte(&b, 100), 0);
+    EXPECT_EQ(port.ReadByte(&b, 100), ReadResult::Received);
     EXPECT_EQ(b, 'A');
 }
 
@@ -321,7 +321,7 @@ TEST_F(OpenSerialPortTest, SecondOpenerInAnotherProcessIsRefused)
     EXPECT_EQ(OpenPortDevice(QStringLiteral("COM1")), -1);
     pty.send("Z");
     std::uint8_t b = 0;
-    EXPECT_EQ(port.ReadByte(&b, 100), 0);
+    EXPECT_EQ(port.ReadByte(&b, 100), ReadResult::Received);
 }
 
 TEST_F(SerialPortTest, OpenPortStoredWithoutHeldConfigurationTouchesNothing)
@@ -341,8 +341,8 @@ TEST_F(SerialPortTest, NoPortOpenFailsAtOnce)
     const char bytes[2] = {'R', 0};
     const auto start = Clock::now();
     EXPECT_FALSE(port.WriteData(bytes, 2));
-    EXPECT_EQ(port.ReadByte(&b, 100), 1);
-    EXPECT_EQ(port.ReadByte(&b, 1000), 1);
+    EXPECT_EQ(port.ReadByte(&b, 100), ReadResult::Failed);
+    EXPECT_EQ(port.ReadByte(&b, 1000), ReadResult::Failed);
     EXPECT_FALSE(port.ClosePort());
     port.DiscardInput();
     EXPECT_LT(msSince(start), 50);
@@ -354,7 +354,7 @@ TEST_F(OpenSerialPortTest, AReadOfASilentLineEndsAtTheFixedTimeout)
 {
     std::uint8_t b = 0;
     const auto start = Clock::now();
-    EXPECT_EQ(port.ReadByte(&b, 5000), 2);
+    EXPECT_EQ(port.ReadByte(&b, 5000), ReadResult::TimedOut);
     EXPECT_GE(msSince(start), 90);
     EXPECT_LT(msSince(start), 2000);
 }
@@ -395,7 +395,7 @@ TEST_F(OpenSerialPortTest, BackToBackBytesComeOutOneByOneWithoutWaiting)
     ASSERT_TRUE(waitForInput(3));
     for (std::uint8_t want : expected) {
         std::uint8_t b = 0xEE;
-        EXPECT_EQ(port.ReadByte(&b, 0), 0);
+        EXPECT_EQ(port.ReadByte(&b, 0), ReadResult::Received);
         EXPECT_EQ(b, want);
     }
 }
@@ -405,7 +405,7 @@ TEST_F(OpenSerialPortTest, SilentLineTimesOutAfterAtMostTheReadTimeout)
     for (int limit : {100, 1000}) {
         std::uint8_t b = 0x5A;
         const auto start = Clock::now();
-        EXPECT_EQ(port.ReadByte(&b, limit), 2);
+        EXPECT_EQ(port.ReadByte(&b, limit), ReadResult::TimedOut);
         const long long took = msSince(start);
         std::printf("ReadByte(..., %d) on a silent line: 2 after %lld ms\n", limit, took);
         EXPECT_GE(took, 90);
@@ -414,9 +414,9 @@ TEST_F(OpenSerialPortTest, SilentLineTimesOutAfterAtMostTheReadTimeout)
     }
     std::uint8_t b = 0x5A;
     const auto start = Clock::now();
-    EXPECT_EQ(port.ReadByte(&b, 10), 2);
+    EXPECT_EQ(port.ReadByte(&b, 10), ReadResult::TimedOut);
     EXPECT_LT(msSince(start), 90);
-    EXPECT_EQ(port.ReadByte(&b, 0), 2);
+    EXPECT_EQ(port.ReadByte(&b, 0), ReadResult::TimedOut);
     EXPECT_EQ(b, 0x5A);
 }
 
@@ -435,15 +435,15 @@ TEST_F(OpenSerialPortTest, ByteArrivingDuringTheWaitEndsItAtOnce)
             pty.send("S");
         });
         std::uint8_t b = 0;
-        const int result = port.ReadByte(&b, 100);
+        const ReadResult result = port.ReadByte(&b, 100);
         const auto returned = Clock::now();
         late.join();
-        if (result == 2 && sentAt >= returned) {
+        if (result == ReadResult::TimedOut && sentAt >= returned) {
             ASSERT_TRUE(waitForInput(1));
             port.DiscardInput();
             continue;
         }
-        EXPECT_EQ(result, 0);
+        EXPECT_EQ(result, ReadResult::Received);
         EXPECT_EQ(b, 'S');
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - sentAt).count(),
                   90);
@@ -458,7 +458,7 @@ TEST_F(OpenSerialPortTest, HangUpFailsReadsQuicklyEveryTime)
     const auto start = Clock::now();
     for (int i = 0; i < 20; ++i) {
         std::uint8_t b = 0x5A;
-        EXPECT_EQ(port.ReadByte(&b, 100), 1) << "read " << i;
+        EXPECT_EQ(port.ReadByte(&b, 100), ReadResult::Failed) << "read " << i;
         EXPECT_EQ(b, 0x5A);
     }
     const long long took = msSince(start);
@@ -475,9 +475,9 @@ TEST_F(OpenSerialPortTest, DiscardInputDropsAStaleByte)
     ASSERT_TRUE(waitForInput(1));
     port.DiscardInput();
     std::uint8_t b = 0;
-    EXPECT_EQ(port.ReadByte(&b, 100), 2);
+    EXPECT_EQ(port.ReadByte(&b, 100), ReadResult::TimedOut);
     pty.send("N");
-    EXPECT_EQ(port.ReadByte(&b, 100), 0);
+    EXPECT_EQ(port.ReadByte(&b, 100), ReadResult::Received);
     EXPECT_EQ(b, 'N');
 }
 
@@ -495,7 +495,7 @@ TEST_F(OpenSerialPortTest, HeldConfigurationSurvivesCloseAndReopens)
     EXPECT_EQ(cfgetospeed(&t), speed_t(B19200));
     pty.send("K");
     std::uint8_t b = 0;
-    EXPECT_EQ(port.ReadByte(&b, 100), 0);
+    EXPECT_EQ(port.ReadByte(&b, 100), ReadResult::Received);
 }
 
 TEST_F(SerialPortTest, NonStandardRateReachesTheDriver)

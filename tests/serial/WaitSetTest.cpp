@@ -74,14 +74,14 @@ TEST_F(WaitSetTest, InputAndHangUpMakeOnlyThatLineReady)
     EXPECT_EQ(r.ready, std::vector<int>{20});
     // Ready means a read does not wait; the read takes the byte.
     std::uint8_t byte = 0;
-    EXPECT_EQ(b.ReadByte(&byte, 0), 0);
+    EXPECT_EQ(b.ReadByte(&byte, 0), ReadResult::Received);
     EXPECT_EQ(byte, 'x');
 
     quiet.closeMaster();
     r = wait();
     ASSERT_EQ(r.kind, WaitResult::Kind::Ready);
     EXPECT_EQ(r.ready, std::vector<int>{10});
-    EXPECT_EQ(a.ReadByte(&byte, 0), 1);
+    EXPECT_EQ(a.ReadByte(&byte, 0), ReadResult::Failed);
     EXPECT_TRUE(a.Failed());
 
     // A closed line has nothing to wait on: it is ready at once, and its read
@@ -94,7 +94,7 @@ TEST_F(WaitSetTest, InputAndHangUpMakeOnlyThatLineReady)
     EXPECT_EQ(r.kind, WaitResult::Kind::Ready);
     EXPECT_TRUE(r.IsReady(20));
     EXPECT_LT(since(start), 50ms);
-    EXPECT_EQ(b.ReadByte(&byte, 0), 1);
+    EXPECT_EQ(b.ReadByte(&byte, 0), ReadResult::Failed);
 }
 
 TEST_F(WaitSetTest, AnEventWakesTheWaitFromAnotherThreadAndStaysSetUntilReset)

@@ -336,7 +336,7 @@ TEST_F(SimProgramTest, ServesATcpPortOneConnectionAfterTheOther)
         ASSERT_TRUE(line.WriteData(read, sizeof read));
         std::vector<int> reply;
         std::uint8_t byte = 0;
-        while (reply.size() < 3 && line.ReadByte(&byte, 100) == 0)
+        while (reply.size() < 3 && line.ReadByte(&byte, 100) == ReadResult::Received)
             reply.push_back(byte);
         EXPECT_EQ(reply, (std::vector<int>{'R', 0, 116})) << connection;
     }

@@ -42,25 +42,25 @@ class ScriptLine : public Line
         written.insert(written.end(), b, b + count);
         return true;
     }
-    int ReadByte(std::uint8_t *buffer, int milliseconds) override
+    ReadResult ReadByte(std::uint8_t *buffer, int milliseconds) override
     {
         if (milliseconds == 0) { // the tap looking for stale bytes
             if (pending.empty())
-                return 2;
+                return ReadResult::TimedOut;
             *buffer = pending.front();
             pending.pop_front();
-            return 0;
+            return ReadResult::Received;
         }
         if (replies.empty())
-            return 2;
+            return ReadResult::TimedOut;
         const int r = replies.front();
         replies.pop_front();
         if (r == kTimeout)
-            return 2;
+            return ReadResult::TimedOut;
         if (r == kFail)
-            return 1;
+            return ReadResult::Failed;
         *buffer = static_cast<std::uint8_t>(r);
-        return 0;
+        return ReadResult::Received;
     }
     void DiscardInput() override
     {

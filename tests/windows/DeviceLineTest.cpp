@@ -47,13 +47,13 @@ TEST(DeviceLine, GivesTheReplyByteByByteThenNothingWithinItsLimit)
     ASSERT_TRUE(l.line.WriteData(command, sizeof command));
     std::vector<int> reply;
     std::uint8_t byte = 0;
-    while (reply.size() < 5 && l.line.ReadByte(&byte, 100) == 0)
+    while (reply.size() < 5 && l.line.ReadByte(&byte, 100) == ReadResult::Received)
         reply.push_back(byte);
     EXPECT_EQ(reply, (std::vector<int>{'S', 0, 'R', 0, 77}));
     for (const int limit : {-1, 100, 500, 20}) {
         byte = 0x5a;
         const Clock::time_point start = Clock::now();
-        EXPECT_EQ(l.line.ReadByte(&byte, limit), 2) << limit;
+        EXPECT_EQ(l.line.ReadByte(&byte, limit), ReadResult::TimedOut) << limit;
         const long long expected = limit < 0 || limit > 100 ? 100 : limit;
         EXPECT_GE(msSince(start), expected - 2) << limit;
         EXPECT_LT(msSince(start), expected + 60) << limit;
@@ -69,10 +69,10 @@ TEST(DeviceLine, DiscardDropsALateReplyBeforeTheNextCommand)
     const std::uint8_t read[] = {'R', 1};
     ASSERT_TRUE(l.line.WriteData(read, sizeof read));
     std::uint8_t byte = 0;
-    EXPECT_EQ(l.line.ReadByte(&byte, 100), 2);
+    EXPECT_EQ(l.line.ReadByte(&byte, 100), ReadResult::TimedOut);
     QThread::msleep(250);
     l.line.DiscardInput();
-    EXPECT_EQ(l.line.ReadByte(&byte, 100), 2);
+    EXPECT_EQ(l.line.ReadByte(&byte, 100), ReadResult::TimedOut);
 }
 
 TEST(DeviceLine, AHangUpFailsTheLineOnceAndForAll)
@@ -81,16 +81,16 @@ TEST(DeviceLine, AHangUpFailsTheLineOnceAndForAll)
     ASSERT_OPEN(l);
     l.port.Retire();
     std::uint8_t byte = 0;
-    int result = 2;
+    ReadResult result = ReadResult::TimedOut;
     const Clock::time_point start = Clock::now();
-    while (result == 2 && msSince(start) < 3000)
+    while (result == ReadResult::TimedOut && msSince(start) < 3000)
         result = l.line.ReadByte(&byte, 100);
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, ReadResult::Failed);
     EXPECT_TRUE(l.line.Failed());
     // At once from now on, never a wait: a hung-up port must not become a busy
     // loop that waits its limit every time, nor one that says anything else.
     const Clock::time_point again = Clock::now();
-    EXPECT_EQ(l.line.ReadByte(&byte, 100), 1);
+    EXPECT_EQ(l.line.ReadByte(&byte, 100), ReadResult::Failed);
     EXPECT_LT(msSince(again), 50);
     const std::uint8_t read[] = {'R', 1};
     EXPECT_FALSE(l.line.WriteData(read, sizeof read));
@@ -154,7 +154,7 @@ TEST(WaitSet, WakesForALineForTheStopAndAtItsDeadline)
     EXPECT_EQ(r.kind, WaitResult::Kind::Ready);
     EXPECT_TRUE(r.IsReady(1));
     std::uint8_t byte = 0;
-    EXPECT_EQ(l.line.ReadByte(&byte, 0), 0);
+    EXPECT_EQ(l.line.ReadByte(&byte, 0), ReadResult::Received);
     EXPECT_EQ(byte, 'R');
     l.line.DiscardInput();
 
@@ -174,7 +174,7 @@ TEST(WaitSet, WakesForALineForTheStopAndAtItsDeadline)
     l.port.Retire();
     r = waitOnce(std::chrono::seconds(3));
     EXPECT_TRUE(r.IsReady(1)) << "a hang-up wakes the wait";
-    EXPECT_EQ(l.line.ReadByte(&byte, 0), 1);
+    EXPECT_EQ(l.line.ReadByte(&byte, 0), ReadResult::Failed);
 }
 
 } // namespace

@@ -80,11 +80,11 @@ TEST(NetLineWindows, ExchangesWithATcpControllerAndHoldsThePortAlone)
     ASSERT_TRUE(line.WriteData(read, sizeof read));
     std::vector<int> reply;
     std::uint8_t byte = 0;
-    while (reply.size() < 3 && line.ReadByte(&byte, 100) == 0)
+    while (reply.size() < 3 && line.ReadByte(&byte, 100) == ReadResult::Received)
         reply.push_back(byte);
     EXPECT_EQ(reply, (std::vector<int>{'R', 0, 116}));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(line.ReadByte(&byte, 100), 2);
+    EXPECT_EQ(line.ReadByte(&byte, 100), ReadResult::TimedOut);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 
     // One holder per network port on this PC, by its name and by its peer.

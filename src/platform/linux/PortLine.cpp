@@ -137,10 +137,10 @@ bool DeviceLine::WriteData(const void *buffer, int count)
     return true;
 }
 
-int DeviceLine::ReadByte(std::uint8_t *buffer, int milliseconds)
+ReadResult DeviceLine::ReadByte(std::uint8_t *buffer, int milliseconds)
 {
     if (native_->fd < 0 || buffer == nullptr)
-        return 1;
+        return ReadResult::Failed;
     using Clock = std::chrono::steady_clock;
     const int limit =
         milliseconds < 0 ? kLineReadLimitMs : std::min(milliseconds, kLineReadLimitMs);
@@ -151,34 +151,34 @@ int DeviceLine::ReadByte(std::uint8_t *buffer, int milliseconds)
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            return 1;
+            return ReadResult::Failed;
         }
         if (r == 0)
-            return 2;
+            return ReadResult::TimedOut;
         if (p.revents & POLLIN) {
             std::uint8_t byte = 0;
             const ssize_t n = ::read(native_->fd, &byte, 1);
             if (n == 1) {
                 *buffer = byte;
-                return 0;
+                return ReadResult::Received;
             }
             if (n == 0) {
                 hungUp_ = true; // end of input: the device hung up
-                return 1;
+                return ReadResult::Failed;
             }
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
                 hungUp_ = true;
-                return 1;
+                return ReadResult::Failed;
             }
             // Another reader took the byte; wait on within the same deadline.
             if (MsUntil(deadline) == 0)
-                return 2;
+                return ReadResult::TimedOut;
             continue;
         }
         // Hang-up or error without data to read: an unplugged adapter, a closed
         // pseudo-terminal master.
         hungUp_ = true;
-        return 1;
+        return ReadResult::Failed;
     }
 }
 

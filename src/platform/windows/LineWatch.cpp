@@ -29,14 +29,14 @@ LineWatch::LineWatch(LineTransport &line, QObject *parent)
         // for, which the window drops anyway.
         if (dynamic_cast<DeviceLine *>(&line)) {
             std::uint8_t byte = 0;
-            const int result = line.ReadByte(&byte, 0);
-            if (result == 1) {
+            const ReadResult result = line.ReadByte(&byte, 0);
+            if (result == ReadResult::Failed) {
                 // Failed for good: watched no more, or the wait would end at once
                 // again and again.
                 emit HungUp();
                 return;
             }
-            if (result == 0)
+            if (result == ReadResult::Received)
                 emit Input();
         } else {
             emit Input();

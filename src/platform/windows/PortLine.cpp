@@ -90,10 +90,10 @@ bool DeviceLine::WriteData(const void *buffer, int count)
     return error == 0;
 }
 
-int DeviceLine::ReadByte(std::uint8_t *buffer, int milliseconds)
+ReadResult DeviceLine::ReadByte(std::uint8_t *buffer, int milliseconds)
 {
     if (!IsOpen() || buffer == nullptr)
-        return 1;
+        return ReadResult::Failed;
     const int limit =
         milliseconds < 0 ? kLineReadLimitMs : std::min(milliseconds, kLineReadLimitMs);
     std::uint8_t byte = 0;
@@ -101,17 +101,17 @@ int DeviceLine::ReadByte(std::uint8_t *buffer, int milliseconds)
     switch (native_->com.ReadOne(&byte, static_cast<std::uint32_t>(limit), &error)) {
     case win::ComDevice::Read::Byte:
         *buffer = byte;
-        return 0;
+        return ReadResult::Received;
     case win::ComDevice::Read::TimedOut:
-        return 2;
+        return ReadResult::TimedOut;
     case win::ComDevice::Read::Failed:
         // A removed adapter ends the read (ERROR_BAD_COMMAND, or a read aborted
         // by nobody here), and ClearCommError then fails as well.
         if (win::IsGoneError(error) || native_->com.CheckDevice() != 0)
             hungUp_ = true;
-        return 1;
+        return ReadResult::Failed;
     }
-    return 1;
+    return ReadResult::Failed;
 }
 
 void DeviceLine::DiscardInput()
