@@ -1916,10 +1916,6 @@ Apply values outside their ranges to the window? They reach the controller only 
         <translation>Параметры &amp;калитки 16-18</translation>
     </message>
     <message>
-        <source>the site&apos;s</source>
-        <translation>объекта</translation>
-    </message>
-    <message>
         <source>Br&amp;owse...</source>
         <translation>Об&amp;зор...</translation>
     </message>
@@ -1965,6 +1961,11 @@ Apply values outside their ranges to the window? They reach the controller only 
     <message>
         <source>Choose Template</source>
         <translation>Выбрать шаблон</translation>
+    </message>
+    <message>
+        <source>the site&apos;s</source>
+        <extracomment>after &quot;Template:&quot;, standing for the site&apos;s own template</extracomment>
+        <translation>общий</translation>
     </message>
 </context>
 <context>
