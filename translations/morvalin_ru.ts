@@ -1999,8 +1999,9 @@ Apply values outside their ranges to the window? They reach the controller only 
         <translation>Выбрать шаблон</translation>
     </message>
     <message>
-        <source>the site&apos;s template</source>
-        <translation>шаблон объекта</translation>
+        <source>the site&apos;s</source>
+        <extracomment>after &quot;Template:&quot;, standing for the site&apos;s own template</extracomment>
+        <translation>общий</translation>
     </message>
 </context>
 <context>

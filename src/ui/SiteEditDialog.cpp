@@ -91,8 +91,10 @@ SiteEditDialog::SiteEditDialog(const Site &site, QWidget *parent) : QDialog(pare
     gate_ = new QCheckBox(tr("&Gate rows 16-18 take part"), this);
     turnstileTemplate_ = new QLineEdit(this);
     turnstileTemplate_->setObjectName(QStringLiteral("TurnstileTemplate"));
-    // Empty: the turnstile is compared with the site's own template.
-    turnstileTemplate_->setPlaceholderText(tr("the site's template"));
+    // Empty: the turnstile is compared with the site's own template. Short: the
+    // field is narrow, and a longer word is cut off in Russian.
+    //: after "Template:", standing for the site's own template
+    turnstileTemplate_->setPlaceholderText(tr("the site's"));
     auto *browseOwn = new QPushButton(tr("Br&owse..."), this);
     browseOwn->setObjectName(QStringLiteral("BrowseTurnstileTemplate"));
     auto *ownTemplateRow = new QHBoxLayout;

@@ -56,8 +56,6 @@ ComDevice::ComDevice() : s_(new State)
 ComDevice::~ComDevice()
 {
     Close();
-    if (s_->read.hEvent)
-        CloseHandle(s_->read.hEvent);
     for (HANDLE event : {s_->read.hEvent, s_->write.hEvent})
         if (event)
             CloseHandle(event);
