@@ -2086,6 +2086,10 @@ Apply values outside their ranges to the window? They reach the controller only 
         <extracomment>a turnstile in the review with nothing to write: %1 its name, %2 its port, %3 why (e.g. &quot;no answer&quot;, &quot;matches&quot;)</extracomment>
         <translation>%1 (%2): %3</translation>
     </message>
+    <message>
+        <source>&amp;Verify the EEPROM after saving</source>
+        <translation>&amp;Проверить EEPROM после сохранения</translation>
+    </message>
 </context>
 <context>
     <name>SiteTexts</name>
@@ -2638,6 +2642,18 @@ Apply values outside their ranges to the window? They reach the controller only 
             <numerusform>%n не прочитаны</numerusform>
             <numerusform>%n не прочитаны</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>applied and saved, EEPROM verified</source>
+        <translation>шаблон записан и сохранён, EEPROM проверена</translation>
+    </message>
+    <message>
+        <source>written and read back; the EEPROM did not take it: not saved, the RAM written again</source>
+        <translation>записано и прочитано обратно; EEPROM не приняла: не сохранено, RAM записана снова</translation>
+    </message>
+    <message>
+        <source>written, read back and saved; the EEPROM check did not go through</source>
+        <translation>записано, прочитано обратно и сохранено; проверка EEPROM не прошла</translation>
     </message>
 </context>
 <context>

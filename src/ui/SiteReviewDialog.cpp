@@ -102,12 +102,17 @@ SiteReviewDialog::SiteReviewDialog(const QString &site, std::vector<SiteReviewTu
     summary_->setObjectName(QStringLiteral("Summary"));
     save_ =
         new QCheckBox(tr("&Save to EEPROM (\"M\") where every written row reads back right"), this);
+    verify_ = new QCheckBox(tr("&Verify the EEPROM after saving"), this);
+    verify_->setEnabled(false);
+    // Without a save there is nothing in the EEPROM to check.
+    connect(save_, &QCheckBox::toggled, verify_, &QWidget::setEnabled);
     write_ = new QPushButton(tr("&Write"), this);
     write_->setDefault(true);
     cancel_ = new QPushButton(tr("Cancel"), this);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(save_);
+    buttons->addWidget(verify_);
     buttons->addStretch();
     buttons->addWidget(write_);
     buttons->addWidget(cancel_);
@@ -179,6 +184,11 @@ void SiteReviewDialog::setRowTicked(int index, int row, bool ticked)
 bool SiteReviewDialog::saveToEeprom() const
 {
     return save_->isChecked();
+}
+
+bool SiteReviewDialog::verifyEeprom() const
+{
+    return save_->isChecked() && verify_->isChecked();
 }
 
 std::vector<std::vector<TemplateDifference>> SiteReviewDialog::chosen() const

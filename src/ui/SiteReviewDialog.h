@@ -2,8 +2,8 @@
 // The one review before "Apply Template..." writes anything: every turnstile of
 // the run, those that differ from their templates with its differing rows marked as the
 // parameter review marks them, a tick per turnstile and per row, and whether to
-// save to EEPROM afterwards. Nothing reaches a controller from here; "Write"
-// only hands back what was ticked.
+// save to EEPROM afterwards (and check that the EEPROM took it). Nothing reaches a controller from
+// here; "Write" only hands back what was ticked.
 
 #include "controller/SiteFile.h"
 
@@ -49,6 +49,8 @@ class SiteReviewDialog : public QDialog
     bool isRowTicked(int index, int row) const;
     void setRowTicked(int index, int row, bool ticked);
     bool saveToEeprom() const;
+    // Only with a save: a check costs an "L" and a read of every row written.
+    bool verifyEeprom() const;
 
     // Per turnstile, in order, the differences ticked to be written (empty: leave
     // that turnstile alone).
@@ -59,6 +61,7 @@ class SiteReviewDialog : public QDialog
     QTreeWidgetItem *turnstileItem(int index) const;
     QTreeWidgetItem *rowItem(int index, int row) const;
     QCheckBox *saveBox() const { return save_; }
+    QCheckBox *verifyBox() const { return verify_; }
     QPushButton *writeButton() const { return write_; }
     QPushButton *cancelButton() const { return cancel_; }
     QLabel *summaryLabel() const { return summary_; }
@@ -68,6 +71,7 @@ class SiteReviewDialog : public QDialog
     QTreeWidget *tree_ = nullptr;
     QLabel *summary_ = nullptr;
     QCheckBox *save_ = nullptr;
+    QCheckBox *verify_ = nullptr;
     QPushButton *write_ = nullptr;
     QPushButton *cancel_ = nullptr;
 };

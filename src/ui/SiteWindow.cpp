@@ -361,6 +361,8 @@ QString SiteWindow::againstText(int index) const
         case Shown::Applied:
             return tr("applied");
         case Shown::AppliedSaved:
+            if (s.result && s.result->saveProof == SaveProof::EepromVerified)
+                return tr("applied and saved, EEPROM verified");
             return tr("applied and saved");
         case Shown::WriteFailed:
             //: %1: the row number, e.g. 05
@@ -369,6 +371,11 @@ QString SiteWindow::againstText(int index) const
             //: %1: the row number, e.g. 05
             return tr("read back wrong at row %1; not saved").arg(RowNumberText(failedRow));
         case Shown::SaveFailed:
+            if (s.result && s.result->saveProof == SaveProof::EepromRefused)
+                return tr("written and read back; the EEPROM did not take it: not saved, the RAM "
+                          "written again");
+            if (s.result && s.result->saveProof == SaveProof::Saved)
+                return tr("written, read back and saved; the EEPROM check did not go through");
             if (s.result && s.result->saved)
                 return tr("written and read back; the save is not confirmed");
             return tr("written and read back; not saved");
@@ -834,6 +841,7 @@ void SiteWindow::reviewAndApply()
     }
     SiteJob job{SiteCommand::Apply};
     job.save = review.saveToEeprom();
+    job.verifyEeprom = review.verifyEeprom();
     startRun(RunKind::Apply, runSite, std::move(turnstiles), std::move(job));
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/RegistryFile.h"
 #include "platform/SerialDevices.h"
+#include "report/VisitReport.h"
 #include "ui/SiteEditDialog.h"
 #include "ui/SiteReviewDialog.h"
 
@@ -221,6 +222,81 @@ TEST_F(SiteTest, AnApplyWithoutASaveIsShownUnsaved)
     EXPECT_EQ(sims[0]->ram(4), 123);
     EXPECT_FALSE(sent(*sims[0], "M"));
     EXPECT_EQ(against(0), "applied; unsaved");
+}
+
+// The review's EEPROM check goes with a save only. Ticked, it proves what the
+// EEPROM holds: one whose EEPROM takes the values is shown verified, one whose
+// EEPROM does not is shown not saved, with the written values in its RAM again
+// ("L" had brought the old ones back), and the report says the same.
+TEST_F(SiteTest, AVerifiedApplyShowsWhatTheEepromTook)
+{
+    createWindows();
+    addSim();
+    addSim();
+    writeTemplate(QStringLiteral("standard.mvp"), FactoryTemplate());
+    for (auto &sim : sims) {
+        // Drifted and saved so: a refusing EEPROM still holds the old value.
+        sim->setRam(4, 12);
+        sim->setEeprom(4, 12);
+    }
+    sims[1]->setEepromRefuses(true);
+    const QByteArray text =
+        QByteArray(kSiteFileHeader) +
+        "\nname = Eeprom Site\ntemplate = standard.mvp\n\n[A]\nport = " + slavePath(0).toUtf8() +
+        "\n\n[B]\nport = " + slavePath(1).toUtf8() + "\n";
+    chosenFile = sitePath = writeFile(QStringLiteral("eeprom.mvsite"), text);
+    Form1->OpenSite1Click();
+    window = Form1->findChild<SiteWindow *>();
+    ASSERT_TRUE(window);
+    onDialog = [&](QDialog &dialog) {
+        auto *r = qobject_cast<SiteReviewDialog *>(&dialog);
+        EXPECT_TRUE(r);
+        if (!r)
+            return int(QDialog::Rejected);
+        EXPECT_FALSE(r->saveBox()->isChecked());
+        EXPECT_FALSE(r->verifyBox()->isChecked());
+        EXPECT_FALSE(r->verifyBox()->isEnabled()) << "no check without a save";
+        r->saveBox()->setChecked(true);
+        EXPECT_TRUE(r->verifyBox()->isEnabled());
+        r->verifyBox()->setChecked(true);
+        EXPECT_TRUE(r->verifyEeprom());
+        // Unticking the save takes the check with it, whatever its box shows.
+        r->saveBox()->setChecked(false);
+        EXPECT_FALSE(r->verifyBox()->isEnabled());
+        EXPECT_FALSE(r->verifyEeprom());
+        r->saveBox()->setChecked(true);
+        EXPECT_TRUE(r->verifyEeprom());
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(runAndWait(window->applyButton()));
+    ASSERT_TRUE(WaitUntil([&] { return !window->Running(); }, std::chrono::seconds(20)));
+
+    for (const auto &sim : sims) {
+        EXPECT_TRUE(sent(*sim, "M"));
+        EXPECT_TRUE(sent(*sim, "L"));
+    }
+    EXPECT_EQ(sims[0]->ram(4), 123);
+    EXPECT_EQ(sims[0]->eeprom(4), 123);
+    EXPECT_EQ(against(0), "applied and saved, EEPROM verified");
+
+    EXPECT_EQ(sims[1]->eeprom(4), 12);
+    EXPECT_EQ(sims[1]->ram(4), 123) << "the RAM is left holding what was written";
+    EXPECT_EQ(against(1),
+              "written and read back; the EEPROM did not take it: not saved, the RAM written "
+              "again");
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('\n').toStdString();
+
+    const VisitReportData report = window->reportData();
+    ASSERT_EQ(report.turnstiles.size(), 2u);
+    EXPECT_EQ(report.turnstiles[0].outcome, VisitOutcome::AppliedSaved);
+    EXPECT_EQ(report.turnstiles[0].saveProof, SaveProof::EepromVerified);
+    EXPECT_TRUE(report.turnstiles[0].saved);
+    EXPECT_EQ(report.turnstiles[1].outcome, VisitOutcome::SaveFailed);
+    EXPECT_EQ(report.turnstiles[1].saveProof, SaveProof::EepromRefused);
+    EXPECT_FALSE(report.turnstiles[1].saved);
+    const QString html = visitReportHtml(report);
+    EXPECT_TRUE(html.contains("Template applied and saved, EEPROM verified"));
+    EXPECT_TRUE(html.contains("Template applied; the EEPROM did not take it, not saved"));
 }
 
 // Use in Main Window gives the main window the turnstile's line exactly as the
