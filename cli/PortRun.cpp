@@ -178,8 +178,10 @@ void PortTold::Finished(const SiteTurnstileResult &r)
     case CliCommand::Read:
         if (!wentThrough(r, SitePhase::Read) || outFile_.isEmpty())
             return;
+        // The path was checked before the read; a save that fails after it (a full
+        // disk) comes after the controller was asked, so it is no usage error.
         if (const QString why = SaveRowSet(outFile_, r.values, r.port, r.device); !why.isEmpty())
-            report_.Fail(Exit::Usage, why);
+            report_.Fail(Exit::Controller, why);
         return;
     case CliCommand::Write: {
         if (!wentThrough(r, SitePhase::Write)) {

@@ -837,7 +837,8 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
             if (const auto failed = saveParameterSetFile(path, r.values)) {
                 run.Error(r, ParameterSetErrorText(*failed));
                 told.lines << ParameterSetErrorText(*failed);
-                told.status = WorseStatus(told.status, Exit::Usage);
+                // The controller was read by then: 2 would say nothing was sent.
+                told.status = WorseStatus(told.status, Exit::Controller);
                 if (told.error.isEmpty()) {
                     const UntranslatedScope english;
                     told.error = ParameterSetErrorText(*failed);

@@ -902,4 +902,34 @@ TEST_F(SiteCliTest, AFullDiskAfterTheWritesIsSaidAndIsNoSuccess)
     EXPECT_TRUE(err.contains(QStringLiteral("the report was not written"))) << err.toStdString();
 }
 
+// A read whose file cannot be saved afterwards (the disk filled up) asked the
+// controller all the same: status 1 with the reason, as for the site's folder.
+TEST_F(SiteCliTest, AReadWhoseFileCannotBeSavedAfterwardsIsNoUsageError)
+{
+    const QString full = dir_.filePath(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(full));
+    if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a tmpfs needs root: " << std::strerror(errno);
+    struct Unmount {
+        QString at;
+        ~Unmount() { ::umount2(QFile::encodeName(at).constData(), MNT_DETACH); }
+    } unmount{full};
+    {
+        QFile filler(full + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    controller(1).setRam(4, 0);
+    const QString site = writeSite({"Lane 1"});
+    const SiteRun bySite = run({"--site", site, "read", "-o", full});
+    EXPECT_EQ(bySite.status, 1) << bySite.err.toStdString();
+    EXPECT_FALSE(bySite.err.isEmpty());
+    const SiteRun byPort =
+        run({"--port", "COM1", "read", "-o", full + QStringLiteral("/gate.mvp")});
+    EXPECT_EQ(byPort.status, 1) << byPort.err.toStdString();
+    EXPECT_FALSE(byPort.err.isEmpty());
+}
+
 } // namespace
