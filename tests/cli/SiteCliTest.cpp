@@ -866,25 +866,46 @@ TEST_F(SiteCliTest, AVerifiedSaveNamesItsProofAndARefusingEepromIsNoSuccess)
     EXPECT_THAT(text, HasSubstr("Template applied; the EEPROM did not take it, not saved"));
 }
 
+// A small tmpfs at `at`, filled up, for as long as it lives; mounting needs root.
+struct FullDisk {
+    explicit FullDisk(const QString &at) : at(at)
+    {
+        QDir().mkpath(at);
+        if (::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", 0, "size=64k") != 0) {
+            why = std::strerror(errno);
+            return;
+        }
+        mounted = true;
+        QFile filler(at + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filled = true;
+    }
+    ~FullDisk()
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(at).constData(), MNT_DETACH);
+    }
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+    QString at;
+    bool mounted = false;
+    bool filled = false;
+    std::string why;
+};
+
 // A full disk under the history and under the report: said, and status 1, since
 // the controllers were written and saved (2 says that nothing was sent).
 TEST_F(SiteCliTest, AFullDiskAfterTheWritesIsSaidAndIsNoSuccess)
 {
     const QString full = dir_.filePath(QStringLiteral("full"));
-    ASSERT_TRUE(QDir().mkpath(full));
-    if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "a tmpfs needs root: " << std::strerror(errno);
-    struct Unmount {
-        QString at;
-        ~Unmount() { ::umount2(QFile::encodeName(at).constData(), MNT_DETACH); }
-    } unmount{full};
-    {
-        QFile filler(full + QStringLiteral("/filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
+    FullDisk disk(full);
+    if (!disk.mounted)
+        GTEST_SKIP() << "a tmpfs needs root: " << disk.why;
+    ASSERT_TRUE(disk.filled);
     controller(1).setRam(4, 0);
     const QString site = writeSite({"Lane 1"});
 
@@ -907,20 +928,10 @@ TEST_F(SiteCliTest, AFullDiskAfterTheWritesIsSaidAndIsNoSuccess)
 TEST_F(SiteCliTest, AReadWhoseFileCannotBeSavedAfterwardsIsNoUsageError)
 {
     const QString full = dir_.filePath(QStringLiteral("full"));
-    ASSERT_TRUE(QDir().mkpath(full));
-    if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "a tmpfs needs root: " << std::strerror(errno);
-    struct Unmount {
-        QString at;
-        ~Unmount() { ::umount2(QFile::encodeName(at).constData(), MNT_DETACH); }
-    } unmount{full};
-    {
-        QFile filler(full + QStringLiteral("/filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
+    FullDisk disk(full);
+    if (!disk.mounted)
+        GTEST_SKIP() << "a tmpfs needs root: " << disk.why;
+    ASSERT_TRUE(disk.filled);
     controller(1).setRam(4, 0);
     const QString site = writeSite({"Lane 1"});
     const SiteRun bySite = run({"--site", site, "read", "-o", full});

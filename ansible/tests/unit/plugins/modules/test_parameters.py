@@ -106,11 +106,12 @@ class FakeCli(unittest.TestCase):
         args = dict(site=self.site, cli_path=self.cli(case), _ansible_tmpdir=self.folder)
         args.update(extra)
         basic._ANSIBLE_ARGS = to_bytes(json.dumps({'ANSIBLE_MODULE_ARGS': args}))
-        spec = dict(COMMON_ARGUMENT_SPEC)
+        arguments = dict(COMMON_ARGUMENT_SPEC)
         if runner is run_parameters:
-            spec.update(state=dict(type='str', default='checked'), save_eeprom=dict(type='bool'),
-                        force=dict(type='bool', default=False))
-        module = basic.AnsibleModule(argument_spec=spec, **COMMON_MODULE_KWARGS)
+            arguments.update(state=dict(type='str', default='checked'),
+                             save_eeprom=dict(type='bool'),
+                             force=dict(type='bool', default=False))
+        module = basic.AnsibleModule(argument_spec=arguments, **COMMON_MODULE_KWARGS)
         started = time.monotonic()
         with self.assertRaises(Exited) as caught:
             runner(module)
