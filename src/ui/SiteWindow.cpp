@@ -1177,7 +1177,8 @@ void SiteWindow::SaveReportClick()
     job->progress = new QTimer(this);
     job->progress->setInterval(100);
     connect(job->progress, &QTimer::timeout, this, [this, job] {
-        if (job->stop || job->total <= 0)
+        // A tick already on its way when the report was done says nothing more.
+        if (report_job_ != job || job->stop || job->total <= 0)
             return;
         //: %1: how much of the report is made, in per cent
         showStatus(tr("Making the report: %1 %…").arg(100 * job->done / job->total));
