@@ -644,22 +644,22 @@ TEST_F(SiteCliTest, ApplyReportIsTheCsvOfBeforeAfterWrittenAndSaved)
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 1 + 4 * kMainRowCount + 1);
     EXPECT_EQ(lines[0], QStringLiteral("site,turnstile,port,row,index,caption,template,"
-                                       "before,after,written,saved,result"));
-    EXPECT_EQ(lines[1], QStringLiteral("Stadium North,Lane 1,COM1,0,0,00  Угол инициализации,"
-                                       "116,116,116,,yes,applied-saved"));
-    EXPECT_EQ(lines[2], QStringLiteral("Stadium North,Lane 1,COM1,1,1,01  Угол крайнего "
-                                       "положения (+),0,7,0,0,yes,applied-saved"));
+                                       "before,after,written,saved,result,note"));
+    EXPECT_EQ(lines[1], QStringLiteral("Stadium North,Lane 1,COM1,0,0,00  Initialisation angle,"
+                                       "116,116,116,,yes,applied-saved,"));
+    EXPECT_EQ(lines[2], QStringLiteral("Stadium North,Lane 1,COM1,1,1,01  End position angle (+),"
+                                       "0,7,0,0,yes,applied-saved,"));
     EXPECT_EQ(lines[1 + kMainRowCount],
-              QStringLiteral("Stadium North,Lane 2,COM2,0,0,00  Угол инициализации,116,,,,no,"
-                             "no-answer"));
+              QStringLiteral("Stadium North,Lane 2,COM2,0,0,00  Initialisation angle,116,,,,no,"
+                             "no-answer,"));
     // One that already matched holds after the apply what it was read with.
     EXPECT_EQ(lines[1 + 2 * kMainRowCount],
-              QStringLiteral("Stadium North,Lane 3,COM3,0,0,00  Угол инициализации,116,116,116,,"
-                             "no,matches"));
+              QStringLiteral("Stadium North,Lane 3,COM3,0,0,00  Initialisation angle,116,116,116,,"
+                             "no,matches,"));
     // A port that did not open is told apart from a controller that did not answer.
     EXPECT_EQ(lines[1 + 3 * kMainRowCount],
-              QStringLiteral("Stadium North,Lane 4,COM4,0,0,00  Угол инициализации,116,,,,no,"
-                             "port-not-open"));
+              QStringLiteral("Stadium North,Lane 4,COM4,0,0,00  Initialisation angle,116,,,,no,"
+                             "port-not-open,"));
     EXPECT_EQ(lines.last(), QString());
 }
 
