@@ -520,3 +520,27 @@ TEST_F(SiteTest, SaveReportWritesTheVisitAndSaysWhyWhenItCannot)
     ASSERT_EQ(recorder.messages.size(), 1);
     EXPECT_TRUE(recorder.messages.first().contains(".pdf, .html or .csv"));
 }
+
+// Save Report starts beside the site file, not where the last report of another
+// site went nor at home, and names the report after the site and the day.
+TEST_F(SiteTest, SaveReportStartsBesideTheSiteFileNamedAfterTheSite)
+{
+    createWindows();
+    addSim();
+    ASSERT_TRUE(openSite({{"Lane 1", slavePath(0)}}));
+    ASSERT_TRUE(runAndWait(window->readAllButton()));
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString elsewhere = folder.filePath("reports");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    for (const QString &name : {elsewhere + "/first.csv", folder.filePath("second.csv")}) {
+        requests.clear();
+        chosenFile = name;
+        click(window->reportButton());
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].kind, FileKind::Report);
+        EXPECT_EQ(requests[0].choice, FileChoice::Save);
+        EXPECT_EQ(requests[0].folder, QFileInfo(sitePath).absolutePath());
+        EXPECT_EQ(requests[0].suggestedName, "Test Site-" + today + ".pdf");
+        EXPECT_TRUE(QFileInfo::exists(name));
+    }
+}
