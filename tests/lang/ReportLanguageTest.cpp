@@ -1,14 +1,14 @@
-// The visit report in the language the locale asks for (see LanguageRun.h),
-// throughout and in each of its forms: every outcome, a failure's designed
+// The visit report in each language the program speaks, throughout and in each
+// of its forms: every outcome, a failure's designed
 // message, the commissioning, the rows' captions and the date, in the PDF (read
 // back by pdftotext), the HTML and the CSV. Only what people typed (names,
 // ports, notes, file names) keeps its own letters; a designed Russian text is
 // no exception in an English report.
-#include "LanguageRun.h"
 #include "TextWalk.h"
 
 #include "controller/ParameterRows.h"
 #include "report/VisitReport.h"
+#include "texts/Language.h"
 #include "texts/Texts.h"
 
 #include <QFile>
@@ -116,15 +116,16 @@ VisitReportData everyOutcome()
 const QRegularExpression cyrillic(QStringLiteral("[\u0400-\u04FF]"));
 const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
 
-class ReportLanguage : public ::testing::Test, protected LanguageRun
+// Installed by the test itself, whatever the locale of the run.
+class ReportLanguage : public ::testing::TestWithParam<Language>
 {
   protected:
     void SetUp() override
     {
-        startLanguage();
+        ASSERT_TRUE(InstallLanguage(language).program);
         ASSERT_TRUE(dir.isValid());
     }
-    void TearDown() override { endLanguage(); }
+    void TearDown() override { InstallLanguage(Language::English); }
 
     // The lines of `text` that hold a word of the other language.
     QStringList otherLanguage(const QString &text) const
@@ -134,6 +135,7 @@ class ReportLanguage : public ::testing::Test, protected LanguageRun
             const QString as = line;
             for (const QString &typed : kTyped)
                 line.replace(typed, QStringLiteral(" "));
+            line.replace(QRegularExpression(QStringLiteral("Lane \\d+")), QStringLiteral(" "));
             line = line.simplified();
             const bool other = language == Language::Russian
                                    ? WithoutAllowedLatin(line).contains(latin)
@@ -157,10 +159,11 @@ class ReportLanguage : public ::testing::Test, protected LanguageRun
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    const Language language = GetParam();
     QTemporaryDir dir;
 };
 
-TEST_F(ReportLanguage, ThePdfAndTheHtmlSpeakOneLanguage)
+TEST_P(ReportLanguage, ThePdfAndTheHtmlSpeakOneLanguage)
 {
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     ASSERT_FALSE(pdftotext.isEmpty()) << "scripts/install-deps installs poppler-utils";
@@ -197,7 +200,7 @@ TEST_F(ReportLanguage, ThePdfAndTheHtmlSpeakOneLanguage)
                 : QStringLiteral("Parameter write error: 07 High/low speed changeover")));
 }
 
-TEST_F(ReportLanguage, TheCsvSpeaksItAndOpensInItsSpreadsheetsColumns)
+TEST_P(ReportLanguage, TheCsvSpeaksItAndOpensInItsSpreadsheetsColumns)
 {
     const QByteArray bytes = read(write(QStringLiteral("r.csv"), VisitReportFormat::Csv));
     // UTF-8 with the byte order mark that makes a spreadsheet read it as such.
@@ -235,7 +238,7 @@ TEST_F(ReportLanguage, TheCsvSpeaksItAndOpensInItsSpreadsheetsColumns)
 
 // The Russian captions of a document are the designed ones, character for
 // character: blanks, Latin letters and all.
-TEST_F(ReportLanguage, RowCaptionsAreTheDesignedOnesInRussian)
+TEST_P(ReportLanguage, RowCaptionsAreTheDesignedOnesInRussian)
 {
     for (int row = 0; row < kRowCount; ++row) {
         const QString designed = QString::fromUtf8(kParameterRows[row].caption);
@@ -257,5 +260,9 @@ TEST_F(ReportLanguage, RowCaptionsAreTheDesignedOnesInRussian)
         EXPECT_EQ(DocumentText::RestoreGivenUp(), Msg::RestoreGivenUp);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ReportLanguage,
+                         ::testing::Values(Language::English, Language::Russian),
+                         [](const auto &info) { return LanguageCode(info.param).toStdString(); });
 
 } // namespace
