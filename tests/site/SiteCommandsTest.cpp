@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -511,7 +512,13 @@ TEST_F(SiteTest, SaveReportWritesTheVisitAndSaysWhyWhenItCannot)
     EXPECT_TRUE(csv.contains("Test Site,Lane 2,")) << csv.toStdString();
     EXPECT_TRUE(csv.contains(",differs")) << csv.toStdString();
     EXPECT_TRUE(csv.contains(",matches")) << csv.toStdString();
-    EXPECT_TRUE(readFile(folder.filePath("visit.html")).contains("Lane 2"));
+    const QString html = QString::fromUtf8(readFile(folder.filePath("visit.html")));
+    EXPECT_TRUE(html.contains("Lane 2"));
+    // In English throughout: the rows' captions and the CSV's words too.
+    const QRegularExpression russian(QStringLiteral("[\u0400-\u04FF]+"));
+    EXPECT_FALSE(html.contains(russian)) << html.toStdString();
+    EXPECT_FALSE(csv.contains(russian)) << csv.toStdString();
+    EXPECT_TRUE(html.contains("04  Motor start angle for the return home (-)"));
     EXPECT_TRUE(readFile(folder.filePath("visit.pdf")).startsWith("%PDF"))
         << "a name without a suffix is a PDF";
 
