@@ -2759,6 +2759,34 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>written, read back and saved; the EEPROM check did not go through</source>
         <translation>записано, прочитано обратно и сохранено; проверка EEPROM не прошла</translation>
     </message>
+    <message>
+        <source>the line hung up</source>
+        <translation>обрыв линии</translation>
+    </message>
+    <message>
+        <source>the line hung up at row %1</source>
+        <extracomment>%1: the row number, e.g. 05</extracomment>
+        <translation>обрыв линии на параметре %1</translation>
+    </message>
+    <message>
+        <source>held by another window of this program</source>
+        <translation>его держит другое окно этой программы</translation>
+    </message>
+    <message>
+        <source>Not read, as the main window keeps its line: %1.</source>
+        <extracomment>%1: the turnstiles&apos; names, e.g. &quot;Lane 4, Lane 5&quot;</extracomment>
+        <translation>Пропущено, линию держит главное окно: %1.</translation>
+    </message>
+    <message>
+        <source>The main window is using the line of %1 just now (a command, a message or its pass test cycle). Try again once it has finished.</source>
+        <extracomment>%1: the turnstile&apos;s name</extracomment>
+        <translation>Главное окно сейчас работает по линии турникета %1 (команда, сообщение или тестовый цикл). Повторите, когда оно закончит.</translation>
+    </message>
+    <message>
+        <source>The main window is connected to %1, the line of %2. Let the Site window&apos;s runs use it? The main window is connected to it again after each run.</source>
+        <extracomment>%1: the main window&apos;s port, %2: the turnstile&apos;s name</extracomment>
+        <translation>Главное окно подключено к %1 — линии турникета %2. Дать окну объекта работать по этой линии? После каждого запуска главное окно подключится к ней снова.</translation>
+    </message>
 </context>
 <context>
     <name>StoreTexts</name>
