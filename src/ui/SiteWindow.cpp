@@ -1114,7 +1114,7 @@ VisitReportData SiteWindow::reportData() const
         case Shown::SaveFailed: {
             QString text = rowText(i, ColumnAgainst);
             if (const Verdict &v = *session_.state(i).verdict; v.row >= 0)
-                text += QStringLiteral(" (") + rowCaption(v.row) + QLatin1Char(')');
+                text += QStringLiteral(" (") + DocumentText::RowCaption(v.row) + QLatin1Char(')');
             return text;
         }
         default:
@@ -1132,8 +1132,7 @@ VisitReportData SiteWindow::reportData() const
 
 void SiteWindow::SaveReportClick()
 {
-    const QString path =
-        ChooseFile(this, FileKind::Report, FileChoice::Save, tr("Save Report"), site().name);
+    const QString path = ChooseSiteReportFile(this, tr("Save Report"), site().name, site().path);
     if (path.isEmpty())
         return;
     const std::optional<VisitReportFormat> format = visitReportFormatOf(path);
