@@ -1,6 +1,7 @@
 #include "ui/SiteWindow.h"
 
 #include "controller/Verdict.h"
+#include "platform/BaudRates.h"
 #include "platform/FileSystem.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
@@ -327,6 +328,10 @@ QString SiteWindow::rowText(int index, Column column) const
         const QString target = leads_[std::size_t(index)].target;
         if (!target.isEmpty() && target != t.port)
             text += QStringLiteral(" → ") + target;
+        if (!IsStandardBaudRate(t.baud))
+            //: the line settings of a site's turnstile whose rate is none of the
+            //: standard ones (most likely a slip, 960 for 9600): %1 its rate
+            return text + QStringLiteral(" · ") + tr("%1 8N1 (not a standard rate)").arg(t.baud);
         //: the line settings of a site's turnstile: %1 its rate; always 8N1
         return text + QStringLiteral(" · ") + tr("%1 8N1").arg(t.baud);
     }
