@@ -83,11 +83,8 @@ SiteCommand siteCommandOf(CliCommand command)
 // to the end.
 QString failureText(const SiteTurnstileResult &r)
 {
-    if (r.openFailure) {
-        if (r.openFailure->network)
-            return CliText::PortNotOpen(r.port, PortFailureText(r.openFailure->reason));
-        return CliText::OpenFailure(r.port, r.openFailure->probe);
-    }
+    if (r.openFailure)
+        return CliText::OpenFailure(r.port, *r.openFailure);
     if (r.interrupted)
         return CliText::Interrupted();
     // Every exchange went through; what "L" brought back was not what was saved.
@@ -100,9 +97,9 @@ QString failureText(const SiteTurnstileResult &r)
     switch (r.stoppedIn) {
     case SitePhase::Read:
     case SitePhase::Verify:
-        return ReadFailureText(r.failure, caption);
+        return WithLineNote(r.failure, ReadFailureText(r.failure, caption));
     case SitePhase::Write:
-        return WriteFailureText(r.failure, caption);
+        return WithLineNote(r.failure, WriteFailureText(r.failure, caption));
     case SitePhase::Angle:
         return Msg::NoAnswer;
     case SitePhase::Save:
@@ -495,6 +492,8 @@ OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &t
     }
     if (!told.error.isEmpty())
         doc.Set(QStringLiteral("error"), told.error);
+    if (!r.openFailure && !r.interrupted && !r.failure.ok())
+        doc.Set(QStringLiteral("failure"), FailureKind(r.failure.outcome));
     if (r.openFailure) {
         const SitePortFailure &f = *r.openFailure;
         const int error = f.network                     ? f.reason.systemError

@@ -12,6 +12,7 @@ QString failureText(const TransactionResult &result, const QString &caption, con
     case TransactionOutcome::LineFailed:
         return Msg::NoAnswer;
     case TransactionOutcome::Refused:
+    case TransactionOutcome::Garbage:
         return refusal + caption;
     case TransactionOutcome::InvalidValue:
         return Msg::InvalidValue(caption);

@@ -356,6 +356,8 @@ QString SiteWindow::againstText(int index) const
         case Shown::Refused:
             //: %1: the row number, e.g. 05
             return tr("refused at row %1").arg(RowNumberText(failedRow));
+        case Shown::Garbage:
+            return GarbageAtRowText(RowNumberText(failedRow));
         case Shown::Stopped:
             return tr("stopped");
         case Shown::Applied:
@@ -457,6 +459,7 @@ void SiteWindow::showRow(int index, bool whole)
     case Shown::PortNotOpen:
     case Shown::NoAnswer:
     case Shown::Refused:
+    case Shown::Garbage:
     case Shown::WriteFailed:
     case Shown::VerifyFailed:
     case Shown::SaveFailed:
@@ -684,7 +687,10 @@ SiteWindow::Shown SiteWindow::shown(int index) const
     case Outcome::PortNotOpen:
         return Shown::PortNotOpen;
     default:
-        return v.interrupted ? Shown::Stopped : v.refused ? Shown::Refused : Shown::NoAnswer;
+        return v.interrupted ? Shown::Stopped
+               : v.garbage   ? Shown::Garbage
+               : v.refused   ? Shown::Refused
+                             : Shown::NoAnswer;
     }
 }
 
@@ -700,15 +706,14 @@ PortStatusFacts SiteWindow::linkFacts(int index) const
     case SiteTurnstileState::Link::Released:
         // Let go at the end of its run, the row goes on saying how its line was in
         // the run (the tooltip says it was let go).
-        facts.state = PortStatusFacts::State::Open;
+        facts.state = s.verdict && s.verdict->garbage ? PortStatusFacts::State::Shared
+                                                      : PortStatusFacts::State::Open;
         break;
     case SiteTurnstileState::Link::NotOpen:
         facts.state = PortStatusFacts::State::NotOpen;
         if (s.result && s.result->openFailure) {
             const SitePortFailure &f = *s.result->openFailure;
-            facts.reason = f.network || f.probe.state == PortState::Available
-                               ? PortFailureText(f.reason)
-                               : PortStateText(f.probe);
+            facts.reason = PortNotOpenText(f.network, f.reason, f.probe);
         }
         break;
     }
@@ -920,6 +925,7 @@ VisitReportData SiteWindow::reportData() const
             return linkFacts(i).reason;
         case Shown::NoAnswer:
         case Shown::Refused:
+        case Shown::Garbage:
         case Shown::WriteFailed:
         case Shown::VerifyFailed:
         case Shown::SaveFailed: {

@@ -108,6 +108,7 @@ class SiteWindow : public QMainWindow
         PortNotOpen,  // its port did not open
         NoAnswer,     // the controller did not answer (at the verdict's row)
         Refused,      // the controller refused (at the verdict's row)
+        Garbage,      // what came back was no reply (at the verdict's row)
         Stopped,      // the run was stopped before it was done
         Applied,      // every row written read back as written
         AppliedSaved, // ... and "M" went out
