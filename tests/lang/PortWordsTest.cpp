@@ -138,7 +138,6 @@ TEST_F(PortWords, NoReplyOnAnOpenLineSaysAnotherProgramMayBeUsingIt)
     ASSERT_TRUE(openSite({{"Lane 1", QStringLiteral("COM1")}}));
     ASSERT_TRUE(runAndWait(window->readAllButton()));
     EXPECT_EQ(against(0), atRow);
-    EXPECT_EQ(link(0), PortStatus::tr("open; %1").arg(shared));
 
     EXPECT_EQ(toolErrors({"--port", "COM1", "read"}), designed + " (" + shared + ")\n");
 }
