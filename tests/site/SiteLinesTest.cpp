@@ -71,6 +71,21 @@ TEST_F(SiteTest, TheMainWindowsLineIsLentToTheRunsAndComesBack)
         click(button(1));
         EXPECT_EQ(edit(6)->text(), "7");
         EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('\n').toStdString();
+        if (day == 1) {
+            // An apply's check and its writes take the line each; the main
+            // window has it while the technician reviews.
+            bool openInReview = false;
+            onDialog = [&](QDialog &) {
+                openInReview = Form1->Port.IsOpen();
+                return int(QDialog::Accepted);
+            };
+            ASSERT_TRUE(runAndWait(window->applyButton()));
+            EXPECT_TRUE(openInReview);
+            EXPECT_EQ(sims[1]->ram(5), 6);
+            EXPECT_TRUE(against(1).startsWith("applied")) << against(1).toStdString();
+            EXPECT_TRUE(Form1->Port.IsOpen());
+            onDialog = nullptr;
+        }
         destroyWindows();
     }
     ASSERT_EQ(recorder.questions.size(), 2);
@@ -122,6 +137,14 @@ TEST_F(SiteTest, TheMainWindowKeepsItsLineWhenToldOrBusy)
     ASSERT_TRUE(runAndWait(window->readAllButton()));
     EXPECT_EQ(against(1), "matches") << "the cycle's values were put back";
     EXPECT_TRUE(Form1->Port.IsOpen());
+
+    // While the line is lent, the live angle's poll skips instead of counting
+    // a silence towards giving up.
+    ASSERT_TRUE(Form1->LendLine());
+    std::uint8_t angle = 0;
+    EXPECT_EQ(Form1->PollAngle(angle), AnglePoll::Busy);
+    Form1->TakeLineBack();
+    EXPECT_EQ(Form1->PollAngle(angle), AnglePoll::Received);
 }
 
 // With the window idle, a port's link pointed elsewhere or at nothing, its
