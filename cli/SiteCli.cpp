@@ -224,6 +224,7 @@ class SiteCommandRun
     // The turnstile's block and document, after the run.
     Told Tell(const SiteTurnstileResult &r) const;
     OrderedJson Document(const SiteTurnstileResult &r, const Told &told) const;
+    std::vector<OrderedJson> outOfRangeJson(const SiteTurnstileResult &r) const;
 
     void Error(const SiteTurnstileResult &r, const QString &message)
     {
@@ -448,6 +449,27 @@ Told SiteCommandRun::Tell(const SiteTurnstileResult &r) const
     return told;
 }
 
+// The template's values an apply refuses without --force: known from the
+// template alone, so told whether or not the turnstile could be read.
+std::vector<OrderedJson> SiteCommandRun::outOfRangeJson(const SiteTurnstileResult &r) const
+{
+    std::vector<OrderedJson> outside;
+    const SiteTurnstile &t = site_.turnstiles[std::size_t(r.turnstile)];
+    if (!t.templateSet)
+        return outside;
+    for (int n : RowNumbersOutsideTheirRanges(*t.templateSet, t.rows())) {
+        const RowRange range = *rowRange(n);
+        OrderedJson item;
+        item.Set(QStringLiteral("row"), n)
+            .Set(QStringLiteral("index"), kParameterRows[n].deviceIndex)
+            .Set(QStringLiteral("value"), int(*t.templateSet->values[n]))
+            .Set(QStringLiteral("min"), range.low)
+            .Set(QStringLiteral("max"), range.high);
+        outside.push_back(item);
+    }
+    return outside;
+}
+
 OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &told) const
 {
     OrderedJson doc;
@@ -522,6 +544,7 @@ OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &t
             differences.push_back(item);
         }
         doc.Set(QStringLiteral("differences"), differences);
+        doc.Set(QStringLiteral("out_of_range"), outOfRangeJson(r));
         if (options_.command != CliCommand::Apply)
             break;
         QJsonArray written;
