@@ -181,7 +181,7 @@ TEST_F(SiteTest, AnIdleWindowFollowsItsLinksAndDevices)
     config->linkPort(QStringLiteral("COM3"), nowhere);
     EXPECT_TRUE(WaitUntil([&] { return port().startsWith("COM3 → " + nowhere + " ·"); }))
         << port().toStdString();
-    EXPECT_TRUE(link(0).startsWith("not open: Missing")) << link(0).toStdString();
+    EXPECT_EQ(link(0), "not open: the device " + nowhere + " is missing");
 
     config->linkPort(QStringLiteral("COM3"), slavePath(1));
     ASSERT_TRUE(WaitUntil([&] { return port().contains(slavePath(1)); }));
@@ -193,8 +193,9 @@ TEST_F(SiteTest, AnIdleWindowFollowsItsLinksAndDevices)
 
     // The simulator ends, and its terminal with it.
     sims[1]->hangUp();
-    EXPECT_TRUE(WaitUntil([&] { return link(0).startsWith("not open: Missing"); }))
-        << link(0).toStdString();
+    EXPECT_TRUE(WaitUntil([&] {
+        return link(0) == "not open: the device " + slavePath(1) + " is missing";
+    })) << link(0).toStdString();
     EXPECT_EQ(against(0), RowsDiffer(1)) << "what was read stays";
 
     QFile::remove(config->morvalinDir() + "/ports/COM3");
