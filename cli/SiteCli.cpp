@@ -97,11 +97,8 @@ SiteCommand siteCommandOf(CliCommand command)
 // in the report's language (DocumentText); else the tool's designed texts.
 QString failureText(const SiteTurnstileResult &r, bool document = false)
 {
-    if (r.openFailure) {
-        if (r.openFailure->network)
-            return CliText::PortNotOpen(r.port, PortFailureText(r.openFailure->reason));
-        return CliText::OpenFailure(r.port, r.openFailure->probe);
-    }
+    if (r.openFailure)
+        return CliText::OpenFailure(r.port, *r.openFailure);
     if (r.interrupted)
         return CliText::Interrupted();
     // Every exchange went through; what "L" brought back was not what was saved.
@@ -116,10 +113,10 @@ QString failureText(const SiteTurnstileResult &r, bool document = false)
     case SitePhase::Read:
     case SitePhase::Verify:
         return document ? DocumentText::ReadFailure(r.failure, r.stoppedAt)
-                        : ReadFailureText(r.failure, caption);
+                        : WithLineNote(r.failure, ReadFailureText(r.failure, caption));
     case SitePhase::Write:
         return document ? DocumentText::WriteFailure(r.failure, r.stoppedAt)
-                        : WriteFailureText(r.failure, caption);
+                        : WithLineNote(r.failure, WriteFailureText(r.failure, caption));
     case SitePhase::Angle:
         return noAnswer;
     case SitePhase::Save:
@@ -534,6 +531,8 @@ OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &t
     }
     if (!told.error.isEmpty())
         doc.Set(QStringLiteral("error"), told.error);
+    if (!r.openFailure && !r.interrupted && !r.failure.ok())
+        doc.Set(QStringLiteral("failure"), FailureKind(r.failure.outcome));
     if (r.openFailure) {
         const SitePortFailure &f = *r.openFailure;
         const int error = f.network                     ? f.reason.systemError

@@ -396,38 +396,6 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <translation>Порт %1 не открыт: %2</translation>
     </message>
     <message>
-        <source>no such port</source>
-        <translation>нет такого порта</translation>
-    </message>
-    <message>
-        <source>the device %1 is missing</source>
-        <extracomment>%1: the device the port name leads to</extracomment>
-        <translation>устройство %1 отсутствует</translation>
-    </message>
-    <message>
-        <source>%1 is not a serial port</source>
-        <extracomment>%1: the device the port name leads to</extracomment>
-        <translation>%1 не последовательный порт</translation>
-    </message>
-    <message>
-        <source>the port is busy</source>
-        <translation>порт занят</translation>
-    </message>
-    <message>
-        <source>no access to %1</source>
-        <extracomment>%1: the device the port name leads to</extracomment>
-        <translation>нет доступа к %1</translation>
-    </message>
-    <message>
-        <source>the port refused the line settings</source>
-        <translation>порт не принял настройки линии</translation>
-    </message>
-    <message>
-        <source>%1 (%2)</source>
-        <extracomment>%1: why the port did not open; %2: more about it (who holds it, which group to join)</extracomment>
-        <translation>%1 (%2)</translation>
-    </message>
-    <message>
         <source>No parameter was written.</source>
         <translation>Ни один параметр не записан.</translation>
     </message>
@@ -1542,6 +1510,11 @@ Put them back now?</source>
         <source>no line settings held</source>
         <translation>нет настроек линии</translation>
     </message>
+    <message>
+        <source>open; %1</source>
+        <extracomment>The port&apos;s state; %1 says that another program may be using the line</extracomment>
+        <translation>открыт; %1</translation>
+    </message>
 </context>
 <context>
     <name>PortTexts</name>
@@ -1744,6 +1717,58 @@ Put them back now?</source>
     <message>
         <source>the name could not be resolved</source>
         <translation>имя не удалось разрешить</translation>
+    </message>
+    <message>
+        <source>in use by a program this user cannot see (the lock was taken by pid %1, which has ended since)</source>
+        <extracomment>%1 is the process id that took the lock and has ended since; whoever holds the device now cannot be looked into by this user</extracomment>
+        <translation>его держит программа, которую этому пользователю не видно (блокировку взял процесс %1, он уже завершился)</translation>
+    </message>
+    <message>
+        <source>no such port</source>
+        <translation>нет такого порта</translation>
+    </message>
+    <message>
+        <source>the device %1 is missing</source>
+        <extracomment>%1 is the device the port name leads to</extracomment>
+        <translation>устройство %1 отсутствует</translation>
+    </message>
+    <message>
+        <source>the device %1 is missing (%2)</source>
+        <extracomment>%1 is the device the port name leads to, %2 the system&apos;s reason</extracomment>
+        <translation>устройство %1 отсутствует (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is not a serial port</source>
+        <extracomment>%1 is the device the port name leads to</extracomment>
+        <translation>%1 не последовательный порт</translation>
+    </message>
+    <message>
+        <source>the device %1 is busy: %2</source>
+        <extracomment>%1 is the device the port name leads to, %2 who holds it</extracomment>
+        <translation>устройство %1 занято: %2</translation>
+    </message>
+    <message>
+        <source>no access to %1: %2</source>
+        <extracomment>%1 is the device the port name leads to, %2 what would help</extracomment>
+        <translation>нет доступа к %1: %2</translation>
+    </message>
+    <message>
+        <source>the port refused the line settings (%1)</source>
+        <extracomment>%1 is the system&apos;s reason</extracomment>
+        <translation>порт не принял настройки линии (%1)</translation>
+    </message>
+    <message>
+        <source>the port refused the line settings</source>
+        <translation>порт не принял настройки линии</translation>
+    </message>
+    <message>
+        <source>another program may be using the line: what came back was no reply</source>
+        <translation>возможно, линией пользуется другая программа: пришёл не ответ контроллера</translation>
+    </message>
+    <message>
+        <source>no reply at row %1: another program may be using the line</source>
+        <extracomment>%1: the row number, e.g. 05</extracomment>
+        <translation>на параметре %1 пришёл не ответ: возможно, линией пользуется другая программа</translation>
     </message>
 </context>
 <context>

@@ -145,6 +145,17 @@ TEST_F(SiteTest, TheMainWindowKeepsItsLineWhenToldOrBusy)
     EXPECT_EQ(Form1->PollAngle(angle), AnglePoll::Busy);
     Form1->TakeLineBack();
     EXPECT_EQ(Form1->PollAngle(angle), AnglePoll::Received);
+
+    // A main window whose line hung up has nothing to lend, and goes on waiting
+    // for the device to come back.
+    const auto asked = recorder.questions.size();
+    sims[1]->hangUp();
+    ASSERT_TRUE(WaitUntil(
+        [] { return Form1->LinkStatus()->facts().state == PortStatusFacts::State::Gone; }));
+    ASSERT_TRUE(runAndWait(window->readAllButton()));
+    EXPECT_EQ(recorder.questions.size(), asked);
+    EXPECT_EQ(against(1), "port not open");
+    EXPECT_EQ(Form1->LinkStatus()->facts().state, PortStatusFacts::State::Gone);
 }
 
 // With the window idle, a port's link pointed elsewhere or at nothing, its
@@ -170,7 +181,7 @@ TEST_F(SiteTest, AnIdleWindowFollowsItsLinksAndDevices)
     config->linkPort(QStringLiteral("COM3"), nowhere);
     EXPECT_TRUE(WaitUntil([&] { return port().startsWith("COM3 → " + nowhere + " ·"); }))
         << port().toStdString();
-    EXPECT_TRUE(link(0).startsWith("not open: Missing")) << link(0).toStdString();
+    EXPECT_EQ(link(0), "not open: the device " + nowhere + " is missing");
 
     config->linkPort(QStringLiteral("COM3"), slavePath(1));
     ASSERT_TRUE(WaitUntil([&] { return port().contains(slavePath(1)); }));
@@ -182,8 +193,9 @@ TEST_F(SiteTest, AnIdleWindowFollowsItsLinksAndDevices)
 
     // The simulator ends, and its terminal with it.
     sims[1]->hangUp();
-    EXPECT_TRUE(WaitUntil([&] { return link(0).startsWith("not open: Missing"); }))
-        << link(0).toStdString();
+    EXPECT_TRUE(WaitUntil([&] {
+        return link(0) == "not open: the device " + slavePath(1) + " is missing";
+    })) << link(0).toStdString();
     EXPECT_EQ(against(0), RowsDiffer(1)) << "what was read stays";
 
     QFile::remove(config->morvalinDir() + "/ports/COM3");
