@@ -32,6 +32,11 @@ std::string shown(const QRect &r)
 
 TEST_P(SiteScreen, TheWholeWindowKeepsToTheAvailableArea)
 {
+    // The offscreen platform's own screen (800x800) is narrower than the Russian
+    // row of buttons; a site PC's is not.
+    if (QGuiApplication::primaryScreen()->availableGeometry().width() < 1280)
+        GTEST_SKIP() << "needs a screen of 1280x800: QT_QPA_PLATFORM=offscreen:configfile="
+                        "tests/site/screen-1280x800.json";
     InstallLanguage(GetParam());
     createWindows();
     std::vector<std::pair<QString, QString>> turnstiles;
