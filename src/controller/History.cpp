@@ -137,6 +137,40 @@ template <typename Action> std::optional<HistoryFailure> guarded(const Action &a
     }
 }
 
+HistoryEntry entryAt(const QString &folder, const QString &name)
+{
+    HistoryEntry entry;
+    entry.path = folder + u'/' + name;
+    entry.time = timeOfName(entryPattern().match(name).captured(1));
+    const ParameterSetResult result = loadParameterSetFile(entry.path);
+    if (!result.ok()) {
+        entry.problem = result.error;
+    } else {
+        const ParameterSet &set = *result.set;
+        if (set.time.isValid())
+            entry.time = set.time;
+        entry.site = set.site;
+        entry.turnstile = set.turnstile;
+        entry.port = set.port;
+        entry.device = set.device;
+        entry.operation = set.operation;
+        entry.rowCount = set.count();
+        entry.values = set.values;
+        entry.unfinished = set.unfinished;
+        entry.save = set.save;
+        entry.detail = set.detail;
+    }
+    return entry;
+}
+
+QStringList entryNamesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(
+        {QStringLiteral("*.") + QLatin1String(kParameterSetSuffix)}, QDir::Files, QDir::Name);
+    names.removeIf([](const QString &name) { return !entryPattern().match(name).hasMatch(); });
+    return names;
+}
+
 } // namespace
 
 QString DefaultHistoryFolder()
@@ -203,6 +237,7 @@ std::optional<HistoryFailure> History::addOrThrow(const ParameterSet &given, QSt
 {
     if (auto failure = ensureFolder(folder_))
         return failure;
+    keepPassTestsApart();
 
     ParameterSet set = given;
     if (!set.time.isValid())
@@ -233,6 +268,15 @@ std::optional<HistoryFailure> History::addOrThrow(const ParameterSet &given, QSt
         return failureOf(HistoryFailure::Kind::CannotLink, folder_, linkError);
     if (named.isEmpty())
         return failureOf(HistoryFailure::Kind::NoFreeName);
+    if (set.operation == ParameterOperation::PassTestStart) {
+        // A start the open ones do not hold would be missed by every connection
+        // that asks them: without its place there, it is not recorded at all.
+        const QString open = openPassTestsFolder() + u'/' + QFileInfo(named).fileName();
+        if (const int error = LinkNewName(named, open); error != 0 && error != EEXIST) {
+            (void)RemoveName(named);
+            return failureOf(HistoryFailure::Kind::CannotLink, openPassTestsFolder(), error);
+        }
+    }
     if (path)
         *path = named;
     return std::nullopt;
@@ -296,16 +340,50 @@ std::optional<HistoryFailure> History::trimOrThrow()
         const QString old = folder_ + u'/' + names[i];
         if (const int error = RemoveName(old); error != 0 && error != ENOENT)
             return failureOf(HistoryFailure::Kind::CannotRemoveOld, old, error);
+        // A start trimmed away is no longer open; its other name would keep
+        // the file alive and ask every connection to read the whole history.
+        if (entryPattern().match(names[i]).captured(3) == u"p")
+            (void)RemoveName(openPassTestsFolder() + u'/' + names[i]);
     }
     return std::nullopt;
 }
 
+QString History::openPassTestsFolder() const
+{
+    return folder_ + QStringLiteral("/.pass-tests");
+}
+
+void History::keepPassTestsApart() const
+{
+    const QString open = openPassTestsFolder();
+    if (QFileInfo(open).isDir())
+        return;
+    // Made whole under a name of its own, then put in place: a reader never
+    // takes a folder still being filled for every start there is.
+    const QString making = temporaryIn(folder_);
+    if (!MakePrivateFolder(making))
+        return;
+    bool whole = true;
+    for (const QString &name : entryNames()) {
+        const QString op = entryPattern().match(name).captured(3);
+        // Entries of before do not say what they are in their names.
+        const bool start =
+            op == u"p" || (op.isEmpty() && [&] {
+                const ParameterSetResult loaded = loadParameterSetFile(folder_ + u'/' + name);
+                return loaded.ok() && loaded.set->operation == ParameterOperation::PassTestStart;
+            }());
+        if (start && LinkNewName(folder_ + u'/' + name, making + u'/' + name) != 0)
+            whole = false;
+    }
+    // Another writer may have put its own in place meanwhile: either holds every
+    // start, so the one there stays.
+    if (!whole || RenameOver(making, open) != 0)
+        QDir(making).removeRecursively();
+}
+
 QStringList History::entryNames() const
 {
-    QStringList names = QDir(folder_).entryList(
-        {QStringLiteral("*.") + QLatin1String(kParameterSetSuffix)}, QDir::Files, QDir::Name);
-    names.removeIf([](const QString &name) { return !entryPattern().match(name).hasMatch(); });
-    return names;
+    return entryNamesIn(folder_);
 }
 
 std::vector<HistoryTurnstileState> History::StatesOf(const std::vector<ParameterSet> &who) const
@@ -366,31 +444,38 @@ std::vector<HistoryEntry> History::list() const
     const QStringList names = entryNames();
     std::vector<HistoryEntry> entries;
     entries.reserve(static_cast<std::size_t>(names.size()));
-    for (auto it = names.crbegin(); it != names.crend(); ++it) {
-        HistoryEntry entry;
-        entry.path = folder_ + u'/' + *it;
-        entry.time = timeOfName(entryPattern().match(*it).captured(1));
-        const ParameterSetResult result = loadParameterSetFile(entry.path);
-        if (!result.ok()) {
-            entry.problem = result.error;
-        } else {
-            const ParameterSet &set = *result.set;
-            if (set.time.isValid())
-                entry.time = set.time;
-            entry.site = set.site;
-            entry.turnstile = set.turnstile;
-            entry.port = set.port;
-            entry.device = set.device;
-            entry.operation = set.operation;
-            entry.rowCount = set.count();
-            entry.values = set.values;
-            entry.unfinished = set.unfinished;
-            entry.save = set.save;
-            entry.detail = set.detail;
-        }
-        entries.push_back(std::move(entry));
-    }
+    for (auto it = names.crbegin(); it != names.crend(); ++it)
+        entries.push_back(entryAt(folder_, *it));
     return entries;
+}
+
+std::optional<std::vector<HistoryEntry>> History::OpenPassTests() const
+{
+    const QString open = openPassTestsFolder();
+    if (!QFileInfo(open).isDir())
+        return QFileInfo::exists(folder_) ? std::nullopt
+                                          : std::optional(std::vector<HistoryEntry>{});
+    const QStringList names = entryNamesIn(open);
+    std::vector<HistoryEntry> entries;
+    for (auto it = names.crbegin(); it != names.crend(); ++it)
+        entries.push_back(entryAt(open, *it));
+    return entries;
+}
+
+void History::ClosePassTests(const ParameterSet &closing) const noexcept
+{
+    try {
+        const auto open = OpenPassTests();
+        if (!open)
+            return;
+        for (const HistoryEntry &start : *open)
+            if (!start.problem && start.site == closing.site &&
+                start.turnstile == closing.turnstile && start.port == closing.port &&
+                start.time < closing.time)
+                (void)RemoveName(start.path);
+    } catch (...) {
+        // Nothing is lost: the start stays open, and asking costs more.
+    }
 }
 
 std::vector<std::optional<std::vector<RowChange>>>

@@ -145,6 +145,20 @@ class History
     // Every entry, newest first. A missing folder is an empty history.
     std::vector<HistoryEntry> list() const;
 
+    // A connection asks whether a pass test left its values behind, and a
+    // listing of the whole history would cost every connection more as the
+    // history grows: so the start of each pass test is also kept in a small
+    // folder of its own until an end or a restore of the same turnstile closes
+    // it. The starts kept open, newest first; std::nullopt when the history does
+    // not keep them apart (its entries were written before it did), so that only
+    // list() can tell. The next recording keeps them apart from then on.
+    std::optional<std::vector<HistoryEntry>> OpenPassTests() const;
+    // Closes the open pass tests of exactly `closing`'s site, turnstile and port
+    // begun before its time; for a recorded entry that ends them for whoever
+    // asks (an end that put the values back, a restore). A start left open only
+    // makes the question dearer, so a failure here is no failure of the record.
+    void ClosePassTests(const ParameterSet &closing) const noexcept;
+
     // An entry's set, or why it cannot be read.
     ParameterSetResult load(const HistoryEntry &entry) const;
 
@@ -154,6 +168,9 @@ class History
     std::optional<HistoryFailure> trimOrThrow();
     // The entries' file names, oldest first.
     QStringList entryNames() const;
+    QString openPassTestsFolder() const;
+    // Makes the folder of open pass tests from the entries when it is missing.
+    void keepPassTestsApart() const;
 
     QString folder_;
     int limit_;
