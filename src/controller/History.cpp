@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <utility>
 
 namespace
 {
@@ -222,8 +223,35 @@ std::optional<HistoryFailure> History::Sync() noexcept
 {
     return guarded([&]() -> std::optional<HistoryFailure> {
         ++syncs_;
-        if (const int error = SyncFileSystemOf(folder_))
-            return failureOf(HistoryFailure::Kind::CannotSync, folder_, error);
+        const QStringList files = std::exchange(unsyncedFiles_, {});
+        QStringList folders = std::exchange(unsyncedFolders_, {});
+        const bool whole = std::exchange(folderMade_, false) || files.size() > kSyncEachUpTo;
+        if (whole) {
+            ++wholeSyncs_;
+            if (const int error = SyncFileSystemOf(folder_))
+                return failureOf(HistoryFailure::Kind::CannotSync, folder_, error);
+            return std::nullopt;
+        }
+        for (const QString &file : files) {
+            ++fileSyncs_;
+            // Trimmed meanwhile by another writer: nothing of it is to last.
+            if (const int error = SyncFile(file); error != 0 && error != ENOENT)
+                return failureOf(HistoryFailure::Kind::CannotSync, file, error);
+        }
+        folders.removeDuplicates();
+        for (const QString &folder : folders)
+            if (const int error = SyncNamesIn(folder))
+                return failureOf(HistoryFailure::Kind::CannotSync, folder, error);
+        return std::nullopt;
+    });
+}
+
+std::optional<HistoryFailure> History::Remove(const QString &path) noexcept
+{
+    return guarded([&]() -> std::optional<HistoryFailure> {
+        if (const int error = RemoveName(path))
+            return failureOf(HistoryFailure::Kind::CannotRemoveOld, path, error);
+        unsyncedFolders_ << folder_;
         return std::nullopt;
     });
 }
@@ -235,6 +263,8 @@ std::optional<HistoryFailure> History::Trim() noexcept
 
 std::optional<HistoryFailure> History::addOrThrow(const ParameterSet &given, QString *path)
 {
+    if (!folderMade_ && !QFileInfo(folder_).isDir())
+        folderMade_ = true;
     if (auto failure = ensureFolder(folder_))
         return failure;
     keepPassTestsApart();
@@ -276,7 +306,10 @@ std::optional<HistoryFailure> History::addOrThrow(const ParameterSet &given, QSt
             (void)RemoveName(named);
             return failureOf(HistoryFailure::Kind::CannotLink, openPassTestsFolder(), error);
         }
+        unsyncedFolders_ << openPassTestsFolder();
     }
+    unsyncedFiles_ << named;
+    unsyncedFolders_ << folder_;
     if (path)
         *path = named;
     return std::nullopt;
@@ -291,6 +324,8 @@ std::optional<HistoryFailure> History::replaceOrThrow(const QString &path, const
         (void)RemoveName(temporary);
         return cannotSave(path, error);
     }
+    unsyncedFiles_ << path;
+    unsyncedFolders_ << folder_;
     return std::nullopt;
 }
 
@@ -353,7 +388,7 @@ QString History::openPassTestsFolder() const
     return folder_ + QStringLiteral("/.pass-tests");
 }
 
-void History::keepPassTestsApart() const
+void History::keepPassTestsApart()
 {
     const QString open = openPassTestsFolder();
     if (QFileInfo(open).isDir())
@@ -379,6 +414,8 @@ void History::keepPassTestsApart() const
     // start, so the one there stays.
     if (!whole || RenameOver(making, open) != 0)
         QDir(making).removeRecursively();
+    else
+        unsyncedFolders_ << open << folder_;
 }
 
 QStringList History::entryNames() const

@@ -134,8 +134,16 @@ class History
                                                         const ParameterSet &set) noexcept;
     [[nodiscard]] std::optional<HistoryFailure> Sync() noexcept;
     [[nodiscard]] std::optional<HistoryFailure> Trim() noexcept;
-    // How many times this object has synced.
+    // Removes an added entry (an intent nothing came of), durably at the next Sync.
+    [[nodiscard]] std::optional<HistoryFailure> Remove(const QString &path) noexcept;
+    // How many times this object has synced; of those, how many synced the
+    // whole file system, and how many files it synced one by one.
     int Syncs() const { return syncs_; }
+    int WholeSyncs() const { return wholeSyncs_; }
+    int FileSyncs() const { return fileSyncs_; }
+    // Up to so many entries since the last Sync are synced one by one with
+    // their folders; more, with the whole file system at once.
+    static constexpr qsizetype kSyncEachUpTo = 8;
 
     // What the entries say of the turnstile named by `who`'s site, turnstile and
     // port (as an entry of it would carry them); one result per one of `who`,
@@ -170,10 +178,16 @@ class History
     QStringList entryNames() const;
     QString openPassTestsFolder() const;
     // Makes the folder of open pass tests from the entries when it is missing.
-    void keepPassTestsApart() const;
+    void keepPassTestsApart();
 
     QString folder_;
     int limit_;
     qint64 siteBytes_;
     int syncs_ = 0;
+    int wholeSyncs_ = 0;
+    int fileSyncs_ = 0;
+    // What the next Sync must make durable.
+    QStringList unsyncedFiles_;
+    QStringList unsyncedFolders_;
+    bool folderMade_ = false; // its parents' names changed: only a whole sync holds them
 };

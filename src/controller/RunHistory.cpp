@@ -1,7 +1,5 @@
 #include "controller/RunHistory.h"
 
-#include "platform/FileSystem.h"
-
 RunHistory::RunHistory(QString folder) : folder_(std::move(folder)) {}
 
 RunHistory::~RunHistory()
@@ -98,12 +96,8 @@ void RunHistory::loop()
                 }
                 if (item.set.count() > 0) {
                     failed(item.lane, history.Replace(it->second, item.set));
-                } else if (const int error = RemoveName(it->second); error != 0) {
-                    HistoryFailure failure;
-                    failure.kind = HistoryFailure::Kind::CannotRemoveOld;
-                    failure.path = it->second;
-                    failure.systemError = error;
-                    failed(item.lane, failure);
+                } else {
+                    failed(item.lane, history.Remove(it->second));
                 }
                 intents.erase(it);
                 break;

@@ -19,6 +19,8 @@ int RemoveName(const QString &path);
 // Makes the names in `dir` durable (a new, renamed or removed entry), not only
 // the files' bytes. Best effort: the files are whole either way.
 void SyncFolder(const QString &dir);
+// The same for a store that must know: 0, or why the names may not last.
+int SyncNamesIn(const QString &dir);
 
 // A store of many small entries (the history) writes each entry without a sync
 // of its own and then syncs the whole file system once, so that a run over many
@@ -30,8 +32,13 @@ int WriteNewFileUnsynced(const QString &path, const QByteArray &bytes);
 // Renames `from` over `to`, replacing it whole.
 int RenameOver(const QString &from, const QString &to);
 // Makes everything written so far on the file system that holds `path` durable,
-// names and renames included: one call however many files were written.
+// names and renames included: one call however many files were written. It
+// writes out whatever else is pending on that disk too (another program's), so
+// a store that wrote only a few files syncs each (SyncFile) and their folders
+// (SyncNamesIn) instead.
 int SyncFileSystemOf(const QString &path);
+// Makes the bytes of the file `path` durable (not its name: SyncNamesIn).
+int SyncFile(const QString &path);
 
 // What a path leads to (links followed), so that two names of one device or
 // one file are known as one.

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <sys/stat.h>
@@ -222,6 +223,55 @@ TEST_F(HistoryFolder, ABigSiteKeepsEveryOtherSitesAndPortsEntries)
             gate.push_back(e.time);
     ASSERT_EQ(gate.size(), 5u); // the newest 2 and 3 spare ones
     EXPECT_EQ(gate.back(), now.addDays(-30).addSecs(1));
+}
+
+// A run that wrote a few entries syncs those and their folder, not the whole
+// disk (whatever else is pending there, another program's); a big run syncs
+// the disk once. A sync that fails is told, one with nothing left to sync is not.
+TEST_F(HistoryFolder, SyncsWhatItWroteOneByOneAndABigRunTheWholeDiskOnce)
+{
+    History history(folder());
+    const auto sets = [](qsizetype n) {
+        std::vector<ParameterSet> many;
+        for (qsizetype i = 0; i < n; ++i) {
+            ParameterSet set =
+                entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 16);
+            set.port = QStringLiteral("COM%1").arg(i + 1);
+            many.push_back(set);
+        }
+        return many;
+    };
+    const auto noFailures = [](const std::vector<std::optional<HistoryFailure>> &failures) {
+        return std::none_of(failures.begin(), failures.end(),
+                            [](const auto &f) { return f.has_value(); });
+    };
+    // The folder's own name is new in its parent's: only the whole disk holds it.
+    ASSERT_TRUE(noFailures(history.record(sets(1))));
+    EXPECT_EQ(history.WholeSyncs(), 1);
+    EXPECT_EQ(history.FileSyncs(), 0);
+    ASSERT_TRUE(noFailures(history.record(sets(1))));
+    ASSERT_TRUE(noFailures(history.record(sets(History::kSyncEachUpTo))));
+    EXPECT_EQ(history.WholeSyncs(), 1);
+    EXPECT_EQ(history.FileSyncs(), 1 + History::kSyncEachUpTo);
+    ASSERT_TRUE(noFailures(history.record(sets(History::kSyncEachUpTo + 1))));
+    EXPECT_EQ(history.WholeSyncs(), 2);
+    EXPECT_EQ(history.FileSyncs(), 1 + History::kSyncEachUpTo);
+
+    // Trimmed by another writer before the sync: nothing of it was to last.
+    QString path;
+    ASSERT_FALSE(history.Add(sets(1).front(), &path));
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_FALSE(history.Sync());
+
+    // Something in the entry's place that cannot be synced.
+    ASSERT_FALSE(history.Add(sets(1).front(), &path));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const std::optional<HistoryFailure> failure = history.Sync();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, HistoryFailure::Kind::CannotSync);
+    EXPECT_EQ(failure->path, path);
+    EXPECT_NE(failure->systemError, 0);
 }
 
 // Entries recorded before the history was kept per turnstile carry none in

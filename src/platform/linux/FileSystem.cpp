@@ -29,6 +29,28 @@ void SyncFolder(const QString &dir)
     }
 }
 
+int SyncNamesIn(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int result = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+
+int SyncFile(const QString &path)
+{
+    // O_NONBLOCK: a FIFO put in the file's place must not hold the store up.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    const int result = ::fdatasync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+
 int WriteNewFileUnsynced(const QString &path, const QByteArray &bytes)
 {
     const QByteArray name = QFile::encodeName(path);

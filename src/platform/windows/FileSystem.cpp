@@ -40,6 +40,18 @@ void SyncFolder(const QString &)
     // through (MOVEFILE_WRITE_THROUGH).
 }
 
+int SyncNamesIn(const QString &)
+{
+    // As SyncFolder: names are written through where they change.
+    return 0;
+}
+
+int SyncFile(const QString &)
+{
+    // Every new file was flushed as it was written (WriteNewFileUnsynced).
+    return 0;
+}
+
 int WriteNewFileUnsynced(const QString &path, const QByteArray &bytes)
 {
     if (IsWindowsDeviceName(path))
