@@ -4,7 +4,8 @@
 // a process of its own, raw termios and poll, nothing else), with a history of
 // none and of thousands of other turnstiles' entries on the real disk; its start
 // and exit beside Python's with the serial module imported; and a write of 16
-// rows on 1, 2, 4 and 8 lines at once as a ratio to one line's time.
+// rows on 1, 2, 4 and 8 lines at once as a ratio to one line's time. The same
+// read as a site's one turnstile, which the history is asked about and records.
 
 #include "TurnstileSim.h"
 #include "controller/Commissioning.h"
@@ -90,7 +91,7 @@ void fillHistory(History &history, int count)
         }
     }
     TurnstileIdentity other;
-    other.port = QStringLiteral("COM7");
+    other.port = QStringLiteral("COM20");
     if (RecordPassTestStart(history, other, 110, 125)) {
         std::fprintf(stderr, "the history could not be filled\n");
         std::exit(1);
@@ -170,8 +171,18 @@ int main(int argc, char **argv)
     struct Reads {
         int entries;
         std::vector<double> ms;
+        std::vector<double> siteMs; // the same line as a site's one turnstile
     };
     std::vector<Reads> reads;
+    // A site's turnstile is read with what the history knows of its RAM, and
+    // its read is recorded (and made durable) at the end.
+    const QString siteFile = config.path() + QStringLiteral("/one.mvsite");
+    {
+        QFile f(siteFile);
+        if (!f.open(QIODevice::WriteOnly) ||
+            f.write("MORVALIN-SITE 1\nname = Bench\n[T1]\nport = COM1\n") < 0)
+            return 1;
+    }
     History history(DefaultHistoryFolder());
     int entries = 0;
     for (const int upTo : {0, 5000, 20000}) {
@@ -181,7 +192,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the history could not be synced\n");
             return 1;
         }
-        reads.push_back({entries, {}});
+        reads.push_back({entries, {}, {}});
         std::vector<double> &times = reads.back().ms;
         runMs({tool, "--port", "COM1", "read"}, status); // warms the caches
         while (int(times.size()) < kRounds && failed < kRounds) {
@@ -192,6 +203,18 @@ int main(int argc, char **argv)
                 ++failed;
         }
         if (times.empty())
+            return 1;
+        const std::vector<std::string> site = {tool, "--site", siteFile.toStdString(), "read"};
+        runMs(site, status);
+        std::vector<double> &siteTimes = reads.back().siteMs;
+        while (int(siteTimes.size()) < kRounds && failed < kRounds) {
+            const double ms = runMs(site, status);
+            if (status == 0)
+                siteTimes.push_back(ms);
+            else
+                ++failed;
+        }
+        if (siteTimes.empty())
             return 1;
     }
     // The same exchanges by the least client there is, also a process of its own.
@@ -223,6 +246,12 @@ int main(int argc, char **argv)
                     median(r.ms), *std::min_element(r.ms.begin(), r.ms.end()), lineMs,
                     median(r.ms) / lineMs, *std::min_element(r.ms.begin(), r.ms.end()) / lineMs,
                     r.entries);
+    for (const Reads &r : reads)
+        std::printf("read 16 rows, --site of one    median %7.2f ms  best %7.2f ms  line %6.2f ms  "
+                    "ratio %.3f (best %.3f)  history of %d other entries and its own\n",
+                    median(r.siteMs), *std::min_element(r.siteMs.begin(), r.siteMs.end()), lineMs,
+                    median(r.siteMs) / lineMs,
+                    *std::min_element(r.siteMs.begin(), r.siteMs.end()) / lineMs, r.entries);
     if (!minimal.empty())
         std::printf("read 16 rows, minimal client  median %7.2f ms  best %7.2f ms  line %6.2f ms  "
                     "ratio %.3f (best %.3f)\n",
