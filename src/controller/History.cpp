@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -29,13 +28,57 @@ namespace
 // turnstile ("p": a port); then twelve hex digits of a hash of the names.
 // Entries of before had neither ("20261216-020055-123-00.mvp").
 constexpr char kTimeFormat[] = "yyyyMMdd-HHmmss-zzz";
-const QRegularExpression &entryPattern()
+constexpr qsizetype kStampLength = 19;    // yyyyMMdd-HHmmss-zzz
+constexpr qsizetype kNumberedLength = 22; // and -NN
+constexpr qsizetype kKeyLength = 13;      // s or p, twelve hex digits
+
+// What an entry's name tells, as views into the name. Every run reads a history
+// of thousands of entries by their names, so they are taken apart by hand.
+struct EntryName {
+    QStringView stamp;
+    QChar op; // none for entries of before
+    QStringView key;
+};
+
+std::optional<EntryName> entryNameOf(QStringView name)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(
-            "^(\\d{8}-\\d{6}-\\d{3})-(\\d{2})(?:-([rwcsntupe])([ps][0-9a-f]{12}))?\\.%1$")
-            .arg(kParameterSetSuffix));
-    return pattern;
+    const QLatin1StringView suffix(kParameterSetSuffix);
+    const qsizetype tail = 1 + suffix.size();
+    const bool keyed = name.size() == kNumberedLength + 2 + kKeyLength + tail;
+    if (!keyed && name.size() != kNumberedLength + tail)
+        return std::nullopt;
+    const auto digits = [&](qsizetype from, qsizetype n) {
+        for (qsizetype i = from; i < from + n; ++i)
+            if (name[i] < u'0' || name[i] > u'9')
+                return false;
+        return true;
+    };
+    if (!digits(0, 8) || name[8] != u'-' || !digits(9, 6) || name[15] != u'-' || !digits(16, 3) ||
+        name[19] != u'-' || !digits(20, 2))
+        return std::nullopt;
+    if (name[name.size() - tail] != u'.' || name.right(suffix.size()) != suffix)
+        return std::nullopt;
+    EntryName parts{name.left(kStampLength), QChar(), {}};
+    if (!keyed)
+        return parts;
+    if (name[kNumberedLength] != u'-' ||
+        !QStringView(u"rwcsntupe").contains(name[kNumberedLength + 1]))
+        return std::nullopt;
+    const QStringView key = name.mid(kNumberedLength + 2, kKeyLength);
+    if (key[0] != u's' && key[0] != u'p')
+        return std::nullopt;
+    for (qsizetype i = 1; i < kKeyLength; ++i)
+        if (!((key[i] >= u'0' && key[i] <= u'9') || (key[i] >= u'a' && key[i] <= u'f')))
+            return std::nullopt;
+    parts.op = name[kNumberedLength + 1];
+    parts.key = key;
+    return parts;
+}
+
+// Of a name entryNameOf took.
+EntryName partsOf(QStringView name)
+{
+    return *entryNameOf(name);
 }
 
 QChar operationLetter(ParameterOperation operation)
@@ -79,9 +122,9 @@ bool sameTurnstile(const ParameterSet &a, const ParameterSet &b)
                             : a.site == b.site && a.turnstile == b.turnstile;
 }
 
-QDateTime timeOfName(const QString &stamp)
+QDateTime timeOfName(QStringView stamp)
 {
-    QDateTime time = QDateTime::fromString(stamp, QLatin1String(kTimeFormat));
+    QDateTime time = QDateTime::fromString(stamp.toString(), QLatin1String(kTimeFormat));
     time.setTimeSpec(Qt::UTC);
     return time;
 }
@@ -142,7 +185,7 @@ HistoryEntry entryAt(const QString &folder, const QString &name)
 {
     HistoryEntry entry;
     entry.path = folder + u'/' + name;
-    entry.time = timeOfName(entryPattern().match(name).captured(1));
+    entry.time = timeOfName(partsOf(name).stamp);
     const ParameterSetResult result = loadParameterSetFile(entry.path);
     if (!result.ok()) {
         entry.problem = result.error;
@@ -164,11 +207,12 @@ HistoryEntry entryAt(const QString &folder, const QString &name)
     return entry;
 }
 
+// The entries' names, oldest first: they sort by time as plain text.
 QStringList entryNamesIn(const QString &folder)
 {
-    QStringList names = QDir(folder).entryList(
-        {QStringLiteral("*.") + QLatin1String(kParameterSetSuffix)}, QDir::Files, QDir::Name);
-    names.removeIf([](const QString &name) { return !entryPattern().match(name).hasMatch(); });
+    QStringList names = FileNamesIn(folder);
+    names.removeIf([](const QString &name) { return !entryNameOf(name); });
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -252,8 +296,15 @@ std::optional<HistoryFailure> History::Remove(const QString &path) noexcept
         if (const int error = RemoveName(path))
             return failureOf(HistoryFailure::Kind::CannotRemoveOld, path, error);
         unsyncedFolders_ << folder_;
+        if (known_)
+            known_->removeOne(QFileInfo(path).fileName());
         return std::nullopt;
     });
+}
+
+void History::KnowEntries()
+{
+    known_ = entryNames();
 }
 
 std::optional<HistoryFailure> History::Trim() noexcept
@@ -310,6 +361,8 @@ std::optional<HistoryFailure> History::addOrThrow(const ParameterSet &given, QSt
     }
     unsyncedFiles_ << named;
     unsyncedFolders_ << folder_;
+    if (known_)
+        known_->push_back(QFileInfo(named).fileName());
     if (path)
         *path = named;
     return std::nullopt;
@@ -332,10 +385,16 @@ std::optional<HistoryFailure> History::replaceOrThrow(const QString &path, const
 std::optional<HistoryFailure> History::trimOrThrow()
 {
     // Oldest first within each turnstile (or port, or the entries of before).
-    const QStringList names = entryNames();
+    QStringList names;
+    if (known_) {
+        names = *std::exchange(known_, std::nullopt);
+        std::sort(names.begin(), names.end());
+    } else {
+        names = entryNames();
+    }
     QHash<QString, std::vector<qsizetype>> byKey;
     for (qsizetype i = 0; i < names.size(); ++i)
-        byKey[entryPattern().match(names[i]).captured(4)].push_back(i);
+        byKey[partsOf(names[i]).key.toString()].push_back(i);
 
     const QDateTime keepFrom = QDateTime::currentDateTimeUtc().addDays(-kKeepDays);
     std::vector<qsizetype> gone;
@@ -349,7 +408,7 @@ std::optional<HistoryFailure> History::trimOrThrow()
         const bool site = it.key().startsWith(u's');
         for (std::size_t n = 0; n + keep < entries.size(); ++n) {
             const qsizetype i = entries[n];
-            if (site && timeOfName(entryPattern().match(names[i]).captured(1)) >= keepFrom)
+            if (site && timeOfName(partsOf(names[i]).stamp) >= keepFrom)
                 spare.push_back(i);
             else
                 gone.push_back(i);
@@ -377,7 +436,7 @@ std::optional<HistoryFailure> History::trimOrThrow()
             return failureOf(HistoryFailure::Kind::CannotRemoveOld, old, error);
         // A start trimmed away is no longer open; its other name would keep
         // the file alive and ask every connection to read the whole history.
-        if (entryPattern().match(names[i]).captured(3) == u"p")
+        if (partsOf(names[i]).op == u'p')
             (void)RemoveName(openPassTestsFolder() + u'/' + names[i]);
     }
     return std::nullopt;
@@ -400,10 +459,10 @@ void History::keepPassTestsApart()
         return;
     bool whole = true;
     for (const QString &name : entryNames()) {
-        const QString op = entryPattern().match(name).captured(3);
+        const QChar op = partsOf(name).op;
         // Entries of before do not say what they are in their names.
         const bool start =
-            op == u"p" || (op.isEmpty() && [&] {
+            op == u'p' || (op.isNull() && [&] {
                 const ParameterSetResult loaded = loadParameterSetFile(folder_ + u'/' + name);
                 return loaded.ok() && loaded.set->operation == ParameterOperation::PassTestStart;
             }());
@@ -435,10 +494,9 @@ std::vector<HistoryTurnstileState> History::StatesOf(const std::vector<Parameter
     QHash<QString, QStringList> changes;
     const QStringList names = entryNames();
     for (auto it = names.crbegin(); it != names.crend(); ++it) {
-        const QRegularExpressionMatch m = entryPattern().match(*it);
-        const QString op = m.captured(3);
-        if ((op == u"w" || op == u"s") && asked.contains(m.captured(4)))
-            changes[m.captured(4)] << *it;
+        const EntryName parts = partsOf(*it);
+        if ((parts.op == u'w' || parts.op == u's') && asked.contains(parts.key.toString()))
+            changes[parts.key.toString()] << *it;
     }
     for (std::size_t i = 0; i < who.size(); ++i) {
         HistoryTurnstileState &state = states[i];
@@ -461,9 +519,8 @@ std::vector<HistoryTurnstileState> History::StatesOf(const std::vector<Parameter
                 continue;
             if (entry.unfinished) {
                 UnfinishedWrite unfinished;
-                unfinished.time = entry.time.isValid()
-                                      ? entry.time
-                                      : timeOfName(entryPattern().match(name).captured(1));
+                unfinished.time =
+                    entry.time.isValid() ? entry.time : timeOfName(partsOf(name).stamp);
                 for (int row = 0; row < kRowCount; ++row)
                     if (entry.values[row])
                         unfinished.rows.push_back(row);

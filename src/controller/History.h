@@ -134,6 +134,11 @@ class History
                                                         const ParameterSet &set) noexcept;
     [[nodiscard]] std::optional<HistoryFailure> Sync() noexcept;
     [[nodiscard]] std::optional<HistoryFailure> Trim() noexcept;
+    // Lists the entries now, so that the next Trim goes by this listing and
+    // what this object added and removed since instead of listing them again:
+    // a run lists a history of thousands while its lines work, not after them.
+    // (What another writer adds meanwhile is left to that writer's own trim.)
+    void KnowEntries();
     // Removes an added entry (an intent nothing came of), durably at the next Sync.
     [[nodiscard]] std::optional<HistoryFailure> Remove(const QString &path) noexcept;
     // How many times this object has synced; of those, how many synced the
@@ -188,6 +193,8 @@ class History
     int fileSyncs_ = 0;
     // What the next Sync must make durable.
     QStringList unsyncedFiles_;
+    std::optional<QStringList> known_; // KnowEntries' names, and this object's since
+
     QStringList unsyncedFolders_;
     bool folderMade_ = false; // its parents' names changed: only a whole sync holds them
 };

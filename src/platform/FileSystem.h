@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <optional>
 
@@ -39,6 +40,12 @@ int RenameOver(const QString &from, const QString &to);
 int SyncFileSystemOf(const QString &path);
 // Makes the bytes of the file `path` durable (not its name: SyncNamesIn).
 int SyncFile(const QString &path);
+
+// The names of the plain files and the links in `dir` (no folder, device or
+// FIFO; hidden ones too), in no order; none when it cannot be read. A link is
+// named whatever it leads to, for its reader to say what it found there. A
+// store of thousands of entries is listed by every run: only the names are read.
+QStringList FileNamesIn(const QString &dir);
 
 // What a path leads to (links followed), so that two names of one device or
 // one file are known as one.

@@ -274,6 +274,36 @@ TEST_F(HistoryFolder, SyncsWhatItWroteOneByOneAndABigRunTheWholeDiskOnce)
     EXPECT_NE(failure->systemError, 0);
 }
 
+// A run lists the history while its lines work and trims by that listing at
+// its end: what it added counts, an intent it removed does not.
+TEST_F(HistoryFolder, ATrimByAnEarlierListingKeepsWhatAListingAtTheEndWould)
+{
+    History history(folder(), 3);
+    const auto at = [](int second) {
+        ParameterSet set =
+            entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 3);
+        set.time = set.time.addSecs(second);
+        return set;
+    };
+    ASSERT_FALSE(history.record(at(0)));
+    ASSERT_FALSE(history.record(at(1)));
+    history.KnowEntries();
+    for (int second = 2; second < 5; ++second)
+        ASSERT_FALSE(history.Add(at(second)));
+    ParameterSet intent = at(9);
+    intent.operation = ParameterOperation::Write;
+    intent.unfinished = true;
+    QString path;
+    ASSERT_FALSE(history.Add(intent, &path));
+    ASSERT_FALSE(history.Remove(path));
+    ASSERT_FALSE(history.Sync());
+    ASSERT_FALSE(history.Trim());
+    std::vector<QDateTime> kept;
+    for (const HistoryEntry &e : history.list())
+        kept.push_back(e.time);
+    EXPECT_EQ(kept, (std::vector<QDateTime>{at(4).time, at(3).time, at(2).time}));
+}
+
 // Entries recorded before the history was kept per turnstile carry none in
 // their names: of those, the newest thousand stay, and new entries push out none.
 TEST_F(HistoryFolder, EntriesOfBeforeKeepTheirThousand)

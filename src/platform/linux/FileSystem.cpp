@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -95,6 +96,28 @@ int SyncFileSystemOf(const QString &path)
     const int result = ::syncfs(fd) == 0 ? 0 : errno;
     ::close(fd);
     return result;
+}
+
+QStringList FileNamesIn(const QString &dir)
+{
+    QStringList names;
+    DIR *d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d)
+        return names;
+    while (const dirent *e = ::readdir(d)) {
+        bool plain = e->d_type == DT_REG || e->d_type == DT_LNK;
+        if (e->d_type == DT_UNKNOWN) {
+            // A file system that does not tell the type in the listing.
+            struct stat st {
+            };
+            plain = ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+        }
+        if (plain)
+            names.push_back(QFile::decodeName(e->d_name));
+    }
+    ::closedir(d);
+    return names;
 }
 
 std::optional<FileNode> FileNodeAt(const QString &path)

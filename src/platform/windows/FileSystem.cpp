@@ -106,6 +106,23 @@ int SyncFileSystemOf(const QString &path)
     return 0;
 }
 
+QStringList FileNamesIn(const QString &dir)
+{
+    QStringList names;
+    WIN32_FIND_DATAW found{};
+    HANDLE h = FindFirstFileExW(native(dir + QStringLiteral("/*")).c_str(), FindExInfoBasic, &found,
+                                FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+    do {
+        if (!(found.dwFileAttributes & kNotPlain))
+            names.push_back(QString::fromWCharArray(found.cFileName));
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return names;
+}
+
 std::optional<FileNode> FileNodeAt(const QString &path)
 {
     // A device name is the device in every folder; opening it to ask would open
