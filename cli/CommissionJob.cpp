@@ -363,7 +363,7 @@ void RunVisitReport(ControllerProtocol &protocol, const CliOptions &options, con
         report.Fail(Exit::Controller,
                     ReadFailureText(result.failure, FullCaption(result.stoppedAt)));
         t.outcome = VisitOutcome::NoAnswer;
-        t.detail = ReadFailureText(result.failure, FullCaption(result.stoppedAt));
+        t.detail = DocumentText::ReadFailure(result.failure, result.stoppedAt);
     }
     data.turnstiles.push_back(t);
     AddCommissioning(data, History().list(), VisitDayStart(data.time));

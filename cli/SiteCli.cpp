@@ -81,7 +81,9 @@ SiteCommand siteCommandOf(CliCommand command)
 // Why a turnstile stopped, as the technician has always read it: the port's
 // reason, or the controller's failure in the window's words. Empty when it ran
 // to the end.
-QString failureText(const SiteTurnstileResult &r)
+// `document`: for the visit report, whose designed messages and captions are
+// in the report's language (DocumentText); else the tool's designed texts.
+QString failureText(const SiteTurnstileResult &r, bool document = false)
 {
     if (r.openFailure) {
         if (r.openFailure->network)
@@ -97,14 +99,17 @@ QString failureText(const SiteTurnstileResult &r)
     if (r.failure.ok())
         return {};
     const QString caption = r.stoppedAt >= 0 ? FullCaption(r.stoppedAt) : QString();
+    const QString noAnswer = document ? DocumentText::NoAnswer() : Msg::NoAnswer;
     switch (r.stoppedIn) {
     case SitePhase::Read:
     case SitePhase::Verify:
-        return ReadFailureText(r.failure, caption);
+        return document ? DocumentText::ReadFailure(r.failure, r.stoppedAt)
+                        : ReadFailureText(r.failure, caption);
     case SitePhase::Write:
-        return WriteFailureText(r.failure, caption);
+        return document ? DocumentText::WriteFailure(r.failure, r.stoppedAt)
+                        : WriteFailureText(r.failure, caption);
     case SitePhase::Angle:
-        return Msg::NoAnswer;
+        return noAnswer;
     case SitePhase::Save:
         if (r.saveProof == SaveProof::Saved)
             return SiteCli::tr("saved, but the EEPROM check after \"L\" did not go through");
@@ -116,7 +121,7 @@ QString failureText(const SiteTurnstileResult &r)
         return SiteCli::tr("the line failed before \"%1\" went out")
             .arg(r.stoppedIn == SitePhase::Save ? u'M' : u'L');
     default:
-        return Msg::NoAnswer;
+        return noAnswer;
     }
 }
 
@@ -881,7 +886,7 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
         const bool apply = options.command == CliCommand::Apply && !options.dryRun;
         VisitReportData data = SiteVisitReport(
             site, results, apply, started, QStringLiteral("Morvalin " MORVALIN_VERSION),
-            [](const SiteTurnstileResult &r) { return failureText(r); });
+            [](const SiteTurnstileResult &r) { return failureText(r, true); });
         AddCommissioning(data, History().list(), VisitDayStart(data.time));
         if (const QString why = writeVisitReport(reportFile, *reportFormat, data); !why.isEmpty()) {
             //: %1: the report file; %2: why it was not written

@@ -603,6 +603,110 @@ The verdict of a whole pass test</extracomment>
     </message>
 </context>
 <context>
+    <name>DocumentText</name>
+    <message>
+        <source>00  Initialisation angle</source>
+        <translation>00  Угол инициализации</translation>
+    </message>
+    <message>
+        <source>01  End position angle (+)</source>
+        <translation>01  Угол крайнего положения (+)</translation>
+    </message>
+    <message>
+        <source>02  End position angle (-)</source>
+        <translation>02  Угол крайнего положения (-)</translation>
+    </message>
+    <message>
+        <source>03  Motor start angle for the return home (+)</source>
+        <translation>03  Угол включения двигателя для возврата в исх. положение (+)</translation>
+    </message>
+    <message>
+        <source>04  Motor start angle for the return home (-)</source>
+        <translation>04  Угол включения двигателя для возврата в исх. положение (-)</translation>
+    </message>
+    <message>
+        <source>05  Clutch trip angle (+)</source>
+        <translation>05  Угол срабатывания муфты (+)</translation>
+    </message>
+    <message>
+        <source>06  Clutch trip angle (-)</source>
+        <translation>06  Угол срабатывания муфты (-)</translation>
+    </message>
+    <message>
+        <source>07  High/low speed changeover angle (+)</source>
+        <translation>07  Угол перехода бол/мал скорость (+)</translation>
+    </message>
+    <message>
+        <source>08  High/low speed changeover angle (-)</source>
+        <translation>08  Угол перехода бол/мал скорость (-)</translation>
+    </message>
+    <message>
+        <source>09  Low speed value</source>
+        <translation>09  Значение низкой скорости</translation>
+    </message>
+    <message>
+        <source>10  High speed value</source>
+        <translation>10  Значение высокой скорости</translation>
+    </message>
+    <message>
+        <source>11  Passage wait after permission</source>
+        <translation>11  Время ожидания прохода после разрешения</translation>
+    </message>
+    <message>
+        <source>12  Working stroke angle</source>
+        <translation>12  Угол рабочего хода</translation>
+    </message>
+    <message>
+        <source>13  Passage mode</source>
+        <translation>13  Режим прохода </translation>
+    </message>
+    <message>
+        <source>14  Motor start angle after permission (+)</source>
+        <translation>14 Угол включения двигателя после разрешения (+)</translation>
+    </message>
+    <message>
+        <source>15  Motor start angle after permission (-)</source>
+        <translation>15 Угол включения двигателя после разрешения (-)</translation>
+    </message>
+    <message>
+        <source>16  High/low speed changeover angle on the return (+) (gate)</source>
+        <translation>16  Угол перехода бол/мал скорость (+) при возврате  (для калитки)</translation>
+    </message>
+    <message>
+        <source>17  High/low speed changeover angle on the return (-) (gate)</source>
+        <translation>17  Угол перехода бол/мал скорость (-) при возврате  (для калитки)</translation>
+    </message>
+    <message>
+        <source>18  Pause before the return home (gate)</source>
+        <translation>18 Длит. паузы перед возвратом в исх. положение  (для калитки)</translation>
+    </message>
+    <message>
+        <source>Invalid value of the parameter &apos;%1&apos;!</source>
+        <extracomment>The designed &quot;Недопустимое значение параметра &apos;%1&apos;!&quot; in English; %1 a row&apos;s caption</extracomment>
+        <translation>Недопустимое значение параметра &apos;%1&apos;!</translation>
+    </message>
+    <message>
+        <source>No answer from the turnstile!</source>
+        <extracomment>The designed &quot;Нет ответа от турникета!&quot; in English</extracomment>
+        <translation>Нет ответа от турникета!</translation>
+    </message>
+    <message>
+        <source>The original values of parameters 03 and 04 were not restored!</source>
+        <extracomment>The designed &quot;Исходные значения параметров 03 и 04 не восстановлены!&quot; in English</extracomment>
+        <translation>Исходные значения параметров 03 и 04 не восстановлены!</translation>
+    </message>
+    <message>
+        <source>Parameter read error: </source>
+        <extracomment>The designed &quot;Ошибка чтения параметра: &quot; in English, a row&apos;s caption after it</extracomment>
+        <translation>Ошибка чтения параметра: </translation>
+    </message>
+    <message>
+        <source>Parameter write error: </source>
+        <extracomment>The designed &quot;Ошибка записи параметра: &quot; in English, a row&apos;s caption after it</extracomment>
+        <translation>Ошибка записи параметра: </translation>
+    </message>
+</context>
+<context>
     <name>FileDialogs</name>
     <message>
         <source>PDF document (*.pdf)</source>
@@ -2655,6 +2759,34 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>written, read back and saved; the EEPROM check did not go through</source>
         <translation>записано, прочитано обратно и сохранено; проверка EEPROM не прошла</translation>
     </message>
+    <message>
+        <source>the line hung up</source>
+        <translation>обрыв линии</translation>
+    </message>
+    <message>
+        <source>the line hung up at row %1</source>
+        <extracomment>%1: the row number, e.g. 05</extracomment>
+        <translation>обрыв линии на параметре %1</translation>
+    </message>
+    <message>
+        <source>held by another window of this program</source>
+        <translation>его держит другое окно этой программы</translation>
+    </message>
+    <message>
+        <source>Not read, as the main window keeps its line: %1.</source>
+        <extracomment>%1: the turnstiles&apos; names, e.g. &quot;Lane 4, Lane 5&quot;</extracomment>
+        <translation>Пропущено, линию держит главное окно: %1.</translation>
+    </message>
+    <message>
+        <source>The main window is using the line of %1 just now (a command, a message or its pass test cycle). Try again once it has finished.</source>
+        <extracomment>%1: the turnstile&apos;s name</extracomment>
+        <translation>Главное окно сейчас работает по линии турникета %1 (команда, сообщение или тестовый цикл). Повторите, когда оно закончит.</translation>
+    </message>
+    <message>
+        <source>The main window is connected to %1, the line of %2. Let the Site window&apos;s runs use it? The main window is connected to it again after each run.</source>
+        <extracomment>%1: the main window&apos;s port, %2: the turnstile&apos;s name</extracomment>
+        <translation>Главное окно подключено к %1 — линии турникета %2. Дать окну объекта работать по этой линии? После каждого запуска главное окно подключится к ней снова.</translation>
+    </message>
 </context>
 <context>
     <name>StoreTexts</name>
@@ -3524,6 +3656,181 @@ Apply values outside their ranges to the window? They reach the controller only 
     <message>
         <source>Template applied, save not confirmed</source>
         <translation>Шаблон записан, сохранение в EEPROM не подтверждено</translation>
+    </message>
+    <message>
+        <source>Note: %1</source>
+        <extracomment>%1: the note the site file or the site editor keeps for a turnstile</extracomment>
+        <translation>Примечание: %1</translation>
+    </message>
+</context>
+<context>
+    <name>VisitReportCsv</name>
+    <message>
+        <source>site</source>
+        <translation>объект</translation>
+    </message>
+    <message>
+        <source>turnstile</source>
+        <translation>турникет</translation>
+    </message>
+    <message>
+        <source>port</source>
+        <translation>порт</translation>
+    </message>
+    <message>
+        <source>row</source>
+        <translation>строка</translation>
+    </message>
+    <message>
+        <source>index</source>
+        <translation>индекс</translation>
+    </message>
+    <message>
+        <source>caption</source>
+        <translation>параметр</translation>
+    </message>
+    <message>
+        <source>template</source>
+        <translation>шаблон</translation>
+    </message>
+    <message>
+        <source>before</source>
+        <translation>было</translation>
+    </message>
+    <message>
+        <source>after</source>
+        <translation>стало</translation>
+    </message>
+    <message>
+        <source>written</source>
+        <translation>записано</translation>
+    </message>
+    <message>
+        <source>saved</source>
+        <translation>сохранено</translation>
+    </message>
+    <message>
+        <source>result</source>
+        <translation>результат</translation>
+    </message>
+    <message>
+        <source>note</source>
+        <translation>примечание</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <extracomment>A CSV cell: the values were saved</extracomment>
+        <translation>да</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>not-read</source>
+        <extracomment>The CSV&apos;s codes of how a turnstile&apos;s part of the visit ended</extracomment>
+        <translation>не прочитан</translation>
+    </message>
+    <message>
+        <source>port-not-open</source>
+        <translation>порт не открыт</translation>
+    </message>
+    <message>
+        <source>no-answer</source>
+        <translation>нет ответа</translation>
+    </message>
+    <message>
+        <source>matches</source>
+        <translation>совпадает</translation>
+    </message>
+    <message>
+        <source>differs</source>
+        <translation>отличается</translation>
+    </message>
+    <message>
+        <source>no-template</source>
+        <translation>нет шаблона</translation>
+    </message>
+    <message>
+        <source>applied</source>
+        <translation>шаблон записан</translation>
+    </message>
+    <message>
+        <source>applied-saved</source>
+        <translation>шаблон записан и сохранён</translation>
+    </message>
+    <message>
+        <source>write-failed</source>
+        <translation>ошибка записи</translation>
+    </message>
+    <message>
+        <source>verify-failed</source>
+        <translation>записанное не подтвердилось</translation>
+    </message>
+    <message>
+        <source>save-failed</source>
+        <translation>не сохранён</translation>
+    </message>
+    <message>
+        <source>teach-undone</source>
+        <extracomment>A CSV code: a row&apos;s teach-in was undone</extracomment>
+        <translation>обучение отменено</translation>
+    </message>
+    <message>
+        <source>taught</source>
+        <translation>обучен</translation>
+    </message>
+    <message>
+        <source>pass-passed</source>
+        <extracomment>The CSV&apos;s codes of one pass&apos;s verdict</extracomment>
+        <translation>проход пройден</translation>
+    </message>
+    <message>
+        <source>pass-not-measured</source>
+        <translation>проход не измерен</translation>
+    </message>
+    <message>
+        <source>pass-not-moved</source>
+        <translation>брус не двигался</translation>
+    </message>
+    <message>
+        <source>pass-not-back</source>
+        <translation>брус не вернулся вовремя</translation>
+    </message>
+    <message>
+        <source>pass-short-swing</source>
+        <translation>брус повернулся недостаточно</translation>
+    </message>
+    <message>
+        <source>pass-rest-moved</source>
+        <translation>брус остановился под другим углом</translation>
+    </message>
+    <message>
+        <source>pass-test-passed</source>
+        <extracomment>A CSV code: the pass test passed</extracomment>
+        <translation>тест проходов пройден</translation>
+    </message>
+    <message>
+        <source>pass-test-failed</source>
+        <translation>тест проходов не пройден</translation>
+    </message>
+    <message>
+        <source>pass %1 %2: left %3 ms, back %4 ms, farthest %5, rest after %6</source>
+        <extracomment>A CSV cell: %1 the pass&apos;s number, %2 &quot;entry&quot; or &quot;exit&quot;, then its figures</extracomment>
+        <translation>проход %1, %2: покинул через %3 мс, вернулся через %4 мс, крайний угол %5, покой после %6</translation>
+    </message>
+    <message>
+        <source>entry</source>
+        <translation>вход</translation>
+    </message>
+    <message>
+        <source>exit</source>
+        <translation>выход</translation>
+    </message>
+    <message>
+        <source>pass test: period %1 s, entry %2/%3, exit %4/%5, restored %6</source>
+        <extracomment>A CSV cell: %1 the period in seconds, %2/%3 entries passed of all, %4/%5 exits, %6 &quot;yes&quot; or &quot;no&quot;: rows 03 and 04 put back</extracomment>
+        <translation>тест проходов: период %1 с, вход %2/%3, выход %4/%5, возвращены %6</translation>
     </message>
 </context>
 <context>

@@ -379,6 +379,7 @@ void SiteRun::Impl::close(Slot &slot)
     slot.protocol.reset();
     slot.tap.reset();
     slot.line = nullptr;
+    slot.lane->Result().hungUp = slot.serial.IsHungUp();
     // The line is let go at once: the technician may want it for something else
     // while the other turnstiles are still being served.
     slot.serial.ClosePort();

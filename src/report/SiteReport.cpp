@@ -74,6 +74,7 @@ VisitReportData SiteVisitReport(const Site &site, const std::vector<SiteTurnstil
         t.name = given.name;
         t.port = given.port;
         t.gate = given.gate;
+        t.note = given.note;
         if (!given.templateFile.isEmpty())
             t.templateFile = QFileInfo(given.templatePath).fileName();
         t.templateSet = given.templateSet;

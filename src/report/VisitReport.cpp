@@ -8,6 +8,7 @@
 #include "report/PdfModule.h"
 #include "texts/CommissionTexts.h"
 #include "texts/FileTexts.h"
+#include "texts/Language.h"
 #include "texts/Texts.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,22 @@ constexpr char kDiffers[] = "≠";
 QString esc(const QString &s)
 {
     return s.toHtmlEscaped();
+}
+
+// The report's dates and numbers in its own language: the user's locale where
+// it speaks that language, else the language's own, so that an English report
+// made on a Russian desktop dates its visit in English.
+QLocale reportLocale()
+{
+    const QLocale::Language wanted =
+        CurrentLanguage() == Language::Russian ? QLocale::Russian : QLocale::English;
+    const QLocale system;
+    return system.language() == wanted ? system : QLocale(wanted);
+}
+
+QString caption(int row)
+{
+    return DocumentText::RowCaption(row);
 }
 
 QString twoDigits(int row)
@@ -221,7 +238,7 @@ QString VisitReport::facts(const VisitReportData &report)
                  .arg(esc(label), esc(value));
     };
     fact(tr("Site"), report.site);
-    fact(tr("Date"), QLocale().toString(report.time.toLocalTime(), QLocale::LongFormat));
+    fact(tr("Date"), reportLocale().toString(report.time.toLocalTime(), QLocale::LongFormat));
     fact(tr("Technician"), report.technician);
     fact(tr("Template"), report.templateFile.isEmpty() ? tr("none") : report.templateFile);
     fact(tr("Program"), report.program);
@@ -278,7 +295,7 @@ QString VisitReport::templateTable(const VisitReportData &report)
         if (!value)
             continue;
         h += QStringLiteral("<tr><td>%1</td><td align=\"right\">%2</td></tr>\n")
-                 .arg(esc(QString::fromUtf8(kParameterRows[row].caption)), QString::number(*value));
+                 .arg(esc(caption(row)), QString::number(*value));
     }
     return h + QStringLiteral("</table>\n");
 }
@@ -296,6 +313,9 @@ QString VisitReport::turnstile(const VisitReportData &report, const VisitTurnsti
     if (!t.templateFile.isEmpty())
         //: %1: a parameter set file's name
         h += QStringLiteral("<br/>") + esc(tr("Its own template: %1").arg(t.templateFile));
+    if (!t.note.isEmpty())
+        //: %1: the note the site file or the site editor keeps for a turnstile
+        h += QStringLiteral("<br/>") + esc(tr("Note: %1").arg(t.note));
     h += QStringLiteral("</p>\n");
     if (!t.before && !t.after)
         return h + QStringLiteral("<p><i>%1</i></p>\n").arg(esc(tr("No values were read."))) +
@@ -332,8 +352,7 @@ QString VisitReport::turnstile(const VisitReportData &report, const VisitTurnsti
         const auto wanted = valueAt(t.templateSet, row);
         const auto before = valueAt(t.before, row);
         h += QStringLiteral("<tr><td>%1</td><td align=\"right\">%2</td>")
-                 .arg(esc(QString::fromUtf8(kParameterRows[row].caption)),
-                      wanted ? QString::number(*wanted) : QStringLiteral("—"));
+                 .arg(esc(caption(row)), wanted ? QString::number(*wanted) : QStringLiteral("—"));
         h += cell(before, wanted, false);
         if (report.apply) {
             const auto written = valueAt(t.written, row);
@@ -363,7 +382,7 @@ QString VisitReport::commissioning(const VisitTurnstile &t)
         return r + QStringLiteral("</tr></thead>\n");
     };
     const auto when = [](const QDateTime &time) {
-        return QLocale().toString(time.toLocalTime(), QLocale::ShortFormat);
+        return reportLocale().toString(time.toLocalTime(), QLocale::ShortFormat);
     };
     //: The heading of a turnstile's teach-ins and pass tests
     QString h = QStringLiteral("<h4>%1</h4>\n").arg(esc(tr("Commissioning")));
@@ -374,7 +393,7 @@ QString VisitReport::commissioning(const VisitTurnstile &t)
                            //: A taught row's value after it
                            tr("New")});
         for (const VisitTeach &teach : t.taught) {
-            QString what = QString::fromUtf8(kParameterRows[teach.row].caption);
+            QString what = caption(teach.row);
             if (teach.undo)
                 //: %1 a row's caption whose teach-in was undone
                 what = tr("%1 (undone)").arg(what);
@@ -399,7 +418,7 @@ QString VisitReport::commissioning(const VisitTurnstile &t)
                       esc(CommissionText::Summary(s.passed(E), s.count(E), s.passed(X), s.count(X),
                                                   passed)));
         h += QStringLiteral("<br/>") +
-             esc(s.restored ? tr("Rows 03 and 04 were put back.") : Msg::RestoreGivenUp);
+             esc(s.restored ? tr("Rows 03 and 04 were put back.") : DocumentText::RestoreGivenUp());
         if (s.interrupted)
             //: The pass test was stopped before all its permissions went out
             h += QStringLiteral("<br/>") + esc(tr("Stopped before its end."));
@@ -477,6 +496,110 @@ QString number(std::optional<int> value)
     return value ? QString::number(*value) : QString();
 }
 
+// The CSV's words: the English ones are codes a program may match, given in
+// the report's language like everything else in it.
+struct VisitReportCsv {
+    Q_DECLARE_TR_FUNCTIONS(VisitReportCsv)
+  public:
+    static QStringList header()
+    {
+        // Each a word of its own, lower case: a column's name.
+        return {tr("site"),    tr("turnstile"), tr("port"),   tr("row"),   tr("index"),
+                tr("caption"), tr("template"),  tr("before"), tr("after"), tr("written"),
+                tr("saved"),   tr("result"),    tr("note")};
+    }
+    static QString yesNo(bool yes)
+    {
+        //: A CSV cell: the values were saved
+        return yes ? tr("yes")
+                   //: A CSV cell: the values were not saved
+                   : tr("no");
+    }
+    static QString outcome(VisitOutcome outcome)
+    {
+        //: The CSV's codes of how a turnstile's part of the visit ended
+        switch (outcome) {
+        case VisitOutcome::NotRead:
+            return tr("not-read");
+        case VisitOutcome::PortNotOpen:
+            return tr("port-not-open");
+        case VisitOutcome::NoAnswer:
+            return tr("no-answer");
+        case VisitOutcome::Matches:
+            return tr("matches");
+        case VisitOutcome::Differs:
+            return tr("differs");
+        case VisitOutcome::NoTemplate:
+            return tr("no-template");
+        case VisitOutcome::Applied:
+            return tr("applied");
+        case VisitOutcome::AppliedSaved:
+            return tr("applied-saved");
+        case VisitOutcome::WriteFailed:
+            return tr("write-failed");
+        case VisitOutcome::VerifyFailed:
+            return tr("verify-failed");
+        case VisitOutcome::SaveFailed:
+            return tr("save-failed");
+        }
+        return {};
+    }
+    static QString taught(bool undo)
+    {
+        //: A CSV code: a row's teach-in was undone
+        return undo ? tr("teach-undone")
+                    //: A CSV code: a row was taught
+                    : tr("taught");
+    }
+    static QString verdict(PassVerdict verdict)
+    {
+        //: The CSV's codes of one pass's verdict
+        switch (verdict) {
+        case PassVerdict::Passed:
+            return tr("pass-passed");
+        case PassVerdict::NotMeasured:
+            return tr("pass-not-measured");
+        case PassVerdict::NotMoved:
+            return tr("pass-not-moved");
+        case PassVerdict::NotBack:
+            return tr("pass-not-back");
+        case PassVerdict::ShortSwing:
+            return tr("pass-short-swing");
+        case PassVerdict::RestMoved:
+            return tr("pass-rest-moved");
+        }
+        return {};
+    }
+    static QString passTestResult(bool passed)
+    {
+        //: A CSV code: the pass test passed
+        return passed ? tr("pass-test-passed")
+                      //: A CSV code: the pass test failed
+                      : tr("pass-test-failed");
+    }
+    static QString pass(int number, const PassMeasurement &p)
+    {
+        const auto figure = [](const auto &v) {
+            return v ? QString::number(*v) : QStringLiteral("-");
+        };
+        //: A CSV cell: %1 the pass's number, %2 "entry" or "exit", then its figures
+        return tr("pass %1 %2: left %3 ms, back %4 ms, farthest %5, rest after %6")
+            .arg(QString::number(number),
+                 p.direction == PassDirection::Entry ? tr("entry") : tr("exit"), figure(p.leftMs),
+                 figure(p.backMs), figure(p.farthest), figure(p.restAfter));
+    }
+    static QString passTest(const PassTestSummary &s)
+    {
+        const PassDirection E = PassDirection::Entry, X = PassDirection::Exit;
+        //: A CSV cell: %1 the period in seconds, %2/%3 entries passed of all, %4/%5 exits,
+        //: %6 "yes" or "no": rows 03 and 04 put back
+        return tr("pass test: period %1 s, entry %2/%3, exit %4/%5, restored %6")
+            .arg(QString::number(s.periodSeconds), QString::number(s.passed(E)),
+                 QString::number(s.count(E)), QString::number(s.passed(X)),
+                 QString::number(s.count(X)), yesNo(s.restored));
+    }
+};
+
 } // namespace
 
 std::vector<int> VisitTurnstile::rows() const
@@ -540,82 +663,44 @@ QString visitReportHtml(const VisitReportData &report)
 
 QByteArray visitReportCsv(const VisitReportData &report)
 {
-    QString out = QStringLiteral("\uFEFFsite,turnstile,port,row,index,caption,template,before,"
-                                 "after,written,saved,result\r\n");
+    // A spreadsheet splits a line at its locale's list separator, which is ';'
+    // wherever ',' is the decimal mark: a Russian one opens a ','-separated file
+    // as one column.
+    const QChar separator = reportLocale().decimalPoint() == u',' ? u';' : u',';
+    QString out = QChar(0xFEFF);
+    const auto line = [&](const QStringList &fields) {
+        QStringList quoted;
+        for (const QString &f : fields)
+            quoted << CsvCell(f, separator);
+        out += quoted.join(separator) + QStringLiteral("\r\n");
+    };
+    line(VisitReportCsv::header());
     for (const VisitTurnstile &t : report.turnstiles) {
-        for (int row : t.rows()) {
-            const QStringList fields = {
-                report.site,
-                t.name,
-                t.port,
-                QString::number(row),
-                QString::number(kParameterRows[row].deviceIndex),
-                QString::fromUtf8(kParameterRows[row].caption),
-                number(valueAt(t.templateSet, row)),
-                number(valueAt(t.before, row)),
-                number(valueAt(t.after, row)),
-                number(valueAt(t.written, row)),
-                t.saved ? QStringLiteral("yes") : QStringLiteral("no"),
-                visitOutcomeCode(t.outcome),
-            };
-            QStringList quoted;
-            for (const QString &f : fields)
-                quoted << CsvCell(f);
-            out += quoted.join(u',') + QStringLiteral("\r\n");
-        }
-        // The commissioning, in the same columns; data, never translated.
-        const auto line = [&](const QString &row, const QString &index, const QString &caption,
-                              const QString &before, const QString &after, const QString &result) {
-            const QStringList fields = {report.site,
-                                        t.name,
-                                        t.port,
-                                        row,
-                                        index,
-                                        caption,
-                                        QString(),
-                                        before,
-                                        after,
-                                        QString(),
-                                        QStringLiteral("no"),
-                                        result};
-            QStringList quoted;
-            for (const QString &f : fields)
-                quoted << CsvCell(f);
-            out += quoted.join(u',') + QStringLiteral("\r\n");
+        for (int row : t.rows())
+            line({report.site, t.name, t.port, QString::number(row),
+                  QString::number(kParameterRows[row].deviceIndex), caption(row),
+                  number(valueAt(t.templateSet, row)), number(valueAt(t.before, row)),
+                  number(valueAt(t.after, row)), number(valueAt(t.written, row)),
+                  VisitReportCsv::yesNo(t.saved), VisitReportCsv::outcome(t.outcome), t.note});
+        // The commissioning, in the same columns.
+        const auto commissioning = [&](const QString &row, const QString &index,
+                                       const QString &what, const QString &before,
+                                       const QString &after, const QString &result) {
+            line({report.site, t.name, t.port, row, index, what, QString(), before, after,
+                  QString(), VisitReportCsv::yesNo(false), result, t.note});
         };
         for (const VisitTeach &teach : t.taught)
-            line(QString::number(teach.row), QString::number(kParameterRows[teach.row].deviceIndex),
-                 QString::fromUtf8(kParameterRows[teach.row].caption),
-                 QString::number(teach.before), QString::number(teach.after),
-                 teach.undo ? QStringLiteral("teach-undone") : QStringLiteral("taught"));
+            commissioning(QString::number(teach.row),
+                          QString::number(kParameterRows[teach.row].deviceIndex),
+                          caption(teach.row), QString::number(teach.before),
+                          QString::number(teach.after), VisitReportCsv::taught(teach.undo));
         for (const VisitPassTest &test : t.passTests) {
             const PassTestSummary &s = test.summary;
-            const auto figure = [](const auto &v) {
-                return v ? QString::number(*v) : QStringLiteral("-");
-            };
-            for (std::size_t i = 0; i < s.passes.size(); ++i) {
-                const PassMeasurement &p = s.passes[i];
-                const QString caption =
-                    QStringLiteral("pass %1 %2: left %3 ms, back %4 ms, farthest %5, rest after %6")
-                        .arg(i + 1)
-                        .arg(p.direction == PassDirection::Entry ? u"entry" : u"exit",
-                             figure(p.leftMs), figure(p.backMs), figure(p.farthest),
-                             figure(p.restAfter));
-                line(QString(), QString(), caption, QString(), QString(),
-                     QStringLiteral("pass-") + PassVerdictCode(p.verdict));
-            }
-            const PassDirection E = PassDirection::Entry, X = PassDirection::Exit;
-            line(QString(), QString(),
-                 QStringLiteral("pass test: period %1 s, entry %2/%3, exit %4/%5, restored %6")
-                     .arg(s.periodSeconds)
-                     .arg(s.passed(E))
-                     .arg(s.count(E))
-                     .arg(s.passed(X))
-                     .arg(s.count(X))
-                     .arg(s.restored ? u"yes" : u"no"),
-                 QString(), QString(),
-                 s.passed() ? QStringLiteral("pass-test-passed")
-                            : QStringLiteral("pass-test-failed"));
+            for (std::size_t i = 0; i < s.passes.size(); ++i)
+                commissioning(QString(), QString(), VisitReportCsv::pass(int(i) + 1, s.passes[i]),
+                              QString(), QString(), VisitReportCsv::verdict(s.passes[i].verdict));
+            commissioning(QString(), QString(), VisitReportCsv::passTest(s), QString(), QString(),
+                          VisitReportCsv::passTestResult(s.passed()));
         }
     }
     return out.toUtf8();

@@ -5,8 +5,10 @@
 // and parameter. Qt Core: the PDF is set by a module of its own (Qt Gui), which
 // the shell tool loads only when it writes one.
 //
-// The words follow the language of whoever makes the report (context
-// "VisitReport"); values, names, ports and the CSV are data and never translated.
+// The report speaks the language of whoever makes it throughout, the CSV too
+// (contexts "VisitReport" and "VisitReportCsv"): its words, the rows' captions
+// (DocumentText), its dates; values, names, ports and notes are data and stay as
+// they were typed.
 
 #include "controller/History.h"
 #include "controller/ParameterSet.h"
@@ -20,8 +22,8 @@
 #include <optional>
 #include <vector>
 
-// How a turnstile's part of the visit ended. The CSV gives it as a fixed code
-// (visitOutcomeCode), the document in words.
+// How a turnstile's part of the visit ended. The CSV gives it as a code
+// (visitOutcomeCode's in English), the document in words.
 enum class VisitOutcome {
     NotRead,      // not read: left out of the run, or the run stopped first
     PortNotOpen,  // its port did not open (missing, busy, refused): nothing was sent
@@ -55,6 +57,7 @@ struct VisitTurnstile {
     QString name;
     QString port;      // as the site gives it
     bool gate = false; // takes part with rows 16..18 too
+    QString note;      // the site's note on it ("bar replaced 2026-11"); empty: none
     VisitOutcome outcome = VisitOutcome::NotRead;
     // Why, in the maker's language, where the outcome alone does not say it (the
     // port's failure, the controller's refusal); shown under the result.
@@ -121,11 +124,14 @@ void AddCommissioning(VisitReportData &report, const std::vector<HistoryEntry> &
 // A visit's commissioning is what was done on the day of its reads.
 QDateTime VisitDayStart(const QDateTime &time);
 
-// The header line, then one line per turnstile and row it takes part in:
-//   site,turnstile,port,row,index,caption,template,before,after,written,saved,result
+// The header line, then one line per turnstile and row it takes part in; in
+// English:
+//   site,turnstile,port,row,index,caption,template,before,after,written,saved,result,note
 // row and index are numbers; template, before, after and written are values
 // 0..255 or empty (none, not read, nothing applied, not written); saved is "yes"
-// or "no"; result is visitOutcomeCode. After a turnstile's rows, its commissioning
+// or "no"; result is visitOutcomeCode; note the turnstile's. In Russian the same
+// columns in Russian words, separated by ';' (the list separator where the
+// decimal mark is ','). After a turnstile's rows, its commissioning
 // in the same columns: a taught row (before and after its old and new value,
 // result "taught" or "teach-undone"); each pass (no row, the caption its figures
 // "pass 1 entry: left 40 ms, back 2400 ms, farthest 0, rest after 116", result

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTranslator>
 
+#include <atomic>
 #include <cstdio>
 
 namespace
@@ -36,6 +37,9 @@ class Translator : public QTranslator
     bool qtOwn_;
     QTranslator english_;
 };
+
+// Read from the threads that make reports while the window's thread may install.
+std::atomic<Language> installedLanguage{Language::English};
 
 // The translators of the last InstallLanguage, children of the application.
 QPointer<QTranslator> programTranslator;
@@ -128,6 +132,8 @@ InstalledLanguage InstallLanguage(Language language)
         programTranslator = program;
     else
         delete program;
+    // Without its translation a language's texts come out in English.
+    installedLanguage = programTranslator ? language : Language::English;
 
     // Qt's own, for its file dialog and standard buttons, from where Qt keeps them.
     installed.qtFile = QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
@@ -139,6 +145,11 @@ InstalledLanguage InstallLanguage(Language language)
     else
         delete qt;
     return installed;
+}
+
+Language CurrentLanguage()
+{
+    return untranslated ? Language::English : installedLanguage.load();
 }
 
 UntranslatedScope::UntranslatedScope() : previous_(untranslated)

@@ -48,6 +48,12 @@ struct InstalledLanguage {
 // Needs the application object; call it before the first window or text.
 InstalledLanguage InstallLanguage(Language language);
 
+// The language texts made now on this thread come out in: English inside an
+// UntranslatedScope or before any InstallLanguage, else the one installed last.
+// What a document shows besides words (dates, the CSV separator) follows it, so
+// that a report never mixes two languages.
+Language CurrentLanguage();
+
 // While one lives, texts made on its thread come out in English, the source
 // language, whatever language is installed: for what machines read (JSON),
 // which must be the same in every language.

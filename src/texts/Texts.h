@@ -48,3 +48,19 @@ inline const QString CaptionPrefix = QStringLiteral("Morvalin: ");
 // answer: nothing that was not received is ever judged or shown.
 QString ReadFailureText(const TransactionResult &result, const QString &caption);
 QString WriteFailureText(const TransactionResult &result, const QString &caption);
+
+// What a document made in the program's language (the visit report) says in
+// place of the designed texts: in Russian exactly the designed texts (the row
+// captions of kParameterRows, the messages above), in English their English
+// wording, for a customer who reads no Russian. The windows and the shell tool
+// keep the designed texts in every language. Context "DocumentText".
+namespace DocumentText
+{
+// "04  Motor start angle for the return home (-)".
+QString RowCaption(int row);
+QString NoAnswer();
+QString RestoreGivenUp();
+// As ReadFailureText and WriteFailureText, the row named by its caption here.
+QString ReadFailure(const TransactionResult &result, int row);
+QString WriteFailure(const TransactionResult &result, int row);
+} // namespace DocumentText

@@ -173,6 +173,46 @@ bool RememberFolder(FileKind kind, const QString &filePath)
     return WriteFileAtomically(foldersFile(), text, 0600).ok();
 }
 
+QString SiteReportFileName(const QString &siteName, const QDate &day)
+{
+    QString name;
+    for (const QChar c : siteName.simplified()) {
+        // Windows refuses these in a name, and '/' is the separator here; a
+        // control or a format character (a bidirectional override) would make
+        // the name read otherwise than it is.
+        if (QStringLiteral("<>:\"/\\|?*").contains(c) || c.category() == QChar::Other_Control ||
+            c.category() == QChar::Other_Format)
+            continue;
+        name += c;
+    }
+    while (name.startsWith(u'.') || name.startsWith(u' '))
+        name.remove(0, 1);
+    while (name.endsWith(u'.') || name.endsWith(u' '))
+        name.chop(1);
+    if (name.isEmpty())
+        name = QStringLiteral("morvalin");
+    return QStringLiteral("%1-%2.%3")
+        .arg(name, day.toString(Qt::ISODate), FileSuffix(FileKind::Report));
+}
+
+namespace
+{
+
+QString choose(QWidget *parent, const FileRequest &request)
+{
+    QString path = chooser() ? chooser()(parent, request) : chooseWithDialog(parent, request);
+    if (path.isEmpty())
+        return path;
+    if (request.choice == FileChoice::Save && QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + FileSuffix(request.kind);
+    // Where it starts next time is a convenience: a settings folder that cannot
+    // be written costs only that.
+    RememberFolder(request.kind, path);
+    return path;
+}
+
+} // namespace
+
 QString ChooseFile(QWidget *parent, FileKind kind, FileChoice choice, const QString &title,
                    const QString &port)
 {
@@ -183,13 +223,19 @@ QString ChooseFile(QWidget *parent, FileKind kind, FileChoice choice, const QStr
     request.folder = StartFolder(kind);
     if (choice == FileChoice::Save)
         request.suggestedName = SuggestedFileName(kind, port, QDate::currentDate());
-    QString path = chooser() ? chooser()(parent, request) : chooseWithDialog(parent, request);
-    if (path.isEmpty())
-        return path;
-    if (choice == FileChoice::Save && QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + FileSuffix(kind);
-    // Where it starts next time is a convenience: a settings folder that cannot
-    // be written costs only that.
-    RememberFolder(kind, path);
-    return path;
+    return choose(parent, request);
+}
+
+QString ChooseSiteReportFile(QWidget *parent, const QString &title, const QString &siteName,
+                             const QString &sitePath)
+{
+    FileRequest request;
+    request.kind = FileKind::Report;
+    request.choice = FileChoice::Save;
+    request.title = title;
+    const QFileInfo site(sitePath);
+    request.folder = !sitePath.isEmpty() && site.absoluteDir().exists() ? site.absolutePath()
+                                                                        : StartFolder(request.kind);
+    request.suggestedName = SiteReportFileName(siteName, QDate::currentDate());
+    return choose(parent, request);
 }

@@ -35,10 +35,21 @@ FileNameChooser SetFileNameChooser(FileNameChooser chooser);
 QString ChooseFile(QWidget *parent, FileKind kind, FileChoice choice, const QString &title,
                    const QString &port = QString());
 
+// A save of a site's visit report: it starts beside the site file (where the
+// site has one and its folder is there, else as ChooseFile does) and suggests
+// SiteReportFileName. The rest as ChooseFile.
+QString ChooseSiteReportFile(QWidget *parent, const QString &title, const QString &siteName,
+                             const QString &sitePath);
+
 // "mvp", "mvsite", "pdf" (a report's first format), "txt", "csv".
 QString FileSuffix(FileKind kind);
 // "COM1-2026-12-16.mvp"; without a port, "morvalin-2026-12-16.mvp".
 QString SuggestedFileName(FileKind kind, const QString &port, const QDate &day);
+// "Stadium North-2026-12-16.pdf": the site's name with what a file name cannot
+// hold on either system taken out (separators, reserved and control
+// characters, leading dots, trailing dots and blanks); "morvalin-…" when
+// nothing is left.
+QString SiteReportFileName(const QString &siteName, const QDate &day);
 // The folder the last file of `kind` was saved or opened in, while it is there;
 // else the home folder.
 QString StartFolder(FileKind kind);

@@ -311,22 +311,39 @@ void PortStatus::onLinkEvent(LinkEvent event)
     }
 }
 
-void PortStatus::armWatch()
+QStringList PortWatchFolders(const QString &name)
 {
     QStringList folders;
-    const QString link = PortLinkPath(port_.HeldName());
+    const QString link = PortLinkPath(name);
     if (!link.isEmpty())
         addFoldersOn(link, folders);
-    if (const std::optional<QString> path = ResolvePortName(port_.HeldName())) {
+    // An address is no file: its folders would be made up of its text.
+    if (NetPortOf(name))
+        return folders;
+    if (const std::optional<QString> path = ResolvePortName(name)) {
         addFoldersOn(*path, folders);
         // A stable name may lead on through links of its own (by-id -> ttyUSB0).
         const QFileInfo info(*path);
         if (info.isSymLink())
             addFoldersOn(info.symLinkTarget(), folders);
-        const QString device = PortTargetOf(port_.HeldName());
+        const QString device = PortTargetOf(name);
         if (!device.isEmpty())
             addFoldersOn(device, folders);
     }
+    return folders;
+}
+
+bool PortDeviceThere(const QString &name)
+{
+    if (NetPortOf(name))
+        return true;
+    const std::optional<QString> path = ResolvePortName(name);
+    return path && deviceThere(*path);
+}
+
+void PortStatus::armWatch()
+{
+    const QStringList folders = PortWatchFolders(port_.HeldName());
     const QStringList old = watch_.directories();
     for (const QString &folder : old) {
         if (!folders.contains(folder))

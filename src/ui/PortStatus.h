@@ -50,6 +50,15 @@ QString PortStateWords(const PortStatusFacts &facts);
 // window's edge cuts off is what is needed least.
 QString PortStatusBriefText(const PortStatusFacts &facts);
 
+// Every folder on the way from a port name to its device (its COMn link's, the
+// device's, a stable name's), the nearest existing one where the rest is gone:
+// watched, they tell of a link pointed elsewhere and of a device that comes or
+// goes. Only the link's for a network port.
+QStringList PortWatchFolders(const QString &name);
+// A device is there at the end of the name's links now (nothing is opened); a
+// network port is taken to be there.
+bool PortDeviceThere(const QString &name);
+
 // `text` as a rich text tooltip in lines of at most kTipColumnCount characters,
 // broken at spaces (a longer word keeps a line of its own).
 inline constexpr int kTipColumnCount = 80;

@@ -1,7 +1,9 @@
 #include "ui/SiteWindow.h"
 
 #include "controller/Verdict.h"
+#include "platform/FileSystem.h"
 #include "platform/NetPort.h"
+#include "platform/PortDevice.h"
 #include "report/SiteReport.h"
 #include "texts/FileTexts.h"
 #include "texts/PortTexts.h"
@@ -34,6 +36,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <utility>
 
 #ifndef MORVALIN_VERSION
@@ -57,6 +60,26 @@ QString rowCaption(int row)
 {
     return row >= 0 && row < kRowCount ? QString::fromUtf8(kParameterRows[row].caption) : QString();
 }
+
+// Two port names lead to one line: the same device (by its numbers, whatever
+// links lead there), or the same device server's address.
+bool sameLine(const QString &a, const QString &b)
+{
+    const bool networkA = NetPortOf(a).has_value(), networkB = NetPortOf(b).has_value();
+    if (networkA || networkB)
+        return networkA && networkB && PortTargetOf(a) == PortTargetOf(b);
+    const std::optional<QString> pathA = ResolvePortName(a), pathB = ResolvePortName(b);
+    if (!pathA || !pathB)
+        return false;
+    const std::optional<FileNode> nodeA = FileNodeAt(*pathA), nodeB = FileNodeAt(*pathB);
+    if (nodeA && nodeB)
+        return *nodeA == *nodeB;
+    return PortTargetOf(a) == PortTargetOf(b);
+}
+
+// A burst of changes in the watched folders (a pseudo-terminal made, a link
+// replaced by a rename) is looked at once, this long after it began.
+constexpr int kLeadSettleMs = 50;
 
 } // namespace
 
@@ -133,6 +156,13 @@ SiteWindow::SiteWindow(Site site, QWidget *parent) : QMainWindow(parent), sessio
     connect(use_, &QPushButton::clicked, this, Guarded([this] { UseInMainWindowClick(); }));
     connect(stop_, &QPushButton::clicked, this, Guarded([this] { StopClick(); }));
     connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });
+
+    leadTimer_ = new QTimer(this);
+    leadTimer_->setSingleShot(true);
+    leadTimer_->setInterval(kLeadSettleMs);
+    connect(leadTimer_, &QTimer::timeout, this, [this] { refreshAllLeads(); });
+    connect(&leadWatch_, &QFileSystemWatcher::directoryChanged, leadTimer_,
+            [this] { leadTimer_->start(); });
 
     setTitle();
     fillTable();
@@ -217,6 +247,8 @@ SiteWindow::~SiteWindow()
     // The table's columns go with the widgets, after this window's own part.
     disconnect(rowHeights_);
     // Each line finishes the transaction it is in, and its port is let go.
+    // A line borrowed from the main window is not given back here: the window
+    // goes mid-run only with the main window, whose port is no more by now.
     if (run_)
         run_->Stop();
     run_.reset();
@@ -266,6 +298,11 @@ void SiteWindow::setTitle()
 void SiteWindow::fillTable()
 {
     table_->setRowCount(static_cast<int>(site().turnstiles.size()));
+    leads_.resize(site().turnstiles.size());
+    for (int i = 0; i < table_->rowCount(); ++i)
+        leads_[std::size_t(i)] = leadOf(i);
+    foundLeads_ = leads_;
+    watchLeads();
     for (int i = 0; i < table_->rowCount(); ++i) {
         for (int c = 0; c < ColumnCount; ++c) {
             if (!table_->item(i, c))
@@ -287,7 +324,7 @@ QString SiteWindow::rowText(int index, Column column) const
         return t.name;
     case ColumnPort: {
         QString text = t.port;
-        const QString target = PortTargetOf(t.port);
+        const QString target = leads_[std::size_t(index)].target;
         if (!target.isEmpty() && target != t.port)
             text += QStringLiteral(" → ") + target;
         //: the line settings of a site's turnstile: %1 its rate; always 8N1
@@ -353,6 +390,11 @@ QString SiteWindow::againstText(int index) const
             return tr("port not open");
         case Shown::NoAnswer:
             return tr("no answer");
+        case Shown::HungUp:
+            if (failedRow < 0)
+                return tr("the line hung up");
+            //: %1: the row number, e.g. 05
+            return tr("the line hung up at row %1").arg(RowNumberText(failedRow));
         case Shown::Refused:
             //: %1: the row number, e.g. 05
             return tr("refused at row %1").arg(RowNumberText(failedRow));
@@ -456,6 +498,7 @@ void SiteWindow::showRow(int index, bool whole)
         break;
     case Shown::PortNotOpen:
     case Shown::NoAnswer:
+    case Shown::HungUp:
     case Shown::Refused:
     case Shown::WriteFailed:
     case Shown::VerifyFailed:
@@ -551,12 +594,22 @@ void SiteWindow::startRun(RunKind kind, const Site &runSite, std::vector<int> tu
 {
     if (run_ || turnstiles.empty())
         return;
+    // The run finds where each port leads as it opens it: so does the row.
+    refreshLeads(turnstiles);
+    if (!borrowMainWindowLine(turnstiles))
+        return;
+    if (turnstiles.empty()) {
+        showStatus(leftOutText());
+        return;
+    }
     runKind_ = kind;
     runFinished_ = 0;
     const unsigned serial = ++runSerial_;
     session_.Begin(turnstiles, job.command);
-    for (int i : turnstiles)
+    for (int i : turnstiles) {
+        foundLeads_[std::size_t(i)] = leads_[std::size_t(i)];
         showRow(i);
+    }
 
     // Every callback comes on the run's thread: each is handed on to this
     // window's, and the run never waits for it.
@@ -684,35 +737,105 @@ SiteWindow::Shown SiteWindow::shown(int index) const
     case Outcome::PortNotOpen:
         return Shown::PortNotOpen;
     default:
-        return v.interrupted ? Shown::Stopped : v.refused ? Shown::Refused : Shown::NoAnswer;
+        if (v.interrupted)
+            return Shown::Stopped;
+        if (v.refused)
+            return Shown::Refused;
+        return s.result && s.result->hungUp ? Shown::HungUp : Shown::NoAnswer;
     }
 }
 
 PortStatusFacts SiteWindow::linkFacts(int index) const
 {
     const SiteTurnstileState &s = session_.state(index);
+    const Lead &lead = leads_[std::size_t(index)];
     PortStatusFacts facts;
+    // Between runs the window holds no port: what a run found stands only while
+    // the port leads where it led then; else the row says what is there now.
+    const bool idle = s.activity == SiteTurnstileState::Activity::Idle;
+    if (idle &&
+        (s.link == SiteTurnstileState::Link::Closed || lead != foundLeads_[std::size_t(index)])) {
+        facts.state = PortStatusFacts::State::Closed;
+        if (!lead.there) {
+            PortDeviceInfo missing;
+            missing.name = site().turnstiles[std::size_t(index)].port;
+            missing.devicePath = lead.target;
+            missing.state = PortState::Missing;
+            missing.failure = PortFailure::OfSystem(ENOENT);
+            facts.state = PortStatusFacts::State::NotOpen;
+            facts.reason = PortStateText(missing);
+        }
+        return facts;
+    }
     switch (s.link) {
     case SiteTurnstileState::Link::Closed:
+    case SiteTurnstileState::Link::Released:
+        // Let go as soon as its turnstile was done (the tooltip says so).
         facts.state = PortStatusFacts::State::Closed;
         break;
     case SiteTurnstileState::Link::Open:
-    case SiteTurnstileState::Link::Released:
-        // Let go at the end of its run, the row goes on saying how its line was in
-        // the run (the tooltip says it was let go).
         facts.state = PortStatusFacts::State::Open;
         break;
     case SiteTurnstileState::Link::NotOpen:
         facts.state = PortStatusFacts::State::NotOpen;
         if (s.result && s.result->openFailure) {
             const SitePortFailure &f = *s.result->openFailure;
-            facts.reason = f.network || f.probe.state == PortState::Available
-                               ? PortFailureText(f.reason)
-                               : PortStateText(f.probe);
+            // Refused by our own lock: another window of this program has it.
+            if (f.probe.openHere)
+                facts.reason = tr("held by another window of this program");
+            else
+                facts.reason = f.network || f.probe.state == PortState::Available
+                                   ? PortFailureText(f.reason)
+                                   : PortStateText(f.probe);
         }
         break;
     }
     return facts;
+}
+
+SiteWindow::Lead SiteWindow::leadOf(int index) const
+{
+    const QString &port = site().turnstiles[std::size_t(index)].port;
+    return Lead{PortTargetOf(port), PortDeviceThere(port)};
+}
+
+void SiteWindow::refreshLeads(const std::vector<int> &rows)
+{
+    for (int i : rows) {
+        if (i < 0 || std::size_t(i) >= leads_.size())
+            continue;
+        const Lead now = leadOf(i);
+        if (now == leads_[std::size_t(i)])
+            continue;
+        leads_[std::size_t(i)] = now;
+        showRow(i, true);
+    }
+}
+
+void SiteWindow::refreshAllLeads()
+{
+    std::vector<int> all(leads_.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    refreshLeads(all);
+    // Folders on the way may have come or gone.
+    watchLeads();
+}
+
+void SiteWindow::watchLeads()
+{
+    QStringList folders;
+    for (const SiteTurnstile &t : site().turnstiles)
+        for (const QString &folder : PortWatchFolders(t.port))
+            if (!folders.contains(folder))
+                folders << folder;
+    const QStringList old = leadWatch_.directories();
+    for (const QString &folder : old)
+        if (!folders.contains(folder))
+            leadWatch_.removePath(folder);
+    for (const QString &folder : folders)
+        if (!old.contains(folder))
+            leadWatch_.addPath(folder);
 }
 
 void SiteWindow::endRun()
@@ -727,6 +850,9 @@ void SiteWindow::endRun()
     for (int i : session_.RunTurnstiles())
         showRow(i);
     run_.reset();
+    giveLineBack();
+    // A line that hung up in the run may have taken its device with it.
+    refreshAllLeads();
     const RunKind kind = runKind_;
     fitColumns();
     showStatus(summaryOfRun());
@@ -773,10 +899,19 @@ QString SiteWindow::summaryOfRun() const
     QString text = tr("Done at %1: %2.")
                        .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
                             parts.join(QStringLiteral(", ")));
+    if (!leftOut_.isEmpty())
+        text += QLatin1Char(' ') + leftOutText();
     const QString problem = historyProblem();
     if (!problem.isEmpty())
         text += QLatin1Char(' ') + problem;
     return text;
+}
+
+QString SiteWindow::leftOutText() const
+{
+    //: %1: the turnstiles' names, e.g. "Lane 4, Lane 5"
+    return tr("Not read, as the main window keeps its line: %1.")
+        .arg(leftOut_.join(QStringLiteral(", ")));
 }
 
 QString SiteWindow::historyProblem() const
@@ -884,6 +1019,59 @@ void SiteWindow::EditSiteClick()
     updateButtons();
 }
 
+std::vector<int> SiteWindow::heldByMainWindow(const std::vector<int> &turnstiles) const
+{
+    std::vector<int> held;
+    if (!Form1 || !Form1->Port.IsOpen())
+        return held;
+    const QString mainPort = Form1->Port.HeldName();
+    for (int i : turnstiles)
+        if (sameLine(site().turnstiles[std::size_t(i)].port, mainPort))
+            held.push_back(i);
+    return held;
+}
+
+bool SiteWindow::borrowMainWindowLine(std::vector<int> &turnstiles)
+{
+    leftOut_.clear();
+    const std::vector<int> held = heldByMainWindow(turnstiles);
+    if (held.empty())
+        return true;
+    QStringList names;
+    for (int i : held)
+        names << site().turnstiles[std::size_t(i)].name;
+    const QString listed = names.join(QStringLiteral(", "));
+    if (!Form1->CanLendLine()) {
+        //: %1: the turnstile's name
+        ShowMessage(tr("The main window is using the line of %1 just now (a command, a message "
+                       "or its pass test cycle). Try again once it has finished.")
+                        .arg(listed));
+        return false;
+    }
+    // Asked once: a yes holds for every run of this window.
+    if (!lendAgreed_)
+        //: %1: the main window's port, %2: the turnstile's name
+        lendAgreed_ = AskYesNo(tr("The main window is connected to %1, the line of %2. Let the "
+                                  "Site window's runs use it? The main window is connected to "
+                                  "it again after each run.")
+                                   .arg(Form1->Port.HeldName(), listed));
+    if (lendAgreed_ && Form1->LendLine()) {
+        borrowed_ = true;
+        return true;
+    }
+    leftOut_ = names;
+    std::erase_if(turnstiles,
+                  [&held](int i) { return std::find(held.begin(), held.end(), i) != held.end(); });
+    return true;
+}
+
+void SiteWindow::giveLineBack()
+{
+    if (!std::exchange(borrowed_, false) || !Form1)
+        return;
+    Form1->TakeLineBack();
+}
+
 void SiteWindow::UseInMainWindowClick()
 {
     const int index = selectedTurnstile();
@@ -919,13 +1107,14 @@ VisitReportData SiteWindow::reportData() const
         case Shown::PortNotOpen:
             return linkFacts(i).reason;
         case Shown::NoAnswer:
+        case Shown::HungUp:
         case Shown::Refused:
         case Shown::WriteFailed:
         case Shown::VerifyFailed:
         case Shown::SaveFailed: {
             QString text = rowText(i, ColumnAgainst);
             if (const Verdict &v = *session_.state(i).verdict; v.row >= 0)
-                text += QStringLiteral(" (") + rowCaption(v.row) + QLatin1Char(')');
+                text += QStringLiteral(" (") + DocumentText::RowCaption(v.row) + QLatin1Char(')');
             return text;
         }
         default:
@@ -943,8 +1132,7 @@ VisitReportData SiteWindow::reportData() const
 
 void SiteWindow::SaveReportClick()
 {
-    const QString path =
-        ChooseFile(this, FileKind::Report, FileChoice::Save, tr("Save Report"), site().name);
+    const QString path = ChooseSiteReportFile(this, tr("Save Report"), site().name, site().path);
     if (path.isEmpty())
         return;
     const std::optional<VisitReportFormat> format = visitReportFormatOf(path);
@@ -988,7 +1176,8 @@ void SiteWindow::SaveReportClick()
     job->progress = new QTimer(this);
     job->progress->setInterval(100);
     connect(job->progress, &QTimer::timeout, this, [this, job] {
-        if (job->stop || job->total <= 0)
+        // A tick already on its way when the report was done says nothing more.
+        if (report_job_ != job || job->stop || job->total <= 0)
             return;
         //: %1: how much of the report is made, in per cent
         showStatus(tr("Making the report: %1 %…").arg(100 * job->done / job->total));

@@ -14,6 +14,7 @@
 #include "ui/PortStatus.h"
 
 #include <QDateTime>
+#include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QSharedPointer>
 #include <QString>
@@ -24,6 +25,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 class QTableWidget;
 
 class SiteWindow : public QMainWindow
@@ -107,6 +109,7 @@ class SiteWindow : public QMainWindow
         NoTemplate,   // read; nothing to compare with
         PortNotOpen,  // its port did not open
         NoAnswer,     // the controller did not answer (at the verdict's row)
+        HungUp,       // its device hung up (at the verdict's row)
         Refused,      // the controller refused (at the verdict's row)
         Stopped,      // the run was stopped before it was done
         Applied,      // every row written read back as written
@@ -117,6 +120,28 @@ class SiteWindow : public QMainWindow
     };
     Shown shown(int index) const;
     PortStatusFacts linkFacts(int index) const;
+
+    // Where a row's port leads, as its Port column shows it, and whether a
+    // device is there (nothing is opened to tell).
+    struct Lead {
+        QString target;
+        bool there = false;
+        bool operator==(const Lead &) const = default;
+    };
+    Lead leadOf(int index) const;
+    // The leads of `rows` looked at afresh; the rows whose lead moved shown again.
+    void refreshLeads(const std::vector<int> &rows);
+    void refreshAllLeads();
+    // Watches the folders on the way to every row's device, as they are now.
+    void watchLeads();
+
+    // The turnstiles of `turnstiles` whose line the main window has open.
+    std::vector<int> heldByMainWindow(const std::vector<int> &turnstiles) const;
+    // Takes the main window's line for the run where it is one of the run's,
+    // once the technician has agreed; or leaves those turnstiles out. False:
+    // no run now (the main window is in the middle of something on it).
+    bool borrowMainWindowLine(std::vector<int> &turnstiles);
+    void giveLineBack();
 
     void startRun(RunKind kind, const Site &runSite, std::vector<int> turnstiles, SiteJob job);
     void endRun();
@@ -137,6 +162,7 @@ class SiteWindow : public QMainWindow
     void updateButtons();
     void showStatus(const QString &text);
     QString summaryOfRun() const;
+    QString leftOutText() const;
     int selectedTurnstile() const;
     // Turnstiles that have a template to compare with.
     std::vector<int> withTemplate() const;
@@ -153,6 +179,20 @@ class SiteWindow : public QMainWindow
     unsigned runSerial_ = 0;
     int runFinished_ = 0;
     bool closeWhenDone_ = false;
+
+    // Each row's lead now, and as its line's state was last found (by a run, or
+    // when the window opened): a row whose lead has moved since shows its lead.
+    std::vector<Lead> leads_;
+    std::vector<Lead> foundLeads_;
+    QFileSystemWatcher leadWatch_;
+    QTimer *leadTimer_ = nullptr; // a burst of changes looked at once
+
+    // The technician let this window's runs use the main window's line.
+    bool lendAgreed_ = false;
+    // The run under way has the main window's line, to give back at its end.
+    bool borrowed_ = false;
+    // Left out of the run, their line kept by the main window.
+    QStringList leftOut_;
 
     QLabel *header_ = nullptr;
     QMetaObject::Connection rowHeights_; // a column resized: the rows measured again

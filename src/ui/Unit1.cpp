@@ -279,7 +279,7 @@ void TForm1::FormCreate()
 
 AnglePoll TForm1::PollAngle(std::uint8_t &angle)
 {
-    if (LineBusy())
+    if (LineBusy() || lent_)
         return AnglePoll::Busy;
     const LineHold hold(exchangeDepth_);
     const ControllerProtocol::Reply reply = protocol_.CurrentAngle(angle);
@@ -418,6 +418,31 @@ bool TForm1::Exchange(const std::function<void()> &f)
     const LineHold hold(exchangeDepth_);
     f();
     return true;
+}
+
+bool TForm1::CanLendLine() const
+{
+    return !LineBusy() && !Timer1->Enabled();
+}
+
+bool TForm1::LendLine()
+{
+    if (!CanLendLine())
+        return false;
+    lent_ = true;
+    lentName_ = Port.HeldName();
+    Port.ClosePort();
+    return true;
+}
+
+void TForm1::TakeLineBack()
+{
+    if (!lent_)
+        return;
+    lent_ = false;
+    // Unless the port dialog has been at the line meanwhile: what it did stands.
+    if (!Port.IsOpen() && Port.HeldName() == lentName_)
+        Port.ReopenHeld();
 }
 
 void TForm1::PassTest1Click()

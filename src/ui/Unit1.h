@@ -86,6 +86,16 @@ class TForm1 : public QMainWindow
     // nothing run, while the line is busy already.
     bool Exchange(const std::function<void()> &f);
 
+    // A Site window's run takes this window's line for a while: one program
+    // never waits for itself, so the port is closed for the run to open, and
+    // TakeLineBack opens it again with the settings held. Meanwhile polls of
+    // the live angle skip. False, touching nothing, while a command or box of
+    // this window or its test cycle (or its restore) uses the line.
+    bool CanLendLine() const;
+    bool LendLine();
+    void TakeLineBack();
+    bool LineLent() const { return lent_; }
+
     // The pass test and teach-in of the lane behind the port ("View" menu and
     // the live angle's Take buttons).
     void PassTest1Click();
@@ -140,6 +150,8 @@ class TForm1 : public QMainWindow
     std::array<QLineEdit *, kRowCount> rowEdits_{};
     std::array<QLabel *, kRowCount> rowCaptions_{};
     int exchangeDepth_ = 0;
+    bool lent_ = false;
+    QString lentName_; // the port held when the line was lent
     // The protocol speaks through this, so that a trace can be put in the way
     // while it is open and nothing stands between them otherwise.
     LineRoute route_{Port};

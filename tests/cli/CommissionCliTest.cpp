@@ -348,16 +348,16 @@ TEST_F(CommissionCliTest, TheVisitReportOfOneTurnstileCarriesItsCommissioning)
          {"Visit report: COM1", "Commissioning", "Pass test at", "a permission every 3 s",
           "entry 1 of 1 passed, exit 1 of 1 passed: passed", "Rows 03 and 04 were put back."})
         EXPECT_THAT(page, HasSubstr(expected)) << page;
-    EXPECT_THAT(page, testing::ContainsRegex("00 +Угол инициализации +114 +116"));
+    EXPECT_THAT(page, testing::ContainsRegex("00 +Initialisation angle +114 +116"));
 
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString table = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(table.contains(u"COM1,COM1,0,0,00  Угол инициализации,,114,116,,no,taught\r\n"))
+    EXPECT_TRUE(table.contains(u"COM1,COM1,0,0,00  Initialisation angle,,114,116,,no,taught,\r\n"))
         << table.toStdString();
-    EXPECT_EQ(table.count(u",pass-passed\r\n"), 2);
+    EXPECT_EQ(table.count(u",pass-passed,\r\n"), 2);
     EXPECT_TRUE(table.contains(
-        u"\"pass test: period 3 s, entry 1/1, exit 1/1, restored yes\",,,,,no,pass-test-passed"));
+        u"\"pass test: period 3 s, entry 1/1, exit 1/1, restored yes\",,,,,no,pass-test-passed,"));
 }
 
 TEST_F(CommissionCliTest, ATurnstileOfASiteIsTaughtAndTestedByItsName)

@@ -7,6 +7,7 @@
 #include "Waiting.h"
 #include "controller/ParameterRows.h"
 #include "controller/ParameterSet.h"
+#include "report/VisitReport.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <gmock/gmock.h>
 
 #include <csignal>
@@ -644,24 +646,103 @@ TEST_F(SiteCliTest, ApplyReportIsTheCsvOfBeforeAfterWrittenAndSaved)
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 1 + 4 * kMainRowCount + 1);
     EXPECT_EQ(lines[0], QStringLiteral("site,turnstile,port,row,index,caption,template,"
-                                       "before,after,written,saved,result"));
-    EXPECT_EQ(lines[1], QStringLiteral("Stadium North,Lane 1,COM1,0,0,00  Угол инициализации,"
-                                       "116,116,116,,yes,applied-saved"));
-    EXPECT_EQ(lines[2], QStringLiteral("Stadium North,Lane 1,COM1,1,1,01  Угол крайнего "
-                                       "положения (+),0,7,0,0,yes,applied-saved"));
+                                       "before,after,written,saved,result,note"));
+    EXPECT_EQ(lines[1], QStringLiteral("Stadium North,Lane 1,COM1,0,0,00  Initialisation angle,"
+                                       "116,116,116,,yes,applied-saved,"));
+    EXPECT_EQ(lines[2], QStringLiteral("Stadium North,Lane 1,COM1,1,1,01  End position angle (+),"
+                                       "0,7,0,0,yes,applied-saved,"));
     EXPECT_EQ(lines[1 + kMainRowCount],
-              QStringLiteral("Stadium North,Lane 2,COM2,0,0,00  Угол инициализации,116,,,,no,"
-                             "no-answer"));
+              QStringLiteral("Stadium North,Lane 2,COM2,0,0,00  Initialisation angle,116,,,,no,"
+                             "no-answer,"));
     // One that already matched holds after the apply what it was read with.
     EXPECT_EQ(lines[1 + 2 * kMainRowCount],
-              QStringLiteral("Stadium North,Lane 3,COM3,0,0,00  Угол инициализации,116,116,116,,"
-                             "no,matches"));
+              QStringLiteral("Stadium North,Lane 3,COM3,0,0,00  Initialisation angle,116,116,116,,"
+                             "no,matches,"));
     // A port that did not open is told apart from a controller that did not answer.
     EXPECT_EQ(lines[1 + 3 * kMainRowCount],
-              QStringLiteral("Stadium North,Lane 4,COM4,0,0,00  Угол инициализации,116,,,,no,"
-                             "port-not-open"));
+              QStringLiteral("Stadium North,Lane 4,COM4,0,0,00  Initialisation angle,116,,,,no,"
+                             "port-not-open,"));
     EXPECT_EQ(lines.last(), QString());
 }
+
+// The report in the language --lang asks for, in every form: the tool's words
+// for a silent turnstile too, the rows' captions and the CSV's header, words and
+// separator; the note typed in the site file goes with its turnstile. Only what
+// was typed keeps its own letters.
+class SiteCliReportLanguage : public SiteCliTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(SiteCliReportLanguage, EveryFormSpeaksItAndCarriesTheNote)
+{
+    const bool russian = QByteArrayView(GetParam()) == "ru";
+    controller(1).setRam(4, 12);
+    controller(2).setFault({.silent = true});
+    const QString site =
+        writeSite({"Lane 1", "Lane 2"}, true, {{"Lane 1", "note = bar replaced 2026-11\n"}});
+    std::map<QString, QString> text;
+    QByteArray csv;
+    for (const QString suffix : {"pdf", "html", "csv"}) {
+        const QString file = dir_.filePath("visit." + suffix);
+        const SiteRun r = run({"--lang", GetParam(), "--site", site, "report", "-o", file});
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        const QByteArray bytes = f.readAll();
+        text[suffix] = QString::fromUtf8(bytes);
+        if (suffix == "csv")
+            csv = bytes;
+    }
+    text["pdf"] = runProgram("pdftotext", {"-layout", dir_.filePath("visit.pdf"), "-"});
+    QTextDocument html;
+    html.setHtml(text["html"]);
+    text["html"] = html.toPlainText();
+
+    const QRegularExpression typed(
+        "Stadium North|Lane \\d|standard\\.mvp|bar replaced 2026-11|COM\\d|Morvalin [\\d.]+|" +
+        QRegularExpression::escape(currentTechnician()));
+    // The Latin Russian writes too.
+    const QRegularExpression allowed("\\b(EEPROM|UTC)\\b");
+    for (const auto &[form, words] : text) {
+        SCOPED_TRACE(form.toStdString());
+        QString rest = words;
+        rest.replace(typed, " ").replace(allowed, " ");
+        const QRegularExpressionMatch other =
+            QRegularExpression(russian ? "[A-Za-z]+" : "[\u0400-\u04FF]+").match(rest);
+        EXPECT_FALSE(other.hasMatch()) << other.captured().toStdString() << " in\n"
+                                       << words.toStdString();
+        if (form != "csv") {
+            EXPECT_TRUE(words.contains(russian ? "Нет ответа от турникета!"
+                                               : "No answer from the turnstile!"))
+                << words.toStdString();
+            EXPECT_TRUE(words.contains(russian ? "Примечание: bar replaced 2026-11"
+                                               : "Note: bar replaced 2026-11"));
+        }
+    }
+    // UTF-8 with the byte order mark that makes a spreadsheet read it as such.
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(csv.mid(3)).split("\r\n");
+    ASSERT_EQ(lines.size(), 1 + 2 * kMainRowCount + 1);
+    if (russian) {
+        EXPECT_EQ(lines[0], "объект;турникет;порт;строка;индекс;параметр;шаблон;было;стало;"
+                            "записано;сохранено;результат;примечание");
+        EXPECT_EQ(lines[5], "Stadium North;Lane 1;COM1;4;4;04  Угол включения двигателя для "
+                            "возврата в исх. положение (-);123;12;;;нет;отличается;"
+                            "bar replaced 2026-11");
+        EXPECT_EQ(lines[1 + kMainRowCount], "Stadium North;Lane 2;COM2;0;0;00  Угол "
+                                            "инициализации;116;;;;нет;нет ответа;");
+    } else {
+        EXPECT_EQ(lines[0], "site,turnstile,port,row,index,caption,template,before,after,"
+                            "written,saved,result,note");
+        EXPECT_EQ(lines[5], "Stadium North,Lane 1,COM1,4,4,04  Motor start angle for the "
+                            "return home (-),123,12,,,no,differs,bar replaced 2026-11");
+        EXPECT_EQ(lines[1 + kMainRowCount], "Stadium North,Lane 2,COM2,0,0,00  "
+                                            "Initialisation angle,116,,,,no,no-answer,");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SiteCli, SiteCliReportLanguage, ::testing::Values("en", "ru"),
+                         [](const auto &info) { return std::string(info.param); });
 
 // report alone: the present state; the PDF names every turnstile, on A4 pages.
 TEST_F(SiteCliTest, ReportWritesAPdfThatNamesEveryTurnstile)

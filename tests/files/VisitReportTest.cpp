@@ -3,6 +3,7 @@
 
 #include "report/VisitReport.h"
 #include "report/Csv.h"
+#include "texts/Texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,6 +48,7 @@ VisitReportData applyReport()
     gate.name = "Lane \"1\", entry";
     gate.port = "COM1";
     gate.gate = true;
+    gate.note = "bar replaced 2026-11";
     gate.outcome = VisitOutcome::AppliedSaved;
     gate.templateSet = templateSet();
     gate.before = templateSet();
@@ -61,7 +63,7 @@ VisitReportData applyReport()
     silent.name = "Lane 2";
     silent.port = "tcp://10.0.0.2:4001";
     silent.outcome = VisitOutcome::NoAnswer;
-    silent.detail = "Нет ответа от турникета!";
+    silent.detail = DocumentText::NoAnswer();
     silent.templateSet = templateSet();
     r.turnstiles = {gate, silent};
     return r;
@@ -71,77 +73,75 @@ TEST(VisitReport, CsvHasOneRowPerTurnstileAndParameter)
 {
     const QByteArray expected =
         "\xEF\xBB\xBF"
-        "site,turnstile,port,row,index,caption,template,before,after,written,saved,result\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,0,0,00  Угол "
-        "инициализации,116,116,116,,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,1,1,01  Угол крайнего положения "
-        "(+),0,0,0,,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,2,2,02  Угол крайнего положения "
-        "(-),240,240,240,,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,3,3,03  Угол включения двигателя для "
-        "возврата в исх. положение (+),117,117,117,,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,4,4,04  Угол включения двигателя для "
-        "возврата в исх. положение (-),123,125,123,123,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,5,5,05  Угол срабатывания муфты "
-        "(+),6,6,6,,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,6,6,06  Угол срабатывания муфты "
-        "(-),249,249,249,,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,7,7,07  Угол перехода бол/мал скорость "
-        "(+),65,65,65,,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,8,8,08  Угол перехода бол/мал скорость "
-        "(-),175,175,175,,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,9,9,09  Значение низкой "
-        "скорости,175,175,175,,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,10,10,10  Значение высокой "
-        "скорости,240,240,240,,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,11,11,11  Время ожидания прохода после "
-        "разрешения,10,10,10,,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,12,12,12  Угол рабочего "
-        "хода,120,120,120,,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,13,13,\"13  Режим прохода "
-        "\",0,0,0,,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,14,14,14 Угол включения двигателя после "
-        "разрешения (+),100,100,100,,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,15,15,15 Угол включения двигателя после "
-        "разрешения (-),140,140,140,,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,16,18,16  Угол перехода бол/мал скорость (+) "
-        "при возврате  (для калитки),60,60,60,,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,17,19,17  Угол перехода бол/мал скорость (-) "
-        "при возврате  (для калитки),170,180,170,170,yes,applied-saved\r\n"
-        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,18,20,18 Длит. паузы перед возвратом в исх. "
-        "положение  (для калитки),5,5,5,,yes,applied-saved\r\n"
-        "Stadium North,Lane 2,tcp://10.0.0.2:4001,0,0,00  Угол "
-        "инициализации,116,,,,no,no-answer\r\n"
-        "Stadium North,Lane 2,tcp://10.0.0.2:4001,1,1,01  Угол крайнего положения "
-        "(+),0,,,,no,no-answer\r\n"
-        "Stadium North,Lane 2,tcp://10.0.0.2:4001,2,2,02  Угол крайнего положения "
-        "(-),240,,,,no,no-answer\r\n"
-        "Stadium North,Lane 2,tcp://10.0.0.2:4001,3,3,03  Угол включения двигателя для возврата в "
-        "исх. положение (+),117,,,,no,no-answer\r\n"
-        "Stadium North,Lane 2,tcp://10.0.0.2:4001,4,4,04  Угол включения двигателя для возврата в "
-        "исх. положение (-),123,,,,no,no-answer\r\n"
-        "Stadium North,Lane 2,tcp://10.0.0.2:4001,5,5,05  Угол срабатывания муфты "
-        "(+),6,,,,no,no-answer\r\n"
-        "Stadium North,Lane 2,tcp://10.0.0.2:4001,6,6,06  Угол срабатывания муфты "
-        "(-),249,,,,no,no-answer\r\n"
-        "Stadium North,Lane 2,tcp://10.0.0.2:4001,7,7,07  Угол перехода бол/мал скорость "
-        "(+),65,,,,no,no-answer\r\n"
-        "Stadium North,Lane 2,tcp://10.0.0.2:4001,8,8,08  Угол перехода бол/мал скорость "
-        "(-),175,,,,no,no-answer\r\n"
-        "Stadium North,Lane 2,tcp://10.0.0.2:4001,9,9,09  Значение низкой "
-        "скорости,175,,,,no,no-answer\r\n"
-        "Stadium North,Lane 2,tcp://10.0.0.2:4001,10,10,10  Значение высокой "
-        "скорости,240,,,,no,no-answer\r\n"
-        "Stadium North,Lane 2,tcp://10.0.0.2:4001,11,11,11  Время ожидания прохода после "
-        "разрешения,10,,,,no,no-answer\r\n"
-        "Stadium North,Lane 2,tcp://10.0.0.2:4001,12,12,12  Угол рабочего "
-        "хода,120,,,,no,no-answer\r\n"
-        "Stadium North,Lane 2,tcp://10.0.0.2:4001,13,13,\"13  Режим прохода "
-        "\",0,,,,no,no-answer\r\n"
-        "Stadium North,Lane 2,tcp://10.0.0.2:4001,14,14,14 Угол включения двигателя после "
-        "разрешения (+),100,,,,no,no-answer\r\n"
-        "Stadium North,Lane 2,tcp://10.0.0.2:4001,15,15,15 Угол включения двигателя после "
-        "разрешения (-),140,,,,no,no-answer\r\n";
+        "site,turnstile,port,row,index,caption,template,before,after,written,saved,result,note\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,0,0,00  Initialisation "
+        "angle,116,116,116,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,1,1,01  End position angle "
+        "(+),0,0,0,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,2,2,02  End position angle "
+        "(-),240,240,240,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,3,3,03  Motor start angle for the return "
+        "home (+),117,117,117,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,4,4,04  Motor start angle for the return "
+        "home (-),123,125,123,123,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,5,5,05  Clutch trip angle "
+        "(+),6,6,6,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,6,6,06  Clutch trip angle "
+        "(-),249,249,249,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,7,7,07  High/low speed changeover angle "
+        "(+),65,65,65,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,8,8,08  High/low speed changeover angle "
+        "(-),175,175,175,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,9,9,09  Low speed "
+        "value,175,175,175,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,10,10,10  High speed "
+        "value,240,240,240,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,11,11,11  Passage wait after "
+        "permission,10,10,10,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,12,12,12  Working stroke "
+        "angle,120,120,120,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,13,13,13  Passage "
+        "mode,0,0,0,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,14,14,14  Motor start angle after permission "
+        "(+),100,100,100,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,15,15,15  Motor start angle after permission "
+        "(-),140,140,140,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,16,18,16  High/low speed changeover angle on "
+        "the return (+) (gate),60,60,60,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,17,19,17  High/low speed changeover angle on "
+        "the return (-) (gate),170,180,170,170,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,\"Lane \"\"1\"\", entry\",COM1,18,20,18  Pause before the return home "
+        "(gate),5,5,5,,yes,applied-saved,bar replaced 2026-11\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,0,0,00  Initialisation "
+        "angle,116,,,,no,no-answer,\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,1,1,01  End position angle "
+        "(+),0,,,,no,no-answer,\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,2,2,02  End position angle "
+        "(-),240,,,,no,no-answer,\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,3,3,03  Motor start angle for the return home "
+        "(+),117,,,,no,no-answer,\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,4,4,04  Motor start angle for the return home "
+        "(-),123,,,,no,no-answer,\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,5,5,05  Clutch trip angle "
+        "(+),6,,,,no,no-answer,\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,6,6,06  Clutch trip angle "
+        "(-),249,,,,no,no-answer,\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,7,7,07  High/low speed changeover angle "
+        "(+),65,,,,no,no-answer,\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,8,8,08  High/low speed changeover angle "
+        "(-),175,,,,no,no-answer,\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,9,9,09  Low speed value,175,,,,no,no-answer,\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,10,10,10  High speed "
+        "value,240,,,,no,no-answer,\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,11,11,11  Passage wait after "
+        "permission,10,,,,no,no-answer,\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,12,12,12  Working stroke "
+        "angle,120,,,,no,no-answer,\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,13,13,13  Passage mode,0,,,,no,no-answer,\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,14,14,14  Motor start angle after permission "
+        "(+),100,,,,no,no-answer,\r\n"
+        "Stadium North,Lane 2,tcp://10.0.0.2:4001,15,15,15  Motor start angle after permission "
+        "(-),140,,,,no,no-answer,\r\n";
 
     EXPECT_EQ(visitReportCsv(applyReport()).toStdString(), expected.toStdString());
 }
@@ -287,8 +287,9 @@ TEST_F(VisitReportFiles, ThePdfIsAnA4DocumentWithEverythingTheCustomerNeeds)
          {"Visit report: Stadium North", "Anna Petrova", "Morvalin 1.03", "north-standard.mvp",
           "Lane \"1\", entry", "COM1", "Lane 2", "tcp://10.0.0.2:4001",
           "Template applied and saved (rows written: 04, 17)", "No answer",
-          "Нет ответа от турникета!", "04 Угол включения двигателя", "≠ 125", "≠ 180",
-          "16 Угол перехода бол/мал скорость (+) при возврате"})
+          "No answer from the turnstile!", "04 Motor start angle for the return home (-)", "≠ 125",
+          "≠ 180", "16 High/low speed changeover angle on the return (+) (gate)",
+          "Note: bar replaced 2026-11"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
                                                                 << text.toStdString();
     // The summary comes before the details.
@@ -334,7 +335,7 @@ TEST_F(VisitReportFiles, TheHtmlIsTheSameDocumentWithNamesAsText)
          {"Stadium North", "Anna Petrova", "Lane &quot;1&quot;, entry", "COM1",
           "&lt;script&gt;alert(1)&lt;/script&gt;", "tcp://10.0.0.2:4001",
           "Template applied and saved (rows written: 04, 17)", "No answer",
-          "Нет ответа от турникета!", "≠ 125"})
+          "No answer from the turnstile!", "≠ 125", "Note: bar replaced 2026-11"})
         EXPECT_TRUE(html.contains(QString::fromUtf8(expected))) << expected;
     EXPECT_FALSE(html.contains("<script>"));
 }
@@ -345,7 +346,8 @@ class MarkingTranslator : public QTranslator
   public:
     QString translate(const char *context, const char *source, const char *, int) const override
     {
-        if (QByteArrayView(context) != "VisitReport")
+        const QByteArrayView c(context);
+        if (c != "VisitReport" && c != "VisitReportCsv" && c != "DocumentText")
             return {};
         return QStringLiteral("[") + QString::fromUtf8(source) + u']';
     }
@@ -354,21 +356,28 @@ class MarkingTranslator : public QTranslator
 
 TEST_F(VisitReportFiles, WordsFollowTheMakersLanguageAndDataNeverDoes)
 {
-    const QByteArray csv = visitReportCsv(applyReport());
     MarkingTranslator marking;
     QCoreApplication::installTranslator(&marking);
     const QString html = visitReportHtml(applyReport());
-    const QByteArray csvTranslated = visitReportCsv(applyReport());
+    const std::vector<QStringList> csv = csvRows(visitReportCsv(applyReport()));
     QCoreApplication::removeTranslator(&marking);
 
     EXPECT_TRUE(html.contains("[Summary]"));
     EXPECT_TRUE(html.contains("[Technician]"));
     EXPECT_TRUE(html.contains("[Template applied and saved]"));
+    EXPECT_TRUE(html.contains("[04  Motor start angle for the return home (-)]"));
     EXPECT_FALSE(html.contains(">Summary<"));
-    // Names, ports, values and captions stay as they are.
+    // Names, ports, values and notes stay as they are.
     EXPECT_TRUE(html.contains("Stadium North"));
     EXPECT_TRUE(html.contains("tcp://10.0.0.2:4001"));
-    EXPECT_EQ(csvTranslated, csv);
+    EXPECT_TRUE(html.contains("bar replaced 2026-11"));
+    ASSERT_GT(csv.size(), 5u);
+    EXPECT_EQ(csv[0].first(), "[site]");
+    EXPECT_EQ(csv[0].last(), "[note]");
+    EXPECT_EQ(csv[5],
+              QStringList({"Stadium North", "Lane \"1\", entry", "COM1", "4", "4",
+                           "[04  Motor start angle for the return home (-)]", "123", "125", "123",
+                           "123", "[yes]", "[applied-saved]", "bar replaced 2026-11"}));
 }
 
 TEST_F(VisitReportFiles, AReportThatCannotBeWrittenSaysWhyAndChangesNothing)

@@ -138,8 +138,8 @@ TEST_F(SameReport, TheWindowAndTheShellToolReportTheSameApply)
 
     const QByteArray fromCli = readFile(csv);
     EXPECT_TRUE(fromCli.contains("Same Site,E,")) << fromCli.toStdString();
-    EXPECT_TRUE(fromCli.contains(",save-failed\r\n")) << fromCli.toStdString();
-    EXPECT_TRUE(fromCli.contains(",applied-saved\r\n")) << fromCli.toStdString();
+    EXPECT_TRUE(fromCli.contains(",save-failed,\r\n")) << fromCli.toStdString();
+    EXPECT_TRUE(fromCli.contains(",applied-saved,\r\n")) << fromCli.toStdString();
     // Line by line, so that a difference shows as itself.
     const QList<QByteArray> windowLines = fromWindow.split('\n'), cliLines = fromCli.split('\n');
     EXPECT_EQ(windowLines.size(), cliLines.size());

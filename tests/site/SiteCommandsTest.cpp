@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -511,7 +512,13 @@ TEST_F(SiteTest, SaveReportWritesTheVisitAndSaysWhyWhenItCannot)
     EXPECT_TRUE(csv.contains("Test Site,Lane 2,")) << csv.toStdString();
     EXPECT_TRUE(csv.contains(",differs")) << csv.toStdString();
     EXPECT_TRUE(csv.contains(",matches")) << csv.toStdString();
-    EXPECT_TRUE(readFile(folder.filePath("visit.html")).contains("Lane 2"));
+    const QString html = QString::fromUtf8(readFile(folder.filePath("visit.html")));
+    EXPECT_TRUE(html.contains("Lane 2"));
+    // In English throughout: the rows' captions and the CSV's words too.
+    const QRegularExpression russian(QStringLiteral("[\u0400-\u04FF]+"));
+    EXPECT_FALSE(html.contains(russian)) << html.toStdString();
+    EXPECT_FALSE(csv.contains(russian)) << csv.toStdString();
+    EXPECT_TRUE(html.contains("04  Motor start angle for the return home (-)"));
     EXPECT_TRUE(readFile(folder.filePath("visit.pdf")).startsWith("%PDF"))
         << "a name without a suffix is a PDF";
 
@@ -519,4 +526,28 @@ TEST_F(SiteTest, SaveReportWritesTheVisitAndSaysWhyWhenItCannot)
     click(window->reportButton());
     ASSERT_EQ(recorder.messages.size(), 1);
     EXPECT_TRUE(recorder.messages.first().contains(".pdf, .html or .csv"));
+}
+
+// Save Report starts beside the site file, not where the last report of another
+// site went nor at home, and names the report after the site and the day.
+TEST_F(SiteTest, SaveReportStartsBesideTheSiteFileNamedAfterTheSite)
+{
+    createWindows();
+    addSim();
+    ASSERT_TRUE(openSite({{"Lane 1", slavePath(0)}}));
+    ASSERT_TRUE(runAndWait(window->readAllButton()));
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString elsewhere = folder.filePath("reports");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    for (const QString &name : {elsewhere + "/first.csv", folder.filePath("second.csv")}) {
+        requests.clear();
+        chosenFile = name;
+        click(window->reportButton());
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].kind, FileKind::Report);
+        EXPECT_EQ(requests[0].choice, FileChoice::Save);
+        EXPECT_EQ(requests[0].folder, QFileInfo(sitePath).absolutePath());
+        EXPECT_EQ(requests[0].suggestedName, "Test Site-" + today + ".pdf");
+        EXPECT_TRUE(QFileInfo::exists(name));
+    }
 }

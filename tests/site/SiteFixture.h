@@ -50,6 +50,7 @@ class SiteTest : public WindowTest
         ASSERT_TRUE(folder.isValid());
         previousChooser = SetFileNameChooser([this](QWidget *, const FileRequest &request) {
             chooserAsked.push_back(request.kind);
+            requests.push_back(request);
             return chosenFile;
         });
         previousRunner = SetDialogRunner([this](QDialog &dialog) {
@@ -135,6 +136,7 @@ class SiteTest : public WindowTest
     QString sitePath;
     QString chosenFile;
     std::vector<FileKind> chooserAsked;
+    std::vector<FileRequest> requests; // what each file dialog was asked
     int dialogsShown = 0;
     std::function<int(QDialog &)> onDialog;
 

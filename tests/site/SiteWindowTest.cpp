@@ -151,8 +151,12 @@ TEST_F(SiteTest, ReadAllReadsEveryLineAtOnceAndSaysWhyOneDidNot)
     EXPECT_EQ(window->accessibleName(), window->windowTitle());
     for (int row = 0; row < 5; ++row) {
         EXPECT_EQ(against(row), "not read yet");
-        EXPECT_EQ(link(row), "not open");
+        if (row != 2) {
+            EXPECT_EQ(link(row), "not open");
+        }
     }
+    // Before any read, a port that leads nowhere says so.
+    EXPECT_TRUE(link(2).startsWith("not open: Missing")) << link(2).toStdString();
 
     AgainstLog log(*window);
     LoopWatch loop;
@@ -165,7 +169,7 @@ TEST_F(SiteTest, ReadAllReadsEveryLineAtOnceAndSaysWhyOneDidNot)
     EXPECT_EQ(against(3), "no answer");
     EXPECT_EQ(against(4), "matches");
     for (int row : {0, 1, 3, 4}) {
-        EXPECT_EQ(link(row), "open") << "the link as the run found it";
+        EXPECT_EQ(link(row), "not open") << "the window holds no port between runs";
         EXPECT_TRUE(
             window->table()->item(row, SiteWindow::ColumnLink)->toolTip().contains("Let go"));
     }

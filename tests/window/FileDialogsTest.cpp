@@ -175,4 +175,46 @@ TEST(SuggestedFileNameTest, NamesThePortAndTheDayAndNothingThatCouldLeaveTheFold
     EXPECT_EQ(SuggestedFileName(FileKind::Parameters, "../..", day), "morvalin-2026-12-16.mvp");
 }
 
+struct ReportNameCase {
+    const char *name;
+    const char *site;
+    const char *file;
+};
+
+void PrintTo(const ReportNameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SiteReportFileNames : public ::testing::TestWithParam<ReportNameCase>
+{
+};
+
+// A site's name as it was typed, in any letters, less what would make the name
+// another folder's, a hidden file, one Windows refuses, or one that reads
+// otherwise than it is.
+TEST_P(SiteReportFileNames, KeepTheSitesNameAndNothingAFileNameCannotHold)
+{
+    EXPECT_EQ(SiteReportFileName(QString::fromUtf8(GetParam().site), QDate(2026, 12, 16)),
+              QString::fromUtf8(GetParam().file));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileDialogs, SiteReportFileNames,
+    ::testing::Values(ReportNameCase{"Latin", "Stadium North", "Stadium North-2026-12-16.pdf"},
+                      ReportNameCase{"Cyrillic", "Стадион «Север», вход 2",
+                                     "Стадион «Север», вход 2-2026-12-16.pdf"},
+                      ReportNameCase{"Separators", "North/South: gate*1?",
+                                     "NorthSouth gate1-2026-12-16.pdf"},
+                      ReportNameCase{"Reserved", "a\\b<c>|\"d\"", "abcd-2026-12-16.pdf"},
+                      ReportNameCase{"Dots", "../..", "morvalin-2026-12-16.pdf"},
+                      ReportNameCase{"Hidden", " .hidden. ", "hidden-2026-12-16.pdf"},
+                      ReportNameCase{"Blanks", "Lane\n\t 3", "Lane 3-2026-12-16.pdf"},
+                      ReportNameCase{"Controls",
+                                     "ab\u202Ec\x01"
+                                     "d",
+                                     "abcd-2026-12-16.pdf"},
+                      ReportNameCase{"Empty", "", "morvalin-2026-12-16.pdf"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
