@@ -361,8 +361,12 @@ std::optional<HistoryFailure> History::addOrThrow(const ParameterSet &given, QSt
     }
     unsyncedFiles_ << named;
     unsyncedFolders_ << folder_;
-    if (known_)
-        known_->push_back(QFileInfo(named).fileName());
+    if (known_) {
+        // In order, so that the trim need not sort thousands of names again.
+        const QString name = QFileInfo(named).fileName();
+        known_->insert(std::lower_bound(known_->begin(), known_->end(), name) - known_->begin(),
+                       name);
+    }
     if (path)
         *path = named;
     return std::nullopt;
@@ -388,13 +392,12 @@ std::optional<HistoryFailure> History::trimOrThrow()
     QStringList names;
     if (known_) {
         names = *std::exchange(known_, std::nullopt);
-        std::sort(names.begin(), names.end());
     } else {
         names = entryNames();
     }
-    QHash<QString, std::vector<qsizetype>> byKey;
+    QHash<QStringView, std::vector<qsizetype>> byKey;
     for (qsizetype i = 0; i < names.size(); ++i)
-        byKey[partsOf(names[i]).key.toString()].push_back(i);
+        byKey[partsOf(names[i]).key].push_back(i);
 
     const QDateTime keepFrom = QDateTime::currentDateTimeUtc().addDays(-kKeepDays);
     std::vector<qsizetype> gone;
