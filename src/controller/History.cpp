@@ -474,7 +474,7 @@ void History::keepPassTestsApart()
     }
     // Another writer may have put its own in place meanwhile: either holds every
     // start, so the one there stays.
-    if (!whole || RenameOver(making, open) != 0)
+    if (!whole || RenameFolder(making, open) != 0)
         QDir(making).removeRecursively();
     else
         unsyncedFolders_ << open << folder_;

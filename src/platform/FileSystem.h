@@ -32,6 +32,9 @@ int SyncNamesIn(const QString &dir);
 int WriteNewFileUnsynced(const QString &path, const QByteArray &bytes);
 // Renames `from` over `to`, replacing it whole.
 int RenameOver(const QString &from, const QString &to);
+// Gives the folder `from` the name `to`, where nothing non-empty is (on
+// Windows: nothing at all); an error number when something is there.
+int RenameFolder(const QString &from, const QString &to);
 // Makes everything written so far on the file system that holds `path` durable,
 // names and renames included: one call however many files were written. It
 // writes out whatever else is pending on that disk too (another program's), so

@@ -88,6 +88,11 @@ int RenameOver(const QString &from, const QString &to)
     return errno;
 }
 
+int RenameFolder(const QString &from, const QString &to)
+{
+    return RenameOver(from, to);
+}
+
 int SyncFileSystemOf(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);

@@ -97,6 +97,15 @@ int RenameOver(const QString &from, const QString &to)
     return ErrnoOfWin32(GetLastError());
 }
 
+int RenameFolder(const QString &from, const QString &to)
+{
+    // A folder cannot replace anything on Windows (MOVEFILE_REPLACE_EXISTING
+    // refuses folders), so nothing is asked but the name.
+    if (MoveFileExW(native(from).c_str(), native(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        return 0;
+    return ErrnoOfWin32(GetLastError());
+}
+
 int SyncFileSystemOf(const QString &path)
 {
     // Nothing is left to make durable: every new file was flushed as it was
