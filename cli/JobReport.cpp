@@ -5,6 +5,25 @@
 #include "platform/NetPort.h"
 #include "texts/Language.h"
 
+QString FailureKind(TransactionOutcome outcome)
+{
+    switch (outcome) {
+    case TransactionOutcome::Ok:
+        break;
+    case TransactionOutcome::NoAnswer:
+        return QStringLiteral("no-answer");
+    case TransactionOutcome::Refused:
+        return QStringLiteral("refused");
+    case TransactionOutcome::Garbage:
+        return QStringLiteral("garbage");
+    case TransactionOutcome::InvalidValue:
+        return QStringLiteral("invalid-value");
+    case TransactionOutcome::LineFailed:
+        return QStringLiteral("line-failed");
+    }
+    return {};
+}
+
 JobReport::JobReport(const CliOptions &options, Console &console, const QString &port,
                      const QString &device)
     : options_(options), console_(console), port_(port), device_(device)

@@ -7,6 +7,7 @@
 #include "OrderedJson.h"
 
 #include "controller/ExitStatus.h"
+#include "controller/Protocol.h"
 
 #include <QByteArray>
 #include <QJsonValue>
@@ -14,6 +15,11 @@
 #include <functional>
 #include <utility>
 #include <vector>
+
+// A failed transaction's kind for the JSON documents ("no-answer", "refused",
+// "garbage": what came back was no reply, "line-failed", "invalid-value"),
+// the same in every language; empty for Ok.
+QString FailureKind(TransactionOutcome outcome);
 
 struct JobResult {
     int status = Exit::Done;

@@ -92,10 +92,7 @@ void PortTold::NotOpened(const SitePortFailure &failure, const QString &port)
     // A device server's reason is the one this attempt met: probing again would
     // connect once more and could wait out another connect bound. The
     // document's words are made in English, the message in the user's language.
-    report_.Fail(Exit::PortClosed, [port, failure] {
-        return failure.network ? CliText::PortNotOpen(port, PortFailureText(failure.reason))
-                               : CliText::OpenFailure(port, failure.probe);
-    });
+    report_.Fail(Exit::PortClosed, [port, failure] { return CliText::OpenFailure(port, failure); });
     report_.Errno(failure.network ? failure.reason.systemError : failure.probe.failure.systemError);
 }
 
@@ -155,10 +152,19 @@ bool PortTold::wentThrough(const SiteTurnstileResult &r, SitePhase phase)
         return false;
     }
     const QString caption = r.stoppedAt >= 0 ? FullCaption(r.stoppedAt) : QString();
+    // The designed message alone is the same in every language; the note after
+    // it is the tool's own.
+    const TransactionResult failure = r.failure;
     if (phase == SitePhase::Write)
-        report_.Fail(Exit::Controller, WriteFailureText(r.failure, caption));
+        report_.Fail(Exit::Controller, [failure, caption] {
+            return WithLineNote(failure, WriteFailureText(failure, caption));
+        });
     else if (phase == SitePhase::Read || phase == SitePhase::Verify)
-        report_.Fail(Exit::Controller, ReadFailureText(r.failure, caption));
+        report_.Fail(Exit::Controller, [failure, caption] {
+            return WithLineNote(failure, ReadFailureText(failure, caption));
+        });
+    if (const QString kind = FailureKind(r.failure.outcome); !kind.isEmpty())
+        report_.Extra(QStringLiteral("failure"), kind);
     return false;
 }
 

@@ -13,19 +13,27 @@ bool IsSetFileArgument(const QStringList &arguments)
     return arguments.size() == 1 && !arguments.first().contains(u'=');
 }
 
-QStringList RowsOutsideTheirRanges(const RowSet &set, const std::vector<int> &rows)
+std::vector<int> RowNumbersOutsideTheirRanges(const RowSet &set, const std::vector<int> &rows)
 {
-    QStringList outside;
+    std::vector<int> outside;
     for (int row = 0; row < kRowCount; ++row) {
         if (!rows.empty() && std::find(rows.begin(), rows.end(), row) == rows.end())
             continue;
         const std::optional<RowRange> range = rowRange(row);
         if (set.values[row] && range && !range->contains(*set.values[row]))
-            outside << QStringLiteral("  %1=%2  %3")
-                           .arg(RowNumberText(row))
-                           .arg(*set.values[row])
-                           .arg(QString::fromUtf8(kParameterRows[row].rangeLabel));
+            outside.push_back(row);
     }
+    return outside;
+}
+
+QStringList RowsOutsideTheirRanges(const RowSet &set, const std::vector<int> &rows)
+{
+    QStringList outside;
+    for (int row : RowNumbersOutsideTheirRanges(set, rows))
+        outside << QStringLiteral("  %1=%2  %3")
+                       .arg(RowNumberText(row))
+                       .arg(*set.values[row])
+                       .arg(QString::fromUtf8(kParameterRows[row].rangeLabel));
     return outside;
 }
 

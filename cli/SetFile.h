@@ -24,7 +24,11 @@ RowSetResult LoadRowSet(const QStringList &arguments);
 bool IsSetFileArgument(const QStringList &arguments);
 
 // The rows of `set` (among `rows`, or all) whose values lie outside their
-// ranges, a line each ("  05=200  [ 3...12 ]"); empty when there are none.
+// ranges, in order.
+std::vector<int> RowNumbersOutsideTheirRanges(const RowSet &set, const std::vector<int> &rows = {});
+
+// The same rows as the technician reads them, a line each
+// ("  05=200  [ 3...12 ]"); empty when there are none.
 // Such values from a file are written only when the technician says so.
 QStringList RowsOutsideTheirRanges(const RowSet &set, const std::vector<int> &rows = {});
 

@@ -85,11 +85,8 @@ SiteCommand siteCommandOf(CliCommand command)
 // in the report's language (DocumentText); else the tool's designed texts.
 QString failureText(const SiteTurnstileResult &r, bool document = false)
 {
-    if (r.openFailure) {
-        if (r.openFailure->network)
-            return CliText::PortNotOpen(r.port, PortFailureText(r.openFailure->reason));
-        return CliText::OpenFailure(r.port, r.openFailure->probe);
-    }
+    if (r.openFailure)
+        return CliText::OpenFailure(r.port, *r.openFailure);
     if (r.interrupted)
         return CliText::Interrupted();
     // Every exchange went through; what "L" brought back was not what was saved.
@@ -104,10 +101,10 @@ QString failureText(const SiteTurnstileResult &r, bool document = false)
     case SitePhase::Read:
     case SitePhase::Verify:
         return document ? DocumentText::ReadFailure(r.failure, r.stoppedAt)
-                        : ReadFailureText(r.failure, caption);
+                        : WithLineNote(r.failure, ReadFailureText(r.failure, caption));
     case SitePhase::Write:
         return document ? DocumentText::WriteFailure(r.failure, r.stoppedAt)
-                        : WriteFailureText(r.failure, caption);
+                        : WithLineNote(r.failure, WriteFailureText(r.failure, caption));
     case SitePhase::Angle:
         return noAnswer;
     case SitePhase::Save:
@@ -227,6 +224,7 @@ class SiteCommandRun
     // The turnstile's block and document, after the run.
     Told Tell(const SiteTurnstileResult &r) const;
     OrderedJson Document(const SiteTurnstileResult &r, const Told &told) const;
+    std::vector<OrderedJson> outOfRangeJson(const SiteTurnstileResult &r) const;
 
     void Error(const SiteTurnstileResult &r, const QString &message)
     {
@@ -451,6 +449,27 @@ Told SiteCommandRun::Tell(const SiteTurnstileResult &r) const
     return told;
 }
 
+// The template's values an apply refuses without --force: known from the
+// template alone, so told whether or not the turnstile could be read.
+std::vector<OrderedJson> SiteCommandRun::outOfRangeJson(const SiteTurnstileResult &r) const
+{
+    std::vector<OrderedJson> outside;
+    const SiteTurnstile &t = site_.turnstiles[std::size_t(r.turnstile)];
+    if (!t.templateSet)
+        return outside;
+    for (int n : RowNumbersOutsideTheirRanges(*t.templateSet, t.rows())) {
+        const RowRange range = *rowRange(n);
+        OrderedJson item;
+        item.Set(QStringLiteral("row"), n)
+            .Set(QStringLiteral("index"), kParameterRows[n].deviceIndex)
+            .Set(QStringLiteral("value"), int(*t.templateSet->values[n]))
+            .Set(QStringLiteral("min"), range.low)
+            .Set(QStringLiteral("max"), range.high);
+        outside.push_back(item);
+    }
+    return outside;
+}
+
 OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &told) const
 {
     OrderedJson doc;
@@ -500,6 +519,8 @@ OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &t
     }
     if (!told.error.isEmpty())
         doc.Set(QStringLiteral("error"), told.error);
+    if (!r.openFailure && !r.interrupted && !r.failure.ok())
+        doc.Set(QStringLiteral("failure"), FailureKind(r.failure.outcome));
     if (r.openFailure) {
         const SitePortFailure &f = *r.openFailure;
         const int error = f.network                     ? f.reason.systemError
@@ -523,6 +544,7 @@ OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &t
             differences.push_back(item);
         }
         doc.Set(QStringLiteral("differences"), differences);
+        doc.Set(QStringLiteral("out_of_range"), outOfRangeJson(r));
         if (options_.command != CliCommand::Apply)
             break;
         QJsonArray written;

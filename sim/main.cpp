@@ -9,7 +9,13 @@
 #include "platform/StopSignals.h"
 #include "platform/WaitSet.h"
 
+#include "platform/ConsoleOutput.h"
+#include "platform/LanguageChoice.h"
+
+#include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cerrno>
 #include <charconv>
@@ -22,6 +28,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <csignal>
 
@@ -38,45 +46,69 @@
 namespace
 {
 
-const char kUsage[] =
-    "usage: morvalin-sim [options]\n"
-    "  --tcp HOST:PORT    serve a TCP port (HOST numeric, e.g. 127.0.0.1; PORT 0: any\n"
-    "                     free one) instead of a pseudo-terminal: a program connects\n"
-    "                     to tcp://HOST:PORT; the only line on Windows\n"
-    "  --link-com1        point the port name COM1 at the simulator\n"
-    "  --link COMn        point the port name COMn at the simulator\n"
-    "  --link-file PATH   make PATH a link to the simulator's line (a Wine prefix's\n"
-    "                     dosdevices/comN), leading nowhere once the simulator ends\n"
-    "  --stop-file PATH   end (hang up) once PATH exists, for a caller that cannot\n"
-    "                     send a signal (a Windows program under Wine)\n"
-    "  --ready-file PATH  write the line's path to PATH once it is linked, for a\n"
-    "                     caller that cannot read this program's output; removed\n"
-    "                     again as the simulator ends\n"
-    "  --pace             send at the line rate of --baud (default 9600)\n"
-    "  --baud N           line rate for pacing; implies --pace\n"
-    "  --log              log every received command to stderr\n"
-    "  --angle N          hold the bar still at angle N (0..255)\n"
-    "the moving bar (without --angle, at rest at parameter 00's angle):\n"
-    "  --passages SECONDS someone passes SECONDS (1..250) after each entry or exit\n"
-    "                     permission, unless it lapses first (parameter 11)\n"
-    "  --walk             someone passes every 4 s by themselves, entry and exit in turn\n"
-    "  --stuck            the bar never moves, held at parameter 00's angle\n"
-    "with the pass test's values in parameters 03 and 04 (03 above 04) every permission\n"
-    "drives the bar through a passage and back by itself\n"
-    "misbehaviour, for every command:\n"
-    "  --silent           answer nothing\n"
-    "  --late MS          wait MS milliseconds before the first reply byte\n"
-    "  --trickle MS       wait MS milliseconds before every further reply byte\n"
-    "  --wrong-echo       answer \"R\" with \"S\" and the reverse, others with \"?\"\n"
-    "  --status N         refuse reads and writes with status byte N (1..255)\n"
-    "  --noise            send junk bytes before every reply\n"
-    "  --reply-bytes N    send only the first N bytes of every reply\n"
-    "  --hang-up-after N  answer N commands, then hang up at the next one\n"
-    "  --hang-up-on-save  hang up on receiving \"M\", before saving\n"
-    "  --eeprom-refuses   \"M\" leaves the EEPROM as it was\n"
-    "misbehaviour of the readiness poll \"B\" alone:\n"
-    "  --late-ready MS    wait MS milliseconds before answering \"B\"\n"
-    "  --help, --version\n";
+// Words of the simulator's own; the language is chosen as the program's is.
+struct Words {
+    Q_DECLARE_TR_FUNCTIONS(morvalin_sim)
+};
+
+QString usage()
+{
+    //: The option names (--tcp, --link, ...) and "B", "M", "R", "S", "?" stay as they
+    //: are; the placeholders (HOST, PORT, PATH, MS, SECONDS) may be translated, with the
+    //: descriptions kept in one column
+    return Words::tr(
+        "usage: morvalin-sim [options]\n"
+        "  --tcp HOST:PORT    serve a TCP port (HOST numeric, e.g. 127.0.0.1; PORT 0: any\n"
+        "                     free one) instead of a pseudo-terminal: a program connects\n"
+        "                     to tcp://HOST:PORT; the only line on Windows\n"
+        "  --link-com1        point the port name COM1 at the simulator\n"
+        "  --link COMn        point the port name COMn at the simulator\n"
+        "  --link-file PATH   make PATH a link to the simulator's line (a Wine prefix's\n"
+        "                     dosdevices/comN), leading nowhere once the simulator ends\n"
+        "  --stop-file PATH   end (hang up) once PATH exists, for a caller that cannot\n"
+        "                     send a signal (a Windows program under Wine)\n"
+        "  --ready-file PATH  write the line's path to PATH once it is linked, for a\n"
+        "                     caller that cannot read this program's output; removed\n"
+        "                     again as the simulator ends\n"
+        "  --pace             send at the line rate of --baud (default 9600)\n"
+        "  --baud N           line rate for pacing; implies --pace\n"
+        "  --log              log every received command to stderr\n"
+        "  --angle N          hold the bar still at angle N (0..255)\n"
+        "  --lang ru|en       the language of this program's words (default: the locale's)\n"
+        "the moving bar (without --angle, at rest at parameter 00's angle):\n"
+        "  --passages SECONDS someone passes SECONDS (1..250) after each entry or exit\n"
+        "                     permission, unless it lapses first (parameter 11)\n"
+        "  --walk             someone passes every 4 s by themselves, entry and exit in turn\n"
+        "  --stuck            the bar never moves, held at parameter 00's angle\n"
+        "with the pass test's values in parameters 03 and 04 (03 above 04) every permission\n"
+        "drives the bar through a passage and back by itself\n"
+        "misbehaviour, for every command:\n"
+        "  --silent           answer nothing\n"
+        "  --late MS          wait MS milliseconds before the first reply byte\n"
+        "  --trickle MS       wait MS milliseconds before every further reply byte\n"
+        "  --wrong-echo       answer \"R\" with \"S\" and the reverse, others with \"?\"\n"
+        "  --status N         refuse reads and writes with status byte N (1..255)\n"
+        "  --noise            send junk bytes before every reply\n"
+        "  --reply-bytes N    send only the first N bytes of every reply\n"
+        "  --hang-up-after N  answer N commands, then hang up at the next one\n"
+        "  --hang-up-on-save  hang up on receiving \"M\", before saving\n"
+        "  --eeprom-refuses   \"M\" leaves the EEPROM as it was\n"
+        "misbehaviour of the readiness poll \"B\" alone:\n"
+        "  --late-ready MS    wait MS milliseconds before answering \"B\"\n"
+        "  --help, --version\n");
+}
+
+// One line of the simulator's own on `to`, in UTF-8 as every text is written.
+void say(std::FILE *to, const QString &text)
+{
+    std::fputs(qUtf8Printable(QStringLiteral("morvalin-sim: %1\n").arg(text)), to);
+}
+
+// What the system names a file by, for a message.
+QString shown(const std::string &path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 struct Options {
     std::optional<std::string> tcpHost;
@@ -120,31 +152,37 @@ bool validPortName(const std::string &name)
     return number(name.c_str() + 3, 1, 255).has_value();
 }
 
-std::optional<Options> parse(int argc, char **argv)
+// `argv` holds the arguments alone, --lang already taken out.
+std::optional<Options> parse(const std::vector<std::string> &argv)
 {
     Options o;
-    for (int i = 1; i < argc; ++i) {
+    const int argc = static_cast<int>(argv.size());
+    for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](int low, int high) -> std::optional<int> {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "morvalin-sim: %s needs a value\n", argv[i]);
+                //: %1 is an option, e.g. --baud
+                say(stderr, Words::tr("%1 needs a value").arg(shown(argv[i])));
                 return std::nullopt;
             }
-            auto v = number(argv[++i], low, high);
+            auto v = number(argv[++i].c_str(), low, high);
             if (!v)
-                std::fprintf(stderr, "morvalin-sim: %s: %s is not a number from %d to %d\n",
-                             argv[i - 1], argv[i], low, high);
+                //: %1 is an option, %2 what followed it, %3 and %4 the limits
+                say(stderr, Words::tr("%1: %2 is not a number from %3 to %4")
+                                .arg(shown(argv[i - 1]), shown(argv[i]))
+                                .arg(low)
+                                .arg(high));
             return v;
         };
         std::optional<int> v;
         if (arg == "--tcp") {
-            const std::string text = i + 1 < argc ? argv[i + 1] : "";
+            const std::string text = i + 1 < argc ? argv[i + 1] : std::string();
             const std::size_t colon = text.rfind(':');
             const auto port = colon == std::string::npos
                                   ? std::nullopt
                                   : number(text.c_str() + colon + 1, 0, 65535);
             if (!port || colon == 0) {
-                std::fprintf(stderr, "morvalin-sim: --tcp needs HOST:PORT, e.g. 127.0.0.1:4001\n");
+                say(stderr, Words::tr("--tcp needs HOST:PORT, e.g. 127.0.0.1:4001"));
                 return std::nullopt;
             }
             o.tcpHost = text.substr(0, colon);
@@ -154,25 +192,31 @@ std::optional<Options> parse(int argc, char **argv)
             o.link = "COM1";
         } else if (arg == "--link") {
             if (i + 1 >= argc || !validPortName(argv[i + 1])) {
-                std::fprintf(stderr, "morvalin-sim: --link needs a port name COM1, COM2, ...\n");
+                say(stderr, Words::tr("--link needs a port name COM1, COM2, ..."));
                 return std::nullopt;
             }
             o.link = argv[++i];
         } else if (arg == "--link-file") {
             if (i + 1 >= argc || argv[i + 1][0] != '/') {
-                std::fprintf(stderr, "morvalin-sim: --link-file needs an absolute path\n");
+                //: %1 is an option, e.g. --link-file
+                say(stderr,
+                    Words::tr("%1 needs an absolute path").arg(QLatin1StringView("--link-file")));
                 return std::nullopt;
             }
             o.linkFile = argv[++i];
         } else if (arg == "--stop-file") {
             if (i + 1 >= argc || argv[i + 1][0] != '/') {
-                std::fprintf(stderr, "morvalin-sim: --stop-file needs an absolute path\n");
+                //: %1 is an option, e.g. --link-file
+                say(stderr,
+                    Words::tr("%1 needs an absolute path").arg(QLatin1StringView("--stop-file")));
                 return std::nullopt;
             }
             o.stopFile = argv[++i];
         } else if (arg == "--ready-file") {
             if (i + 1 >= argc || argv[i + 1][0] != '/') {
-                std::fprintf(stderr, "morvalin-sim: --ready-file needs an absolute path\n");
+                //: %1 is an option, e.g. --link-file
+                say(stderr,
+                    Words::tr("%1 needs an absolute path").arg(QLatin1StringView("--ready-file")));
                 return std::nullopt;
             }
             o.readyFile = argv[++i];
@@ -236,28 +280,30 @@ std::optional<Options> parse(int argc, char **argv)
             std::printf("morvalin-sim %s\n", MORVALIN_VERSION);
             std::exit(0);
         } else if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(qUtf8Printable(usage()), stdout);
             std::exit(0);
         } else {
-            std::fprintf(stderr, "morvalin-sim: unknown option %s\n%s", argv[i], kUsage);
+            //: %1 is what the user typed
+            say(stderr, Words::tr("unknown option %1").arg(shown(argv[i])));
+            std::fputs(qUtf8Printable(usage()), stderr);
             return std::nullopt;
         }
     }
     if (o.stuck && (o.angleGiven || o.passages || o.walk)) {
-        std::fprintf(stderr, "morvalin-sim: --stuck holds the bar at parameter 00's angle; it "
-                             "cannot go with --angle, --passages or --walk\n");
+        say(stderr, Words::tr("--stuck holds the bar at parameter 00's angle; it cannot go "
+                              "with --angle, --passages or --walk"));
         return std::nullopt;
     }
 #ifdef _WIN32
     if (!o.tcpHost || o.link || o.linkFile || o.stopFile || o.readyFile) {
-        std::fprintf(stderr, "morvalin-sim: on Windows the simulator serves a TCP port only "
-                             "(--tcp 127.0.0.1:PORT), and links no port name\n");
+        say(stderr, Words::tr("on Windows the simulator serves a TCP port only "
+                              "(--tcp 127.0.0.1:PORT), and links no port name"));
         return std::nullopt;
     }
 #endif
     if (o.angleGiven && (o.passages || o.walk)) {
-        std::fprintf(stderr, "morvalin-sim: --angle holds the bar still; it cannot go with "
-                             "--passages or --walk\n");
+        say(stderr, Words::tr("--angle holds the bar still; it cannot go with --passages or "
+                              "--walk"));
         return std::nullopt;
     }
     return o;
@@ -272,8 +318,13 @@ constexpr std::chrono::seconds kWalkEvery{4};
 std::string portsFolder()
 {
     const QString folder = MorvalinConfigDir() + QStringLiteral("/ports");
-    if (!MakePrivateFolder(folder))
+    if (!MakePrivateFolder(folder)) {
+        const int error = errno;
+        //: %1 is a folder path, %2 the system's reason
+        say(stderr, Words::tr("cannot make the ports folder %1: %2")
+                        .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
         return {};
+    }
     return QFile::encodeName(folder).toStdString();
 }
 
@@ -285,15 +336,17 @@ bool placeLink(const std::string &link, const std::string &target)
     struct stat st {
     };
     if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-        std::fprintf(stderr, "morvalin-sim: %s exists and is not a link; left alone\n",
-                     link.c_str());
+        //: %1 is a file path
+        say(stderr, Words::tr("%1 exists and is not a link; left alone").arg(shown(link)));
         return false;
     }
     const std::string temp = link + ".sim-" + std::to_string(::getpid());
     ::unlink(temp.c_str());
     if (::symlink(target.c_str(), temp.c_str()) != 0 || ::rename(temp.c_str(), link.c_str()) != 0) {
-        std::fprintf(stderr, "morvalin-sim: cannot link %s: %s\n", link.c_str(),
-                     std::strerror(errno));
+        const int error = errno;
+        //: %1 is a file path, %2 the system's reason
+        say(stderr, Words::tr("cannot link %1: %2")
+                        .arg(shown(link), QString::fromLocal8Bit(std::strerror(error))));
         ::unlink(temp.c_str());
         return false;
     }
@@ -356,7 +409,32 @@ void logLine(const std::string &command)
 
 int main(int argc, char **argv)
 {
-    const auto options = parse(argc, argv);
+    PrepareConsoleOutput();
+    // The translations need the application object; its setlocale leaves the
+    // numbers we parse and print alone (from_chars, %d).
+    const QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const LanguageChoice choice = ChooseLanguage(arguments, QLocale::system().uiLanguages());
+    QTranslator translation;
+    // Built in, from the programs' own translations; English needs none.
+    if (choice.language != Language::English &&
+        translation.load(
+            QStringLiteral(":/i18n/morvalin_%1.qm").arg(LanguageCode(choice.language))))
+        QCoreApplication::installTranslator(&translation);
+    if (choice.bad) {
+        // The program's own words for it (the same entries of the translation).
+        say(stderr,
+            choice.badValue.isEmpty()
+                ? QCoreApplication::translate("Language", "--lang needs a language: ru or en")
+                //: %1 is what the user typed after --lang
+                : QCoreApplication::translate("Language", "--lang: unknown language %1 (ru or en)")
+                      .arg(choice.badValue));
+        return 2;
+    }
+    std::vector<std::string> words;
+    for (const QString &argument : std::as_const(arguments))
+        words.push_back(QFile::encodeName(argument).toStdString());
+    const auto options = parse(words);
     if (!options)
         return 2;
 
@@ -418,11 +496,8 @@ int main(int argc, char **argv)
         std::string link;
         if (options->link) {
             const std::string folder = portsFolder();
-            if (folder.empty()) {
-                std::fprintf(stderr, "morvalin-sim: cannot make the ports folder %s\n",
-                             folder.c_str());
+            if (folder.empty())
                 return 1;
-            }
             link = folder + "/" + *options->link;
             if (!placeLink(link, controller.slavePath()))
                 return 1;
@@ -445,7 +520,8 @@ int main(int argc, char **argv)
         std::printf("%s\n", controller.slavePath().c_str());
         std::fflush(stdout);
         if (options->readyFile && !writeWhole(*options->readyFile, controller.slavePath() + "\n")) {
-            std::fprintf(stderr, "morvalin-sim: cannot write %s\n", options->readyFile->c_str());
+            //: %1 is a file path
+            say(stderr, Words::tr("cannot write %1").arg(shown(*options->readyFile)));
             return 1;
         }
         if (!link.empty())
@@ -475,7 +551,8 @@ int main(int argc, char **argv)
             ::unlink(options->readyFile->c_str());
 #endif
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "morvalin-sim: %s\n", e.what());
+        //: %1 is the system's own words, e.g. "bind/listen: Address already in use"
+        say(stderr, Words::tr("cannot start: %1").arg(QString::fromLocal8Bit(e.what())));
         return 1;
     }
     return 0;

@@ -129,6 +129,10 @@ CommandLine parseCommandLine(int argc, char **argv)
         result.exitStatus = kExitUsage;
         return result;
     }
+    // The help lists it (QCommandLineParser adds it): only Qt's own processing
+    // prints that longer help, and it exits as --help does.
+    if (parser.isSet(QStringLiteral("help-all")))
+        parser.process(QCoreApplication::arguments());
     if (parser.isSet(QStringLiteral("help"))) {
         say(stdout, parser.helpText());
         result.exitStatus = 0;

@@ -396,38 +396,6 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <translation>Порт %1 не открыт: %2</translation>
     </message>
     <message>
-        <source>no such port</source>
-        <translation>нет такого порта</translation>
-    </message>
-    <message>
-        <source>the device %1 is missing</source>
-        <extracomment>%1: the device the port name leads to</extracomment>
-        <translation>устройство %1 отсутствует</translation>
-    </message>
-    <message>
-        <source>%1 is not a serial port</source>
-        <extracomment>%1: the device the port name leads to</extracomment>
-        <translation>%1 не последовательный порт</translation>
-    </message>
-    <message>
-        <source>the port is busy</source>
-        <translation>порт занят</translation>
-    </message>
-    <message>
-        <source>no access to %1</source>
-        <extracomment>%1: the device the port name leads to</extracomment>
-        <translation>нет доступа к %1</translation>
-    </message>
-    <message>
-        <source>the port refused the line settings</source>
-        <translation>порт не принял настройки линии</translation>
-    </message>
-    <message>
-        <source>%1 (%2)</source>
-        <extracomment>%1: why the port did not open; %2: more about it (who holds it, which group to join)</extracomment>
-        <translation>%1 (%2)</translation>
-    </message>
-    <message>
         <source>No parameter was written.</source>
         <translation>Ни один параметр не записан.</translation>
     </message>
@@ -1542,6 +1510,11 @@ Put them back now?</source>
         <source>no line settings held</source>
         <translation>нет настроек линии</translation>
     </message>
+    <message>
+        <source>open; %1</source>
+        <extracomment>The port&apos;s state; %1 says that another program may be using the line</extracomment>
+        <translation>открыт; %1</translation>
+    </message>
 </context>
 <context>
     <name>PortTexts</name>
@@ -1744,6 +1717,58 @@ Put them back now?</source>
     <message>
         <source>the name could not be resolved</source>
         <translation>имя не удалось разрешить</translation>
+    </message>
+    <message>
+        <source>in use by a program this user cannot see (the lock was taken by pid %1, which has ended since)</source>
+        <extracomment>%1 is the process id that took the lock and has ended since; whoever holds the device now cannot be looked into by this user</extracomment>
+        <translation>его держит программа, которую этому пользователю не видно (блокировку взял процесс %1, он уже завершился)</translation>
+    </message>
+    <message>
+        <source>no such port</source>
+        <translation>нет такого порта</translation>
+    </message>
+    <message>
+        <source>the device %1 is missing</source>
+        <extracomment>%1 is the device the port name leads to</extracomment>
+        <translation>устройство %1 отсутствует</translation>
+    </message>
+    <message>
+        <source>the device %1 is missing (%2)</source>
+        <extracomment>%1 is the device the port name leads to, %2 the system&apos;s reason</extracomment>
+        <translation>устройство %1 отсутствует (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is not a serial port</source>
+        <extracomment>%1 is the device the port name leads to</extracomment>
+        <translation>%1 не последовательный порт</translation>
+    </message>
+    <message>
+        <source>the device %1 is busy: %2</source>
+        <extracomment>%1 is the device the port name leads to, %2 who holds it</extracomment>
+        <translation>устройство %1 занято: %2</translation>
+    </message>
+    <message>
+        <source>no access to %1: %2</source>
+        <extracomment>%1 is the device the port name leads to, %2 what would help</extracomment>
+        <translation>нет доступа к %1: %2</translation>
+    </message>
+    <message>
+        <source>the port refused the line settings (%1)</source>
+        <extracomment>%1 is the system&apos;s reason</extracomment>
+        <translation>порт не принял настройки линии (%1)</translation>
+    </message>
+    <message>
+        <source>the port refused the line settings</source>
+        <translation>порт не принял настройки линии</translation>
+    </message>
+    <message>
+        <source>another program may be using the line: what came back was no reply</source>
+        <translation>возможно, линией пользуется другая программа: пришёл не ответ контроллера</translation>
+    </message>
+    <message>
+        <source>no reply at row %1: another program may be using the line</source>
+        <extracomment>%1: the row number, e.g. 05</extracomment>
+        <translation>на параметре %1 пришёл не ответ: возможно, линией пользуется другая программа</translation>
     </message>
 </context>
 <context>
@@ -3881,6 +3906,161 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>%1: values outside their rows&apos; ranges; nothing was sent. To write them all the same, add --force:</source>
         <extracomment>%1 is the parameter set file; the rows follow, one a line.</extracomment>
         <translation>%1: значения вне диапазонов параметров; ничего не передано. Чтобы всё же записать их, добавьте --force:</translation>
+    </message>
+</context>
+<context>
+    <name>morvalin_sim</name>
+    <message>
+        <source>usage: morvalin-sim [options]
+  --tcp HOST:PORT    serve a TCP port (HOST numeric, e.g. 127.0.0.1; PORT 0: any
+                     free one) instead of a pseudo-terminal: a program connects
+                     to tcp://HOST:PORT; the only line on Windows
+  --link-com1        point the port name COM1 at the simulator
+  --link COMn        point the port name COMn at the simulator
+  --link-file PATH   make PATH a link to the simulator&apos;s line (a Wine prefix&apos;s
+                     dosdevices/comN), leading nowhere once the simulator ends
+  --stop-file PATH   end (hang up) once PATH exists, for a caller that cannot
+                     send a signal (a Windows program under Wine)
+  --ready-file PATH  write the line&apos;s path to PATH once it is linked, for a
+                     caller that cannot read this program&apos;s output; removed
+                     again as the simulator ends
+  --pace             send at the line rate of --baud (default 9600)
+  --baud N           line rate for pacing; implies --pace
+  --log              log every received command to stderr
+  --angle N          hold the bar still at angle N (0..255)
+  --lang ru|en       the language of this program&apos;s words (default: the locale&apos;s)
+the moving bar (without --angle, at rest at parameter 00&apos;s angle):
+  --passages SECONDS someone passes SECONDS (1..250) after each entry or exit
+                     permission, unless it lapses first (parameter 11)
+  --walk             someone passes every 4 s by themselves, entry and exit in turn
+  --stuck            the bar never moves, held at parameter 00&apos;s angle
+with the pass test&apos;s values in parameters 03 and 04 (03 above 04) every permission
+drives the bar through a passage and back by itself
+misbehaviour, for every command:
+  --silent           answer nothing
+  --late MS          wait MS milliseconds before the first reply byte
+  --trickle MS       wait MS milliseconds before every further reply byte
+  --wrong-echo       answer &quot;R&quot; with &quot;S&quot; and the reverse, others with &quot;?&quot;
+  --status N         refuse reads and writes with status byte N (1..255)
+  --noise            send junk bytes before every reply
+  --reply-bytes N    send only the first N bytes of every reply
+  --hang-up-after N  answer N commands, then hang up at the next one
+  --hang-up-on-save  hang up on receiving &quot;M&quot;, before saving
+  --eeprom-refuses   &quot;M&quot; leaves the EEPROM as it was
+misbehaviour of the readiness poll &quot;B&quot; alone:
+  --late-ready MS    wait MS milliseconds before answering &quot;B&quot;
+  --help, --version
+</source>
+        <extracomment>The option names (--tcp, --link, ...) and &quot;B&quot;, &quot;M&quot;, &quot;R&quot;, &quot;S&quot;, &quot;?&quot; stay as they are; the placeholders (HOST, PORT, PATH, MS, SECONDS) may be translated, with the descriptions kept in one column</extracomment>
+        <translation>вызов: morvalin-sim [ключи]
+  --tcp УЗЕЛ:ПОРТ    обслуживать TCP-порт (УЗЕЛ числом, например 127.0.0.1;
+                     ПОРТ 0 — любой свободный) вместо псевдотерминала: программа
+                     подключается к tcp://УЗЕЛ:ПОРТ; в Windows — единственная
+                     линия
+  --link-com1        направить имя порта COM1 на симулятор
+  --link COMn        направить имя порта COMn на симулятор
+  --link-file ПУТЬ   сделать ПУТЬ ссылкой на линию симулятора (…/dosdevices/comN
+                     в префиксе Wine), ведущей в никуда после конца симулятора
+  --stop-file ПУТЬ   завершиться (оборвав линию), как только появится ПУТЬ, —
+                     для того, кто не может послать сигнал (программы Windows
+                     под Wine)
+  --ready-file ПУТЬ  записать путь линии в ПУТЬ, как только ссылка поставлена, —
+                     для того, кто не может читать вывод этой программы; файл
+                     удаляется, когда симулятор завершается
+  --pace             передавать со скоростью линии из --baud (по умолчанию 9600)
+  --baud N           скорость линии для темпа передачи; включает --pace
+  --log              писать каждую принятую команду в поток ошибок
+  --angle N          держать брус неподвижно под углом N (0..255)
+  --lang ru|en       язык слов этой программы (по умолчанию — язык локали)
+движущийся брус (без --angle; в покое стоит под углом параметра 00):
+  --passages СЕКУНДЫ через СЕКУНДЫ (1..250) после каждого разрешения на вход или
+                     на выход кто-то проходит, если разрешение не истекло раньше
+                     (параметр 11)
+  --walk             каждые 4 с кто-то проходит сам, по очереди на вход
+                     и на выход
+  --stuck            брус не движется, стоит под углом параметра 00
+со значениями теста проходов в параметрах 03 и 04 (03 больше 04) каждое
+разрешение само проводит брус через проход и обратно
+неисправности, на каждой команде:
+  --silent           ничего не отвечать
+  --late МС          ждать МС миллисекунд перед первым байтом ответа
+  --trickle МС       ждать МС миллисекунд перед каждым следующим байтом ответа
+  --wrong-echo       отвечать на &quot;R&quot; эхом &quot;S&quot; и наоборот, на остальные — &quot;?&quot;
+  --status N         отказывать в чтении и записи с байтом состояния N (1..255)
+  --noise            посылать мусорные байты перед каждым ответом
+  --reply-bytes N    посылать только первые N байт каждого ответа
+  --hang-up-after N  ответить на N команд, а на следующей оборвать линию
+  --hang-up-on-save  оборвать линию, получив &quot;M&quot;, не сохранив
+  --eeprom-refuses   &quot;M&quot; оставляет EEPROM как было
+неисправность одного опроса готовности &quot;B&quot;:
+  --late-ready МС    ждать МС миллисекунд, прежде чем ответить на &quot;B&quot;
+  --help, --version
+</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <extracomment>%1 is an option, e.g. --baud</extracomment>
+        <translation>%1: нужно значение</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not a number from %3 to %4</source>
+        <extracomment>%1 is an option, %2 what followed it, %3 and %4 the limits</extracomment>
+        <translation>%1: %2 — не число от %3 до %4</translation>
+    </message>
+    <message>
+        <source>--tcp needs HOST:PORT, e.g. 127.0.0.1:4001</source>
+        <translation>--tcp: нужно УЗЕЛ:ПОРТ, например 127.0.0.1:4001</translation>
+    </message>
+    <message>
+        <source>--link needs a port name COM1, COM2, ...</source>
+        <translation>--link: нужно имя порта COM1, COM2, ...</translation>
+    </message>
+    <message>
+        <source>%1 needs an absolute path</source>
+        <extracomment>%1 is an option, e.g. --link-file</extracomment>
+        <translation>%1: нужен абсолютный путь</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <extracomment>%1 is what the user typed</extracomment>
+        <translation>неизвестный ключ %1</translation>
+    </message>
+    <message>
+        <source>--stuck holds the bar at parameter 00&apos;s angle; it cannot go with --angle, --passages or --walk</source>
+        <translation>--stuck держит брус под углом параметра 00; он несовместим с --angle, --passages и --walk</translation>
+    </message>
+    <message>
+        <source>on Windows the simulator serves a TCP port only (--tcp 127.0.0.1:PORT), and links no port name</source>
+        <translation>в Windows симулятор обслуживает только TCP-порт (--tcp 127.0.0.1:ПОРТ) и не связывает имён портов</translation>
+    </message>
+    <message>
+        <source>--angle holds the bar still; it cannot go with --passages or --walk</source>
+        <translation>--angle держит брус неподвижно; он несовместим с --passages и --walk</translation>
+    </message>
+    <message>
+        <source>cannot make the ports folder %1: %2</source>
+        <extracomment>%1 is a folder path, %2 the system&apos;s reason</extracomment>
+        <translation>не удаётся создать папку портов %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 exists and is not a link; left alone</source>
+        <extracomment>%1 is a file path</extracomment>
+        <translation>%1 существует и не является ссылкой; оставлен как есть</translation>
+    </message>
+    <message>
+        <source>cannot link %1: %2</source>
+        <extracomment>%1 is a file path, %2 the system&apos;s reason</extracomment>
+        <translation>не удаётся поставить ссылку %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <extracomment>%1 is a file path</extracomment>
+        <translation>не удаётся записать %1</translation>
+    </message>
+    <message>
+        <source>cannot start: %1</source>
+        <extracomment>%1 is the system&apos;s own words, e.g. &quot;bind/listen: Address already in use&quot;</extracomment>
+        <translation>не удаётся запуститься: %1</translation>
     </message>
 </context>
 </TS>

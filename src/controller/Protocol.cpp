@@ -70,7 +70,7 @@ bool ReplyReader::Take(std::uint8_t byte)
         return end(TransactionOutcome::Ok, byte);
     const std::uint8_t letter = kind_ == Kind::Read ? Cmd::ReadParameter : Cmd::WriteParameter;
     if (at == 0)
-        return byte == letter ? false : end(TransactionOutcome::Refused, 0);
+        return byte == letter ? false : end(TransactionOutcome::Garbage, 0);
     if (at == 1) {
         if (byte != 0)
             return end(TransactionOutcome::Refused, 0);

@@ -34,7 +34,9 @@ constexpr int kReadyPauseMs = 100;
 enum class TransactionOutcome {
     Ok,           // echo, status 0 (and for a read the value) received
     NoAnswer,     // an awaited byte did not arrive in time
-    Refused,      // a wrong echo or a status other than 0
+    Refused,      // a status other than 0
+    Garbage,      // a first byte that is no echo: bytes that are no reply, as when
+                  // another program shares the line and takes or sends bytes
     InvalidValue, // the value to write is not 0..255; nothing was sent
     LineFailed,   // the line failed while a byte was awaited (no port, hung up)
 };

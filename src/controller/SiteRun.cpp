@@ -116,6 +116,8 @@ struct SiteRun::Impl {
         bool done = false;
         // Its writes' intent lasts: set by the history's writer.
         std::atomic<bool> released{false};
+        // Its line hung up or its connection dropped (told by the port).
+        std::atomic<bool> lost{false};
     };
 
     Impl(SiteRun &owner, const Site &site, const std::vector<int> &turnstiles, SiteJob job,
@@ -181,6 +183,13 @@ SiteRun::Impl::Impl(SiteRun &owner, const Site &site, const std::vector<int> &tu
         slot->port = t.port;
         slot->baud = t.baud;
         slot->network = NetPortOf(t.port).has_value();
+        {
+            Slot *own = slot.get();
+            slot->serial.SetLinkObserver([own](LinkEvent event) {
+                if (event == LinkEvent::HungUp || event == LinkEvent::ConnectionLost)
+                    own->lost.store(true);
+            });
+        }
         SiteTurnstileResult head;
         head.turnstile = i;
         head.name = t.name;
@@ -379,7 +388,7 @@ void SiteRun::Impl::close(Slot &slot)
     slot.protocol.reset();
     slot.tap.reset();
     slot.line = nullptr;
-    slot.lane->Result().hungUp = slot.serial.IsHungUp();
+    slot.lane->Result().hungUp = slot.lost.load() || slot.serial.IsHungUp();
     // The line is let go at once: the technician may want it for something else
     // while the other turnstiles are still being served.
     slot.serial.ClosePort();

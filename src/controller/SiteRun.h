@@ -157,8 +157,9 @@ struct SiteTurnstileResult {
 
     bool opened = false;
     std::optional<SitePortFailure> openFailure;
-    // Its device hung up while the run had it open (unplugged, or the far end of
-    // a pseudo-terminal gone): whatever failed after that failed for want of a line.
+    // Its line went away while the run had it open: the device hung up
+    // (unplugged, the far end of a pseudo-terminal gone) or a device server's
+    // connection dropped. Whatever failed after that failed for want of a line.
     bool hungUp = false;
 
     // Read, Check, Apply, Verify: the values read, as far as the read got (before

@@ -107,7 +107,9 @@ Verdict Classify(const SiteTurnstileResult &r)
 {
     Verdict v = classified(r);
     v.interrupted = r.interrupted;
-    v.refused = r.failure.outcome == TransactionOutcome::Refused;
+    v.refused = r.failure.outcome == TransactionOutcome::Refused ||
+                r.failure.outcome == TransactionOutcome::Garbage;
+    v.garbage = r.failure.outcome == TransactionOutcome::Garbage;
     if (r.stoppedAt >= 0 && r.stoppedAt < kRowCount && v.outcome != Outcome::Applied &&
         v.outcome != Outcome::AppliedSaved)
         v.row = r.stoppedAt;

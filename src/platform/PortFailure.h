@@ -47,6 +47,11 @@ struct PortFailure {
     // Busy without a holder: the device opened at once when asked again, so
     // whoever held it has let go since.
     bool holderLetGo = false;
+    // Busy without a holder in sight, and the process that took the lock has
+    // ended: the device is kept by whoever it left the lock to (its child, say),
+    // which this user may not look into.
+    qint64 lockTakerPid = 0;
+    bool lockTakerGone = false;
     PermissionAdvice advice;
     NetAddressError addressError = NetAddressError::NotNetwork;
     NetOpenFailure netFailure = NetOpenFailure::None;

@@ -1,5 +1,6 @@
 #include "texts/CliTexts.h"
 
+#include "controller/SiteRun.h"
 #include "texts/FileTexts.h"
 #include "texts/PortTexts.h"
 #include "texts/SystemTexts.h"
@@ -22,39 +23,9 @@ QString PortNotOpen(const QString &port, const QString &reason)
     return QCoreApplication::translate("CliTexts", "Port %1 not open: %2").arg(port, reason);
 }
 
-QString OpenFailure(const QString &port, const PortDeviceInfo &info)
+QString OpenFailure(const QString &port, const SitePortFailure &failure)
 {
-    QString reason;
-    switch (info.state) {
-    case PortState::NoSuchName:
-        reason = QCoreApplication::translate("CliTexts", "no such port");
-        break;
-    case PortState::Missing:
-        //: %1: the device the port name leads to
-        reason = QCoreApplication::translate("CliTexts", "the device %1 is missing")
-                     .arg(info.devicePath);
-        break;
-    case PortState::NotATerminal:
-        //: %1: the device the port name leads to
-        reason =
-            QCoreApplication::translate("CliTexts", "%1 is not a serial port").arg(info.devicePath);
-        break;
-    case PortState::Busy:
-        reason = QCoreApplication::translate("CliTexts", "the port is busy");
-        break;
-    case PortState::PermissionDenied:
-        //: %1: the device the port name leads to
-        reason = QCoreApplication::translate("CliTexts", "no access to %1").arg(info.devicePath);
-        break;
-    case PortState::Available:
-        reason = QCoreApplication::translate("CliTexts", "the port refused the line settings");
-        break;
-    }
-    if (const QString detail = PortDetailText(info); !detail.isEmpty())
-        //: %1: why the port did not open; %2: more about it (who holds it, which
-        //: group to join)
-        reason = QCoreApplication::translate("CliTexts", "%1 (%2)").arg(reason, detail);
-    return PortNotOpen(port, reason);
+    return PortNotOpen(port, PortNotOpenText(failure.network, failure.reason, failure.probe));
 }
 
 QString NothingWritten()

@@ -8,15 +8,16 @@
 
 #include <QString>
 
+struct SitePortFailure;
+
 namespace CliText
 {
 // The run was stopped by a signal before it ended.
 QString Interrupted();
 // "Port COM3 not open: " and why.
 QString PortNotOpen(const QString &port, const QString &reason);
-// Why a device port did not open, from what a probe found, with the advice the
-// line settings dialog gives.
-QString OpenFailure(const QString &port, const PortDeviceInfo &probe);
+// "Port COM3 not open: " and why, in the words of the window's status bar.
+QString OpenFailure(const QString &port, const SitePortFailure &failure);
 // A write that stopped: no row was written, or these rows ("04, 09") were.
 QString NothingWritten();
 QString RowsWritten(const QString &rows);

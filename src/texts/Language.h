@@ -4,34 +4,12 @@
 // Designed texts never pass through a translation, so they read the same in
 // both; everything else added to the program follows the choice.
 
+#include "platform/LanguageChoice.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-
-enum class Language { English, Russian };
-
-// "ru" or "en", as --lang, the .qm files and Qt's own translations name them.
-QString LanguageCode(Language language);
-// The language --lang names: "ru" or "en" (any case); nothing for another word.
-std::optional<Language> LanguageNamed(const QString &code);
-
-// The first of the locale's interface languages (QLocale::uiLanguages(), which
-// Qt reads from LANGUAGE, LC_ALL, LC_MESSAGES and LANG, in that order) that is
-// Russian or English; English when none is.
-Language LanguageFromLocale(const QStringList &uiLanguages);
-
-// The choice for one run: --lang (as "--lang ru" or "--lang=ru"; the last one
-// given wins) before the locale. The option is taken out of `arguments`, so
-// that what remains is the program's own.
-struct LanguageChoice {
-    Language language = Language::English;
-    // --lang was given without a language, or with one not offered: a usage
-    // error. `language` is then the locale's, to say so in.
-    bool bad = false;
-    QString badValue; // what followed --lang; empty when nothing did
-};
-LanguageChoice ChooseLanguage(QStringList &arguments, const QStringList &uiLanguages);
 
 // What InstallLanguage could load. The program's translation is built in, so
 // `program` false is a fault of the build; Qt's comes from Debian's

@@ -6,11 +6,20 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
+
 namespace
 {
 
 QString busyText(const PortFailure &f)
 {
+    if (f.holderPid == 0 && f.lockTakerGone)
+        //: %1 is the process id that took the lock and has ended since; whoever
+        //: holds the device now cannot be looked into by this user
+        return QCoreApplication::translate("PortTexts",
+                                           "in use by a program this user cannot see (the lock "
+                                           "was taken by pid %1, which has ended since)")
+            .arg(f.lockTakerPid);
     if (f.holderPid == 0 && f.holderLetGo)
         return QCoreApplication::translate("PortTexts",
                                            "another program held it a moment ago; try again");
@@ -217,6 +226,59 @@ QString PortFailureText(const PortFailure &f)
     return {};
 }
 
+QString PortStateText(const PortDeviceInfo &info)
+{
+    const QString &device = info.devicePath;
+    switch (info.state) {
+    case PortState::NoSuchName:
+        return QCoreApplication::translate("PortTexts", "no such port");
+    case PortState::Missing:
+        // A name that leads nowhere is the common case and says all there is; the
+        // system's words only add to a node that is there without hardware.
+        if (info.failure.kind != PortFailure::Kind::System || info.failure.systemError == ENOENT ||
+            info.failure.systemError == 0)
+            //: %1 is the device the port name leads to
+            return QCoreApplication::translate("PortTexts", "the device %1 is missing").arg(device);
+        //: %1 is the device the port name leads to, %2 the system's reason
+        return QCoreApplication::translate("PortTexts", "the device %1 is missing (%2)")
+            .arg(device, SystemErrorText(info.failure.systemError));
+    case PortState::NotATerminal:
+        //: %1 is the device the port name leads to
+        return QCoreApplication::translate("PortTexts", "%1 is not a serial port").arg(device);
+    case PortState::Busy:
+        //: %1 is the device the port name leads to, %2 who holds it
+        return QCoreApplication::translate("PortTexts", "the device %1 is busy: %2")
+            .arg(device, busyText(info.failure));
+    case PortState::PermissionDenied:
+        //: %1 is the device the port name leads to, %2 what would help
+        return QCoreApplication::translate("PortTexts", "no access to %1: %2")
+            .arg(device, PermissionAdviceText(info.failure.advice));
+    case PortState::Available:
+        break;
+    }
+    const QString name = PortStateName(info.state);
+    const QString detail = PortDetailText(info);
+    return detail.isEmpty() ? name : name + QStringLiteral(": ") + detail;
+}
+
+QString PortNotOpenText(bool network, const PortFailure &reason, const PortDeviceInfo &probe)
+{
+    if (network)
+        return PortFailureText(reason);
+    if (probe.state != PortState::Available)
+        return PortStateText(probe);
+    // Free by the time it was looked at: held a moment ago, or it opened and
+    // would not take the line settings.
+    if (reason.kind == PortFailure::Kind::System && reason.systemError == EBUSY)
+        return QCoreApplication::translate("PortTexts",
+                                           "another program held it a moment ago; try again");
+    if (reason.kind == PortFailure::Kind::System && reason.systemError != 0)
+        //: %1 is the system's reason
+        return QCoreApplication::translate("PortTexts", "the port refused the line settings (%1)")
+            .arg(SystemErrorText(reason.systemError));
+    return QCoreApplication::translate("PortTexts", "the port refused the line settings");
+}
+
 QString PortDetailText(const PortDeviceInfo &info)
 {
     if (info.openHere)
@@ -240,6 +302,27 @@ QString PortLinkFailureText(const PortLinkResult &r)
         break;
     }
     return SystemErrorText(r.error);
+}
+
+QString LineSharedText()
+{
+    return QCoreApplication::translate(
+        "PortTexts", "another program may be using the line: what came back was no reply");
+}
+
+QString GarbageAtRowText(const QString &row)
+{
+    //: %1: the row number, e.g. 05
+    return QCoreApplication::translate("PortTexts",
+                                       "no reply at row %1: another program may be using the line")
+        .arg(row);
+}
+
+QString WithLineNote(const TransactionResult &result, const QString &failure)
+{
+    if (result.outcome != TransactionOutcome::Garbage)
+        return failure;
+    return QStringLiteral("%1 (%2)").arg(failure, LineSharedText());
 }
 
 QString CommandNotSentText(std::uint8_t command)

@@ -4,6 +4,7 @@
 // group to join. Each goes through QCoreApplication::translate (context
 // "PortTexts"), English in the sources.
 
+#include "controller/Protocol.h"
 #include "platform/NetAddress.h"
 #include "platform/PortDevice.h"
 #include "platform/PortFailure.h"
@@ -26,12 +27,34 @@ QString PermissionAdviceText(const PermissionAdvice &advice);
 // Why a port cannot be used; empty for None.
 QString PortFailureText(const PortFailure &failure);
 
+// The state of a device port in the one sentence the status bar, the Site
+// window, the shell tool and the line settings dialog all give: "the device
+// /dev/ttyUSB0 is missing", "the device ... is busy: in use by minicom (pid 42)",
+// "no access to ...: join the group dialout ...". A port that is there says so
+// in a word ("Available", "Available: open in this program").
+QString PortStateText(const PortDeviceInfo &info);
+
+// Why a port did not open, for whoever tried: a device port's state as a probe
+// found it right after, else (a device server, or a device that was free again
+// by then) the open's own reason.
+QString PortNotOpenText(bool network, const PortFailure &reason, const PortDeviceInfo &probe);
+
 // Why a COMn link could not be pointed at a device; empty when it was.
 QString PortLinkFailureText(const PortLinkResult &result);
 
 // What a probe has to add to the port's state: why it is not available, or that
 // this program holds it; empty when there is nothing to add.
 QString PortDetailText(const PortDeviceInfo &info);
+
+// Bytes that are no reply came back on an open line: what the technician can
+// look for. The designed message of the failed transaction stays as it is;
+// these go beside it (the status bar, the shell tool) or in its place where
+// nothing is designed (a Site window row, which names the row).
+QString LineSharedText();
+QString GarbageAtRowText(const QString &row);
+// `failure` (a transaction's designed message), followed by LineSharedText
+// when what came back was no reply.
+QString WithLineNote(const TransactionResult &result, const QString &failure);
 
 // A command without a reply that did not leave the line: nothing was done. The
 // command-line tool names the command by its letter; the window gives why the

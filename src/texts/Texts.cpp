@@ -18,6 +18,7 @@ QString failureText(const TransactionResult &result, const QString &caption, con
     case TransactionOutcome::LineFailed:
         return noAnswer;
     case TransactionOutcome::Refused:
+    case TransactionOutcome::Garbage:
         return refusal + caption;
     case TransactionOutcome::InvalidValue:
         return invalid(caption);

@@ -1,7 +1,6 @@
 #include "ui/LineChoices.h"
 
 #include "platform/Bytes.h"
-#include "texts/PortTexts.h"
 
 LineChoices ChoicesFromDcb(const DCB &dcb)
 {
@@ -37,11 +36,4 @@ void ApplyChoices(DCB &dcb, const LineChoices &choices)
 std::optional<DWORD> ParseBaudRate(const QString &text)
 {
     return ParseBaudText(text.trimmed());
-}
-
-QString PortStateText(const PortDeviceInfo &info)
-{
-    const QString name = PortStateName(info.state);
-    const QString detail = PortDetailText(info);
-    return detail.isEmpty() ? name : name + QStringLiteral(": ") + detail;
 }

@@ -40,7 +40,3 @@ void ApplyChoices(DCB &dcb, const LineChoices &choices);
 // A typed rate: decimal digits only (surrounding blanks ignored), 1 to 4294967295.
 // Anything else, 0 included, is no rate.
 std::optional<DWORD> ParseBaudRate(const QString &text);
-
-// One line for the technician: the device's state and, when known, why
-// ("Busy: in use by ...", "Permission denied: join the group dialout").
-QString PortStateText(const PortDeviceInfo &info);

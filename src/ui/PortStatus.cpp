@@ -193,6 +193,9 @@ QString PortStateWords(const PortStatusFacts &f)
     case State::Reconnected:
         //: The network port's state: it connected again after the connection dropped
         return PortStatus::tr("open again: connected anew");
+    case State::Shared:
+        //: The port's state; %1 says that another program may be using the line
+        return PortStatus::tr("open; %1").arg(LineSharedText());
     }
     return {};
 }
@@ -258,6 +261,17 @@ void PortStatus::show(PortStatusFacts::State state, const QString &reason)
                                                 PortStatusText(facts_));
 }
 
+void PortStatus::NoteReply(const TransactionResult &result)
+{
+    using State = PortStatusFacts::State;
+    const bool open = facts_.state == State::Open || facts_.state == State::Reopened ||
+                      facts_.state == State::Reconnected || facts_.state == State::Shared;
+    if (result.outcome == TransactionOutcome::Garbage && open)
+        show(State::Shared);
+    else if (result.ok() && facts_.state == State::Shared)
+        show(State::Open);
+}
+
 void PortStatus::onLinkEvent(LinkEvent event)
 {
     using State = PortStatusFacts::State;
@@ -295,12 +309,10 @@ void PortStatus::onLinkEvent(LinkEvent event)
         }
         // A network port's reason is the one its own attempt met: probing it again
         // would connect once more and could wait out another connect bound.
-        if (NetPortOf(port_.HeldName())) {
-            show(State::NotOpen, PortFailureText(port_.LastFailure()));
-            break;
-        }
-        const PortDeviceInfo info = ProbePort(port_.HeldName());
-        show(State::NotOpen, PortStateText(info));
+        const bool network = NetPortOf(port_.HeldName()).has_value();
+        show(State::NotOpen,
+             PortNotOpenText(network, port_.LastFailure(),
+                             network ? PortDeviceInfo{} : ProbePort(port_.HeldName())));
         break;
     }
     case LinkEvent::HungUp:

@@ -5,6 +5,7 @@
 // the port opens, closes, fails to open or hangs up, and when a gone device
 // comes back: nothing polls. It never sends a byte.
 
+#include "controller/Protocol.h"
 #include "controller/Serialport.h"
 #include "platform/Dcb.h"
 
@@ -32,6 +33,8 @@ struct PortStatusFacts {
         Lost,        // a network port's connection dropped; `reason` says how, or why
                      // the last attempt to connect again failed
         Reconnected, // a network port connected again after a drop
+        Shared,      // open, and what came back was no reply: another program may
+                     // be using the line
     };
     State state = State::NoPort;
     QString name;   // "COM1"
@@ -81,6 +84,10 @@ class PortStatus : public QObject
     // not open and lets the technician point it at another device. On OK, a port
     // that is not open is tried again with the settings chosen.
     void ShowLineSettings(QWidget *owner);
+
+    // What a transaction on the open line met: bytes that are no reply say that
+    // another program may be using it, until a transaction goes through again.
+    void NoteReply(const TransactionResult &result);
 
     // The folders watched for a gone device's return; empty while none is gone.
     QStringList watchedFolders() const { return watch_.directories(); }

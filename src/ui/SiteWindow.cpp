@@ -398,6 +398,8 @@ QString SiteWindow::againstText(int index) const
         case Shown::Refused:
             //: %1: the row number, e.g. 05
             return tr("refused at row %1").arg(RowNumberText(failedRow));
+        case Shown::Garbage:
+            return GarbageAtRowText(RowNumberText(failedRow));
         case Shown::Stopped:
             return tr("stopped");
         case Shown::Applied:
@@ -500,6 +502,7 @@ void SiteWindow::showRow(int index, bool whole)
     case Shown::NoAnswer:
     case Shown::HungUp:
     case Shown::Refused:
+    case Shown::Garbage:
     case Shown::WriteFailed:
     case Shown::VerifyFailed:
     case Shown::SaveFailed:
@@ -739,6 +742,8 @@ SiteWindow::Shown SiteWindow::shown(int index) const
     default:
         if (v.interrupted)
             return Shown::Stopped;
+        if (v.garbage)
+            return Shown::Garbage;
         if (v.refused)
             return Shown::Refused;
         return s.result && s.result->hungUp ? Shown::HungUp : Shown::NoAnswer;
@@ -774,7 +779,8 @@ PortStatusFacts SiteWindow::linkFacts(int index) const
         facts.state = PortStatusFacts::State::Closed;
         break;
     case SiteTurnstileState::Link::Open:
-        facts.state = PortStatusFacts::State::Open;
+        facts.state = s.verdict && s.verdict->garbage ? PortStatusFacts::State::Shared
+                                                      : PortStatusFacts::State::Open;
         break;
     case SiteTurnstileState::Link::NotOpen:
         facts.state = PortStatusFacts::State::NotOpen;
@@ -784,9 +790,7 @@ PortStatusFacts SiteWindow::linkFacts(int index) const
             if (f.probe.openHere)
                 facts.reason = tr("held by another window of this program");
             else
-                facts.reason = f.network || f.probe.state == PortState::Available
-                                   ? PortFailureText(f.reason)
-                                   : PortStateText(f.probe);
+                facts.reason = PortNotOpenText(f.network, f.reason, f.probe);
         }
         break;
     }
@@ -1022,7 +1026,9 @@ void SiteWindow::EditSiteClick()
 std::vector<int> SiteWindow::heldByMainWindow(const std::vector<int> &turnstiles) const
 {
     std::vector<int> held;
-    if (!Form1 || !Form1->Port.IsOpen())
+    // A line that hung up holds no device to lend: the main window waits for
+    // it to come back, and the run finds what is there by itself.
+    if (!Form1 || !Form1->Port.IsOpen() || Form1->Port.IsHungUp())
         return held;
     const QString mainPort = Form1->Port.HeldName();
     for (int i : turnstiles)
@@ -1109,6 +1115,7 @@ VisitReportData SiteWindow::reportData() const
         case Shown::NoAnswer:
         case Shown::HungUp:
         case Shown::Refused:
+        case Shown::Garbage:
         case Shown::WriteFailed:
         case Shown::VerifyFailed:
         case Shown::SaveFailed: {

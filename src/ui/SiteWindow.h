@@ -111,6 +111,7 @@ class SiteWindow : public QMainWindow
         NoAnswer,     // the controller did not answer (at the verdict's row)
         HungUp,       // its device hung up (at the verdict's row)
         Refused,      // the controller refused (at the verdict's row)
+        Garbage,      // what came back was no reply (at the verdict's row)
         Stopped,      // the run was stopped before it was done
         Applied,      // every row written read back as written
         AppliedSaved, // ... and "M" went out

@@ -111,6 +111,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     view.showPeriod = [this](const QString &text) { ui->Edit20->setText(text); };
     view.showFailure = [this](int row, bool write, const TransactionResult &r) {
         const QString caption = rowCaption(row)->text();
+        linkStatus_->NoteReply(r);
         ShowMessage(write ? WriteFailureText(r, caption) : ReadFailureText(r, caption));
     };
     view.restoreGivenUp = [] { ShowMessage(Msg::RestoreGivenUp); };
@@ -310,6 +311,8 @@ void TForm1::applyBatch(const BatchResult &result, bool write)
                 rowEdit(n)->setText(IntToStr(*result.values[n]));
         }
     }
+    // Before the message: the box is modal, and the bar says what to look for.
+    linkStatus_->NoteReply(result.failure);
     if (result.ok())
         return;
     const QString caption = rowCaption(result.stoppedAt)->text();

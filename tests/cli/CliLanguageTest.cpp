@@ -316,13 +316,11 @@ TEST_F(CliLanguage, JsonIsTheSameInEveryLanguage)
         // The person reading standard error is told in their language.
         if (args.contains(u"COM2")) {
             EXPECT_EQ(english.status, 3);
-            EXPECT_EQ(english.err, "Port COM2 not open: the device " + missing +
-                                       " is missing (No such file or directory)\n");
-            EXPECT_EQ(russian.err, "Порт COM2 не открыт: устройство " + missing +
-                                       " отсутствует (Нет такого файла или каталога)\n");
+            EXPECT_EQ(english.err, "Port COM2 not open: the device " + missing + " is missing\n");
+            EXPECT_EQ(russian.err, "Порт COM2 не открыт: устройство " + missing + " отсутствует\n");
             EXPECT_TRUE(english.out.endsWith("\"error\":\"Port COM2 not open: the device " +
                                              missing +
-                                             " is missing (No such file or directory)\","
+                                             " is missing\","
                                              "\"errno\":\"ENOENT\"}\n"))
                 << english.out.toStdString();
         }

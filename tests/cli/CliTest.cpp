@@ -386,7 +386,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](sim::TurnstileSim &s, const QString &) { s.setFault({.wrongEcho = true}); },
                     {"read"},
                     1,
-                    "Ошибка чтения параметра: 00  Угол инициализации\n",
+                    "Ошибка чтения параметра: 00  Угол инициализации (возможно, линией "
+                    "пользуется другая программа: пришёл не ответ контроллера)\n",
                     {"R 0"}},
         FailureCase{
             "FirstRowRefusedWritesNothing",
@@ -483,7 +484,7 @@ TEST_F(CliTest, MissingPortIsStatusThreeWithTheDevice)
     const ToolRun r = run({"--port", "COM2", "angle"});
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, QStringLiteral("Порт COM2 не открыт: устройство %1/no-such-device "
-                                    "отсутствует (Нет такого файла или каталога)\n")
+                                    "отсутствует\n")
                          .arg(config->path()));
 }
 
@@ -494,7 +495,9 @@ TEST_F(CliTest, PortHeldByAnotherProcessIsBusyWithItsHolder)
     ASSERT_TRUE(controller().waitForCommands(1, 5s));
     const ToolRun r = run({"--port", "COM1", "read"});
     EXPECT_EQ(r.status, 3);
-    EXPECT_THAT(r.err.toStdString(), HasSubstr("Порт COM1 не открыт: порт занят (его держит"));
+    EXPECT_THAT(r.err.toStdString(),
+                HasSubstr("Порт COM1 не открыт: устройство " + controller().slavePath() +
+                          " занято: его держит другая копия этой программы (процесс "));
     // Who is named depends on who else has the terminal open: here the simulator
     // itself keeps its end's slave open, and may be found first.
     interrupt(holder);
@@ -527,11 +530,11 @@ TEST_F(CliTest, PermissionDeniedNamesTheGroup)
     ASSERT_EQ(::chmod(sim.slavePath().c_str(), prefix.isEmpty() ? 0 : 0660), 0);
     const ToolRun r = finish(start({"--port", "COM1", "read"}, MORVALIN_CLI_BIN, prefix));
     EXPECT_EQ(r.status, 3) << r.err.toStdString();
-    const QString refused = QStringLiteral("Порт COM1 не открыт: нет доступа к %1 (")
+    const QString refused = QStringLiteral("Порт COM1 не открыт: нет доступа к %1: ")
                                 .arg(QString::fromStdString(sim.slavePath()));
     EXPECT_TRUE(r.err.startsWith(refused)) << r.err.toStdString();
     if (!prefix.isEmpty()) {
-        EXPECT_THAT(r.err.toStdString(), HasSubstr("(нужно состоять в группе "));
+        EXPECT_THAT(r.err.toStdString(), HasSubstr(": нужно состоять в группе "));
     }
     EXPECT_TRUE(sim.commands().empty());
 }

@@ -246,7 +246,7 @@ TEST_F(SiteCliTest, CheckListsDriftAndNamesTheSilentOne)
     EXPECT_THAT(r.out.toStdString(),
                 HasSubstr(R"("differences":[{"row":4,"index":4,"value":12,"template":123},)"
                           R"({"row":9,"index":9,"value":30,"template":175}],)"
-                          R"("unsaved":false,"unfinished":null,"status":4})"));
+                          R"("out_of_range":[],"unsaved":false,"unfinished":null,"status":4})"));
     EXPECT_EQ(drifted.value("ok"), false);
     EXPECT_EQ(drifted.value("status"), 4);
     EXPECT_EQ(r.docs["Lane 1 entry"].value("status"), 0);
@@ -377,6 +377,18 @@ TEST_F(SiteCliTest, ValuesOutsideTheRangesFromATemplateOrAFileAskForForce)
                           "the template's values outside their rows' ranges (apply writes them "
                           "only with --force):\n"
                           "  05=200  [ 3...12 ]\n"));
+    // The same rows for a program, in no language, also for a turnstile that
+    // did not answer; the keys before it as they were.
+    controller(2).setFault({.silent = true});
+    r = run({"--json", "--site", site, "check"});
+    EXPECT_EQ(r.status, 1);
+    const std::string outside =
+        R"("out_of_range":[{"row":5,"index":5,"value":200,"min":3,"max":12}],)";
+    EXPECT_THAT(r.out.toStdString(),
+                HasSubstr(R"("template":200}],)" + outside + R"("unsaved":false,)"));
+    EXPECT_THAT(r.out.toStdString(), HasSubstr(R"("differences":[],)" + outside));
+    EXPECT_EQ(r.docs["Lane 2"].value("status"), 1);
+    controller(2).clearFaults();
 
     clearReceived();
     r = run({"--site", site, "--only", "Lane 1", "apply", "--force"});

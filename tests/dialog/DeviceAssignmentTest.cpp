@@ -179,7 +179,7 @@ TEST_F(DeviceAssignment, OpensForAMissingDeviceShowingItsLink)
     const QString lost = config->path() + "/no-such-device";
     ASSERT_EQ(seen.size(), 3);
     EXPECT_EQ(seen[0], "* no-such-device | (linked now, missing) | " + lost);
-    EXPECT_TRUE(state.startsWith("State: Missing")) << state.toStdString();
+    EXPECT_EQ(state, "State: the device " + lost + " is missing");
 }
 
 // The link is pointed at the stable name on OK, the settings then held, and the

@@ -5,6 +5,7 @@
 #include "HeldTerminal.h"
 #include "PortDialogFixture.h"
 #include "Waiting.h"
+#include "texts/PortTexts.h"
 #include "ui/PortStatus.h"
 
 #include <QApplication>
@@ -65,7 +66,8 @@ TEST_F(LinkStatus, StartUpSaysTheStoredDeviceIsMissing)
     createWindows();
     EXPECT_EQ(caption(), "Morvalin: COM1, 9600");
     EXPECT_TRUE(recorder.messages.isEmpty());
-    EXPECT_EQ(status(), head("COM1", missing()) + "not open: Missing: No such file or directory");
+    EXPECT_EQ(status(), head("COM1", missing()) + "not open: the device " +
+                            missing().toStdString() + " is missing");
 }
 
 TEST_F(LinkStatus, StartUpNamesTheProgramThatHoldsThePort)
@@ -77,8 +79,8 @@ TEST_F(LinkStatus, StartUpNamesTheProgramThatHoldsThePort)
     ASSERT_TRUE(held.held());
     createWindows();
     EXPECT_EQ(caption(), "Morvalin: COM1, 9600");
-    EXPECT_THAT(status(),
-                StartsWith(head("COM1", terminal.path()) + "not open: Busy: in use by flock"));
+    EXPECT_THAT(status(), StartsWith(head("COM1", terminal.path()) + "not open: the device " +
+                                     terminal.path().toStdString() + " is busy: in use by flock"));
     EXPECT_THAT(status(), HasSubstr(QString("(pid %1)").arg(held.holder.pid()).toStdString()));
 }
 
@@ -90,7 +92,8 @@ TEST_F(LinkStatus, AFailedOkKeepsUnableAndNamesTheReason)
     clickOk();
     EXPECT_EQ(recorder.messages, QStringList{"COM3 UNABLE!"});
     EXPECT_EQ(caption(), kChoosePortCaption);
-    EXPECT_EQ(status(), head("COM3", missing()) + "not open: Missing: No such file or directory");
+    EXPECT_EQ(status(), head("COM3", missing()) + "not open: the device " +
+                            missing().toStdString() + " is missing");
 }
 
 // Root opens whatever the mode says, so this runs as a user without privileges
@@ -108,7 +111,7 @@ TEST_F(LinkStatus, NoPermissionGivesTheAdviceOfTheLineSettingsDialog)
     createWindows();
     EXPECT_EQ(status(),
               head("COM1", terminal.path()) + "not open: " + PortStateText(probed).toStdString());
-    EXPECT_THAT(status(), HasSubstr("not open: Permission denied: "));
+    EXPECT_THAT(status(), HasSubstr("not open: no access to " + terminal.path().toStdString()));
 }
 
 // Unplugged in the middle of reading all: one box, the status bar says the
@@ -164,7 +167,11 @@ TEST_F(LinkStatus, ADeviceBackButBusyIsWaitedFor)
     ASSERT_TRUE(held.held());
     config->linkPort("COM1", back.path());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Form1->LinkStatus()->text().contains("back, but Busy"); }, 5000))
+        [&] {
+            return Form1->LinkStatus()->text().contains("back, but the device " + back.path() +
+                                                        " is busy");
+        },
+        5000))
         << status();
     EXPECT_FALSE(Form1->Port.IsOpen());
     EXPECT_FALSE(Form1->LinkStatus()->watchedFolders().isEmpty());
@@ -184,13 +191,18 @@ TEST_F(LinkStatus, TheReasonLeadsIsCutAtTheEdgeAndAClickShowsItAll)
     Form1->show();
     QLabel *label = Form1->LinkStatus()->label();
     const QString whole = Form1->LinkStatus()->text();
-    EXPECT_THAT(label->text().toStdString(), StartsWith("COM1 not open: Busy: in use by flock"));
+    EXPECT_THAT(label->text().toStdString(),
+                StartsWith("COM1 not open: the device " + terminal.path().toStdString() +
+                           " is busy: in use by flock"));
 
     label->resize(160, label->height());
     EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
     EXPECT_TRUE(Qt::mightBeRichText(label->toolTip())) << "only a rich text tip wraps";
-    EXPECT_EQ(QTextDocumentFragment::fromHtml(label->toolTip()).toPlainText(), whole);
+    // The tip breaks the line where it wraps; nothing else is changed.
+    QString tipText = QTextDocumentFragment::fromHtml(label->toolTip()).toPlainText();
+    tipText.replace(QChar(QChar::LineSeparator), u' ').replace(u'\n', u' ');
+    EXPECT_EQ(tipText.toStdString(), whole.toStdString());
 
     QString shown;
     QTimer watch;
@@ -208,7 +220,7 @@ TEST_F(LinkStatus, TheReasonLeadsIsCutAtTheEdgeAndAClickShowsItAll)
     watch.start();
     QTest::mouseClick(label, Qt::LeftButton);
     watch.stop();
-    EXPECT_THAT(shown.toStdString(), HasSubstr("Busy"));
+    EXPECT_THAT(shown.toStdString(), HasSubstr(" is busy: in use by flock"));
     EXPECT_THAT(shown.toStdString(), HasSubstr(std::to_string(held.holder.pid())));
 }
 

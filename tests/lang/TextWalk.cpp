@@ -314,6 +314,9 @@ const QList<QRegularExpression> &allowedLatin()
         // The settings file's header and its words for kinds of value, typed as
         // the file has them.
         QRegularExpression(QStringLiteral(R"(\bREGEDIT4\b|\bdword\b|\bhex(\(type\))?)")),
+        // The systems the programs run on and the layer that runs the Windows
+        // build on Linux, named so in Russian too.
+        QRegularExpression(QStringLiteral(R"(\bWindows\b|\bWine\b)")),
         // Programs and packages the technician meets by these names: Qt and its
         // Debian translations, its platform plugins, udev, and the one command
         // that joins a group; the environment variables that name folders.

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Answered", {B('R'), B(0), B(231)}, TransactionOutcome::Ok, 231, 3},
         ReadCase{"AnsweredZero", {B('R'), B(0), B(0)}, TransactionOutcome::Ok, 0, 3},
         ReadCase{"Silent", {}, TransactionOutcome::NoAnswer, 0, 1},
-        ReadCase{"WrongEcho", {B('S'), B(0), B(7)}, TransactionOutcome::Refused, 0, 1},
+        ReadCase{"WrongEcho", {B('S'), B(0), B(7)}, TransactionOutcome::Garbage, 0, 1},
         ReadCase{"NoStatus", {B('R')}, TransactionOutcome::NoAnswer, 0, 2},
         ReadCase{"Refused", {B('R'), B(1)}, TransactionOutcome::Refused, 0, 2},
         ReadCase{"RefusedWithFF", {B('R'), B(0xFF), B(9)}, TransactionOutcome::Refused, 0, 2},
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"Zero", "0", {B('S'), B(0)}, TransactionOutcome::Ok, {'S', 4, 0}, 2},
         WriteCase{"Hex255", "$FF", {B('S'), B(0)}, TransactionOutcome::Ok, {'S', 4, 255}, 2},
         WriteCase{"Silent", "5", {}, TransactionOutcome::NoAnswer, {'S', 4, 5}, 1},
-        WriteCase{"WrongEcho", "5", {B('R'), B(0)}, TransactionOutcome::Refused, {'S', 4, 5}, 1},
+        WriteCase{"WrongEcho", "5", {B('R'), B(0)}, TransactionOutcome::Garbage, {'S', 4, 5}, 1},
         WriteCase{"NoStatus", "5", {B('S')}, TransactionOutcome::NoAnswer, {'S', 4, 5}, 2},
         WriteCase{"Refused", "5", {B('S'), B(2)}, TransactionOutcome::Refused, {'S', 4, 5}, 2},
         WriteCase{"FailedAtEcho", "5", {kFail}, TransactionOutcome::LineFailed, {'S', 4, 5}, 1},
@@ -145,7 +145,7 @@ TEST(ProtocolLineTest, LateOrPartialReplyIsNeverTakenForTheNextOne)
         // Echo and status, the value late.
         {"partial", {B('R'), B(0), kSilence, B(99)}, TransactionOutcome::NoAnswer},
         // A wrong echo leaves its status and value unread.
-        {"refused", {B('S'), B(0), B(99)}, TransactionOutcome::Refused},
+        {"garbage", {B('S'), B(0), B(99)}, TransactionOutcome::Garbage},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

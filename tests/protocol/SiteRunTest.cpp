@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -299,20 +300,46 @@ TEST_F(SiteRunTest, APortThatDoesNotOpenStopsOnlyItsTurnstile)
     EXPECT_THAT(opened, ::testing::UnorderedElementsAre(0, -2, -3));
 }
 
-// A controller that hangs up in the middle of a read ends its own turnstile.
+// A controller that hangs up in the middle of a read ends its own turnstile,
+// and its result says the line went: a device's, and a device server's
+// connection (a simulator on a TCP port).
 TEST_F(SiteRunTest, AHangUpInTheMiddleEndsOnlyThatTurnstile)
 {
+    // Network ports keep their locks in a runtime folder: the test's own.
+    struct Runtime {
+        QTemporaryDir dir;
+        const bool had = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        const QByteArray was = qgetenv("XDG_RUNTIME_DIR");
+        Runtime() { qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit()); }
+        ~Runtime()
+        {
+            if (had)
+                qputenv("XDG_RUNTIME_DIR", was);
+            else
+                qunsetenv("XDG_RUNTIME_DIR");
+        }
+    } runtime;
     addTurnstile(QStringLiteral("Fine"));
     sim::TurnstileSim &gone = addTurnstile(QStringLiteral("Gone"));
     gone.hangUpAtCommand(5);
+    sims_.push_back(std::make_unique<sim::TurnstileSim>(sim::OpenTcpLine("127.0.0.1", 0), 0));
+    sims_.back()->hangUpAtCommand(5);
+    SiteTurnstile network;
+    network.name = QStringLiteral("Gone too");
+    network.port = QString::fromStdString(sims_.back()->slavePath());
+    site_.turnstiles.push_back(network);
 
     const auto results = run({.command = SiteCommand::Read});
 
     EXPECT_EQ(results[0].status, Exit::Done);
-    EXPECT_EQ(results[1].status, Exit::Controller);
-    EXPECT_EQ(results[1].stoppedAt, 4);
-    EXPECT_EQ(results[1].failure.outcome, TransactionOutcome::LineFailed);
-    EXPECT_EQ(results[1].values.count(), 4);
+    EXPECT_FALSE(results[0].hungUp);
+    for (int n : {1, 2}) {
+        EXPECT_EQ(results[n].status, Exit::Controller) << n;
+        EXPECT_EQ(results[n].stoppedAt, 4) << n;
+        EXPECT_EQ(results[n].failure.outcome, TransactionOutcome::LineFailed) << n;
+        EXPECT_EQ(results[n].values.count(), 4) << n;
+        EXPECT_TRUE(results[n].hungUp) << n;
+    }
 }
 
 // Stop ends each line after the transaction it is in: every line finishes what

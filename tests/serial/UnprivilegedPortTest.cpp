@@ -20,6 +20,7 @@
 #include <functional>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -334,7 +335,8 @@ TEST_F(UnprivilegedPortTest, APortHeldByAnotherProcessIsRefusedAndProbedBusy)
 TEST_F(UnprivilegedPortTest, BusyNamesTheLockHolderNotTheFirstOpener)
 {
     const Process firstOpener(pty.slavePath(), false);
-    const Process locker({"flock", "--exclusive", pty.slavePath().toStdString(), "sleep", "30"});
+    const Process locker(
+        {"flock", "--exclusive", "--close", pty.slavePath().toStdString(), "sleep", "30"});
     ASSERT_GT(locker.pid(), 0);
 
     const PortDeviceInfo info = probeWhenBusy(pty.slavePath());
@@ -384,6 +386,138 @@ TEST_F(UnprivilegedPortTest, BusyByAnotherCopyOfThisProgramSaysSo)
     EXPECT_EQ(info.state, PortState::Busy);
     EXPECT_EQ(PortDetailText(info),
               QStringLiteral("in use by another copy of this program (pid %1)").arg(copy.pid()));
+}
+
+// The pid in a holder's words "... (pid N)"; 0 when there is none.
+pid_t namedPid(const QString &detail)
+{
+    const qsizetype at = detail.lastIndexOf(QStringLiteral("(pid "));
+    return at < 0 ? 0 : detail.mid(at + 5).section(u')', 0, 0).toInt();
+}
+
+// The parent of `pid` as /proc tells it; 0 when it cannot be read.
+pid_t parentOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 1).simplified().split(' ');
+    return fields.size() >= 2 ? fields[1].toInt() : 0;
+}
+
+// A lock whose taker has ended: it locked the device, started `sleep` with it
+// and exited, as a wrapper killed before its command. Both sit in a process
+// group of their own, which goes with the guard.
+class OrphanedLock
+{
+  public:
+    explicit OrphanedLock(const QString &path)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        const QByteArray native = QFile::encodeName(path);
+        const pid_t taker = fork();
+        if (taker == 0) {
+            setpgid(0, 0);
+            const int fd = open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+                _exit(1);
+            const pid_t keeper = fork();
+            if (keeper == 0) {
+                execlp("sleep", "sleep", "30", static_cast<char *>(nullptr));
+                _exit(127);
+            }
+            (void)!write(ready[1], &keeper, sizeof keeper);
+            _exit(0);
+        }
+        close(ready[1]);
+        if (taker > 0) {
+            group_ = taker;
+            (void)!read(ready[0], &keeper_, sizeof keeper_);
+            waitpid(taker, nullptr, 0);
+            taker_ = taker;
+        }
+        close(ready[0]);
+    }
+    ~OrphanedLock()
+    {
+        if (group_ > 0 && kill(-group_, 0) == 0)
+            kill(-group_, SIGKILL);
+    }
+    OrphanedLock(const OrphanedLock &) = delete;
+    OrphanedLock &operator=(const OrphanedLock &) = delete;
+
+    pid_t taker() const { return taker_; }
+    pid_t keeper() const { return keeper_; }
+
+  private:
+    pid_t group_ = 0, taker_ = 0, keeper_ = 0;
+};
+
+// The live process is named, not the one /proc/locks gives: a flock(1) wrapper
+// only waits for the command it handed the device to, and a taker that has
+// ended names no one at all.
+TEST_F(UnprivilegedPortTest, BusyNamesTheLiveHolderOfTheLock)
+{
+    const QString path = pty.slavePath();
+    const auto holderWhen = [&](const char *name) {
+        QString detail;
+        WaitUntil([&] {
+            const PortDeviceInfo info = ProbePort(path);
+            detail = PortDetailText(info);
+            return info.state == PortState::Busy && detail.startsWith(name);
+        });
+        return detail;
+    };
+    {
+        const Process wrapper({"flock", "--exclusive", path.toStdString(), "sleep", "30"});
+        ASSERT_GT(wrapper.pid(), 0);
+        const QString detail = holderWhen("in use by sleep (pid ");
+        EXPECT_TRUE(detail.startsWith("in use by sleep (pid ")) << detail.toStdString();
+        EXPECT_EQ(parentOf(namedPid(detail)), wrapper.pid()) << detail.toStdString();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return ProbePort(path).state == PortState::Available; }));
+    {
+        const OrphanedLock orphan(path);
+        ASSERT_GT(orphan.keeper(), 0);
+        const QString detail = holderWhen("in use by sleep (pid ");
+        EXPECT_EQ(detail, QStringLiteral("in use by sleep (pid %1)").arg(orphan.keeper()));
+    }
+}
+
+// Another user's processes are closed to a technician's account: what is known
+// is said, the taker while it lives, else that it has ended.
+TEST_F(UnprivilegedPortTest, AHolderOutOfSightIsToldAsFarAsKnown)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a holder of another user takes root to make";
+    const QString path = pty.slavePath();
+    const auto seenAsNobody = [&] {
+        std::string seen;
+        WaitUntil([&] {
+            seen = AsUnprivileged([&] {
+                const PortDeviceInfo info = ProbePort(path);
+                return stateName(info.state) + ": " + PortDetailText(info).toStdString();
+            });
+            return seen.find("pid") != std::string::npos;
+        });
+        return seen;
+    };
+    {
+        const OrphanedLock orphan(path);
+        ASSERT_GT(orphan.taker(), 0);
+        EXPECT_EQ(seenAsNobody(), "Busy: in use by a program this user cannot see (the lock was "
+                                  "taken by pid " +
+                                      std::to_string(orphan.taker()) + ", which has ended since)");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return ProbePort(path).state == PortState::Available; }));
+    {
+        const Process wrapper({"flock", "--exclusive", path.toStdString(), "sleep", "30"});
+        EXPECT_EQ(seenAsNobody(),
+                  "Busy: in use by flock (pid " + std::to_string(wrapper.pid()) + ")");
+    }
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <cstring>
@@ -275,6 +277,121 @@ TEST_F(SimProgramTest, AnswersVersionAndHelpOnTheTerminalAndExits)
     SimProcess help({"--help"});
     EXPECT_EQ(help.firstLine(5s), "usage: morvalin-sim [options]");
     EXPECT_EQ(help.wait(5s), 0);
+}
+
+// The simulator speaks the language the program and the shell tool would: the
+// locale as Qt reads it, or --lang before it.
+struct SimOutput {
+    int status = -1;
+    QString out, err;
+};
+
+SimOutput runSim(const QStringList &locale, const QStringList &args, const QStringList &more = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+        env.remove(QLatin1String(name));
+    for (const QString &setting : locale + more)
+        env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MORVALIN_SIM_BIN), args);
+    SimOutput o;
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished(2000);
+        return o;
+    }
+    o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    o.out = QString::fromUtf8(p.readAllStandardOutput());
+    o.err = QString::fromUtf8(p.readAllStandardError());
+    return o;
+}
+
+struct SimLocaleCase {
+    const char *name;
+    QStringList locale;
+    QStringList options;
+    bool russian;
+};
+
+void PrintTo(const SimLocaleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SimLanguage : public SimProgramTest, public ::testing::WithParamInterface<SimLocaleCase>
+{
+};
+
+// Every option the help names, in the order it names them.
+std::string optionsIn(const QString &help)
+{
+    QStringList found;
+    static const QRegularExpression option(QStringLiteral("--[a-z0-9][a-z0-9-]*"));
+    for (auto it = option.globalMatch(help); it.hasNext();)
+        found << it.next().captured();
+    return found.join(u' ').toStdString();
+}
+
+TEST_P(SimLanguage, HelpAndErrorsInTheChosenLanguage)
+{
+    const SimLocaleCase &c = GetParam();
+    const SimOutput help = runSim(c.locale, c.options + QStringList{"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, QString());
+    EXPECT_EQ(help.out.section(u'\n', 0, 0), c.russian
+                                                 ? QStringLiteral("вызов: morvalin-sim [ключи]")
+                                                 : QStringLiteral("usage: morvalin-sim [options]"));
+    // A translation that dropped or renamed an option would send a reader of
+    // that language to look for something else.
+    const SimOutput english = runSim({"LANG=C"}, {"--help"});
+    EXPECT_EQ(optionsIn(help.out), optionsIn(english.out));
+
+    const SimOutput bad = runSim(c.locale, c.options + QStringList{"--baud", "fast"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, QString());
+    EXPECT_EQ(bad.err,
+              c.russian ? QStringLiteral("morvalin-sim: --baud: fast — не число от 50 до 4000000\n")
+                        : QStringLiteral(
+                              "morvalin-sim: --baud: fast is not a number from 50 to 4000000\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimLanguage,
+    ::testing::Values(
+        SimLocaleCase{"NoLocale", {}, {}, false},
+        SimLocaleCase{"English", {"LANG=en_US.UTF-8"}, {}, false},
+        SimLocaleCase{"Lang", {"LANG=ru_RU.UTF-8"}, {}, true},
+        SimLocaleCase{"LcAll", {"LC_ALL=ru_RU.UTF-8", "LANG=en_US.UTF-8"}, {}, true},
+        SimLocaleCase{"LanguageOverLang", {"LANGUAGE=en", "LANG=ru_RU.UTF-8"}, {}, false},
+        SimLocaleCase{"OptionOverLocale", {"LANG=ru_RU.UTF-8"}, {"--lang", "en"}, false},
+        SimLocaleCase{"OptionOverC", {"LANG=C"}, {"--lang=ru"}, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SimProgramTest, AnUnknownLanguageIsAUsageErrorInTheLocales)
+{
+    const SimOutput russian = runSim({"LANG=ru_RU.UTF-8"}, {"--lang", "de", "--link-com1"});
+    EXPECT_EQ(russian.status, 2);
+    EXPECT_EQ(russian.err, "morvalin-sim: --lang: неизвестный язык de (ru или en)\n");
+    EXPECT_FALSE(QFileInfo(link("COM1")).symLinkTarget().contains("/dev/pts"));
+    const SimOutput english = runSim({"LANG=C"}, {"--lang"});
+    EXPECT_EQ(english.status, 2);
+    EXPECT_EQ(english.err, "morvalin-sim: --lang needs a language: ru or en\n");
+}
+
+// The folder it could not make is named, with the reason, rather than an empty
+// name.
+TEST_F(SimProgramTest, APortsFolderThatCannotBeMadeIsNamed)
+{
+    QFile blocker(config->path() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const SimOutput o =
+        runSim({"LANG=C"}, {"--link", "COM2"}, {"XDG_CONFIG_HOME=" + blocker.fileName()});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "morvalin-sim: cannot make the ports folder " + blocker.fileName() +
+                         "/morvalin/ports: Not a directory\n");
 }
 
 struct BadArgs {

@@ -60,8 +60,12 @@ class SameReport : public SiteTest
         QByteArray text = QByteArray(kSiteFileHeader) + "\nname = Same Site\n"
                                                         "template = standard.mvp\n";
         const char *names[] = {"A", "B", "C", "D", "E"};
-        for (std::size_t n = 0; n < 5; ++n)
+        for (std::size_t n = 0; n < 5; ++n) {
             text += "\n[" + QByteArray(names[n]) + "]\nport = " + slavePath(n).toUtf8() + "\n";
+            // A note, which both reports carry alike.
+            if (n == 3)
+                text += "note = bar replaced 2026-11\n";
+        }
         text += "\n[F]\nport = " + folder.filePath(QStringLiteral("no-such-line")).toUtf8() + "\n";
         return writeFile(QStringLiteral("same.mvsite"), text);
     }
@@ -139,6 +143,8 @@ TEST_F(SameReport, TheWindowAndTheShellToolReportTheSameApply)
     const QByteArray fromCli = readFile(csv);
     EXPECT_TRUE(fromCli.contains("Same Site,E,")) << fromCli.toStdString();
     EXPECT_TRUE(fromCli.contains(",save-failed,\r\n")) << fromCli.toStdString();
+    EXPECT_TRUE(fromCli.contains(",write-failed,bar replaced 2026-11\r\n"))
+        << fromCli.toStdString();
     EXPECT_TRUE(fromCli.contains(",applied-saved,\r\n")) << fromCli.toStdString();
     // Line by line, so that a difference shows as itself.
     const QList<QByteArray> windowLines = fromWindow.split('\n'), cliLines = fromCli.split('\n');

@@ -71,6 +71,21 @@ TEST_F(SiteTest, TheMainWindowsLineIsLentToTheRunsAndComesBack)
         click(button(1));
         EXPECT_EQ(edit(6)->text(), "7");
         EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('\n').toStdString();
+        if (day == 1) {
+            // An apply's check and its writes take the line each; the main
+            // window has it while the technician reviews.
+            bool openInReview = false;
+            onDialog = [&](QDialog &) {
+                openInReview = Form1->Port.IsOpen();
+                return int(QDialog::Accepted);
+            };
+            ASSERT_TRUE(runAndWait(window->applyButton()));
+            EXPECT_TRUE(openInReview);
+            EXPECT_EQ(sims[1]->ram(5), 6);
+            EXPECT_TRUE(against(1).startsWith("applied")) << against(1).toStdString();
+            EXPECT_TRUE(Form1->Port.IsOpen());
+            onDialog = nullptr;
+        }
         destroyWindows();
     }
     ASSERT_EQ(recorder.questions.size(), 2);
@@ -122,6 +137,25 @@ TEST_F(SiteTest, TheMainWindowKeepsItsLineWhenToldOrBusy)
     ASSERT_TRUE(runAndWait(window->readAllButton()));
     EXPECT_EQ(against(1), "matches") << "the cycle's values were put back";
     EXPECT_TRUE(Form1->Port.IsOpen());
+
+    // While the line is lent, the live angle's poll skips instead of counting
+    // a silence towards giving up.
+    ASSERT_TRUE(Form1->LendLine());
+    std::uint8_t angle = 0;
+    EXPECT_EQ(Form1->PollAngle(angle), AnglePoll::Busy);
+    Form1->TakeLineBack();
+    EXPECT_EQ(Form1->PollAngle(angle), AnglePoll::Received);
+
+    // A main window whose line hung up has nothing to lend, and goes on waiting
+    // for the device to come back.
+    const auto asked = recorder.questions.size();
+    sims[1]->hangUp();
+    ASSERT_TRUE(WaitUntil(
+        [] { return Form1->LinkStatus()->facts().state == PortStatusFacts::State::Gone; }));
+    ASSERT_TRUE(runAndWait(window->readAllButton()));
+    EXPECT_EQ(recorder.questions.size(), asked);
+    EXPECT_EQ(against(1), "port not open");
+    EXPECT_EQ(Form1->LinkStatus()->facts().state, PortStatusFacts::State::Gone);
 }
 
 // With the window idle, a port's link pointed elsewhere or at nothing, its
@@ -147,7 +181,7 @@ TEST_F(SiteTest, AnIdleWindowFollowsItsLinksAndDevices)
     config->linkPort(QStringLiteral("COM3"), nowhere);
     EXPECT_TRUE(WaitUntil([&] { return port().startsWith("COM3 → " + nowhere + " ·"); }))
         << port().toStdString();
-    EXPECT_TRUE(link(0).startsWith("not open: Missing")) << link(0).toStdString();
+    EXPECT_EQ(link(0), "not open: the device " + nowhere + " is missing");
 
     config->linkPort(QStringLiteral("COM3"), slavePath(1));
     ASSERT_TRUE(WaitUntil([&] { return port().contains(slavePath(1)); }));
@@ -159,8 +193,9 @@ TEST_F(SiteTest, AnIdleWindowFollowsItsLinksAndDevices)
 
     // The simulator ends, and its terminal with it.
     sims[1]->hangUp();
-    EXPECT_TRUE(WaitUntil([&] { return link(0).startsWith("not open: Missing"); }))
-        << link(0).toStdString();
+    EXPECT_TRUE(WaitUntil([&] {
+        return link(0) == "not open: the device " + slavePath(1) + " is missing";
+    })) << link(0).toStdString();
     EXPECT_EQ(against(0), RowsDiffer(1)) << "what was read stays";
 
     QFile::remove(config->morvalinDir() + "/ports/COM3");

@@ -156,7 +156,8 @@ TEST_F(SiteTest, ReadAllReadsEveryLineAtOnceAndSaysWhyOneDidNot)
         }
     }
     // Before any read, a port that leads nowhere says so.
-    EXPECT_TRUE(link(2).startsWith("not open: Missing")) << link(2).toStdString();
+    EXPECT_TRUE(link(2).startsWith("not open: the device ")) << link(2).toStdString();
+    EXPECT_TRUE(link(2).endsWith(" is missing")) << link(2).toStdString();
 
     AgainstLog log(*window);
     LoopWatch loop;
@@ -165,7 +166,8 @@ TEST_F(SiteTest, ReadAllReadsEveryLineAtOnceAndSaysWhyOneDidNot)
     EXPECT_EQ(against(0), "matches");
     EXPECT_EQ(against(1), RowsDiffer(3));
     EXPECT_EQ(against(2), "port not open");
-    EXPECT_TRUE(link(2).startsWith("not open: Missing")) << link(2).toStdString();
+    EXPECT_TRUE(link(2).startsWith("not open: the device ")) << link(2).toStdString();
+    EXPECT_TRUE(link(2).endsWith(" is missing")) << link(2).toStdString();
     EXPECT_EQ(against(3), "no answer");
     EXPECT_EQ(against(4), "matches");
     for (int row : {0, 1, 3, 4}) {

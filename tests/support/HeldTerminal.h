@@ -66,9 +66,11 @@ inline bool HoldsALock(pid_t pid)
 
 // A bare terminal that another program holds, once it holds it. `flock` is the
 // program's path: a link to flock by another name makes a holder of that name.
+// The command it waits on gets no copy of the device (--close), so the flock
+// itself is the live holder.
 struct HeldTerminal {
     explicit HeldTerminal(const std::string &flock = "flock")
-        : holder{{flock, "--exclusive", terminal.path().toStdString(), "sleep", "60"}}
+        : holder{{flock, "--exclusive", "--close", terminal.path().toStdString(), "sleep", "60"}}
     {
     }
     BareTerminal terminal;

@@ -1,9 +1,11 @@
 // The mapping between a DCB and the line settings dialog's choices.
 #include "TestEnv.h"
+#include "texts/PortTexts.h"
 #include "ui/LineChoices.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -188,28 +190,75 @@ TEST_F(LineChoicesTest, TypedRates)
         EXPECT_EQ(ParseBaudRate(QString::fromUtf8(c.text)), c.rate) << '"' << c.text << '"';
 }
 
-TEST_F(LineChoicesTest, StateTextCarriesTheDetail)
+// The one sentence every view gives for a port's state: the device by its path,
+// what is wrong in the program's words, the system's only where it adds to them.
+TEST_F(LineChoicesTest, StateTextIsOneSentenceNamingTheDevice)
 {
-    PortDeviceInfo info;
-    info.name = "COM1";
-    info.devicePath = "/dev/ttyUSB0";
+    const auto info = [](PortState state, PortFailure failure, bool openHere = false) {
+        PortDeviceInfo i;
+        i.name = "COM1";
+        i.devicePath = "/dev/ttyUSB0";
+        i.state = state;
+        i.failure = failure;
+        i.openHere = openHere;
+        return i;
+    };
+    PortFailure takerGone = PortFailure::OfBusy(0, {}, false);
+    takerGone.lockTakerPid = 321;
+    takerGone.lockTakerGone = true;
+    PortFailure letGo = PortFailure::OfBusy(0, {}, false);
+    letGo.holderLetGo = true;
+    const struct {
+        PortDeviceInfo info;
+        const char *text;
+    } cases[] = {
+        {info(PortState::NoSuchName, PortFailure::Of(PortFailure::Kind::NotAPortName)),
+         "no such port"},
+        {info(PortState::Missing, PortFailure::OfSystem(ENOENT)),
+         "the device /dev/ttyUSB0 is missing"},
+        {info(PortState::Missing, PortFailure::OfSystem(ENXIO)),
+         "the device /dev/ttyUSB0 is missing (No such device or address)"},
+        {info(PortState::NotATerminal, PortFailure::Of(PortFailure::Kind::NotSerial)),
+         "/dev/ttyUSB0 is not a serial port"},
+        {info(PortState::Busy, PortFailure::OfBusy(4242, "minicom", false)),
+         "the device /dev/ttyUSB0 is busy: in use by minicom (pid 4242)"},
+        {info(PortState::Busy, PortFailure::OfBusy(77, {}, true)),
+         "the device /dev/ttyUSB0 is busy: in use by another copy of this program (pid 77)"},
+        {info(PortState::Busy, PortFailure::OfBusy(0, {}, false)),
+         "the device /dev/ttyUSB0 is busy: in use by another program"},
+        {info(PortState::Busy, letGo),
+         "the device /dev/ttyUSB0 is busy: another program held it a moment ago; try again"},
+        {info(PortState::Busy, takerGone),
+         "the device /dev/ttyUSB0 is busy: in use by a program this user cannot see (the lock "
+         "was taken by pid 321, which has ended since)"},
+        {info(PortState::PermissionDenied,
+              PortFailure::OfPermission(
+                  PermissionAdvice{PermissionAdvice::Kind::JoinGroup, "dialout", "root", 0660})),
+         "no access to /dev/ttyUSB0: join the group dialout: sudo usermod -aG dialout $USER, "
+         "then log in again"},
+        {info(PortState::Available, {}), "Available"},
+        {info(PortState::Available, {}, true), "Available: open in this program"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PortStateText(c.info).toStdString(), c.text);
+}
 
-    info.state = PortState::Busy;
-    info.failure = PortFailure::OfBusy(4242, "minicom", false);
-    EXPECT_EQ(PortStateText(info), "Busy: in use by minicom (pid 4242)");
-
-    info.state = PortState::PermissionDenied;
-    info.failure = PortFailure::OfPermission(
-        PermissionAdvice{PermissionAdvice::Kind::JoinGroup, "dialout", "root", 0660});
-    EXPECT_EQ(PortStateText(info), "Permission denied: join the group dialout: "
-                                   "sudo usermod -aG dialout $USER, then log in again");
-
-    info.state = PortState::Available;
-    info.failure = {};
-    EXPECT_EQ(PortStateText(info), "Available");
-
-    info.openHere = true;
-    EXPECT_EQ(PortStateText(info), "Available: open in this program");
+// Why an open failed when the probe found the port free after all.
+TEST_F(LineChoicesTest, NotOpenTextFallsBackOnTheOpensOwnReason)
+{
+    PortDeviceInfo free;
+    free.state = PortState::Available;
+    EXPECT_EQ(PortNotOpenText(false, PortFailure::OfSystem(EBUSY), free),
+              "another program held it a moment ago; try again");
+    EXPECT_EQ(PortNotOpenText(false, PortFailure::OfSystem(EINVAL), free),
+              "the port refused the line settings (Invalid argument)");
+    EXPECT_EQ(PortNotOpenText(false, {}, free), "the port refused the line settings");
+    PortDeviceInfo missing;
+    missing.state = PortState::Missing;
+    missing.devicePath = "/dev/ttyUSB0";
+    missing.failure = PortFailure::OfSystem(ENOENT);
+    EXPECT_EQ(PortNotOpenText(false, PortFailure::OfSystem(ENOENT), missing),
+              "the device /dev/ttyUSB0 is missing");
 }
 
 } // namespace

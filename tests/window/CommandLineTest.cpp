@@ -64,6 +64,12 @@ TEST_F(CommandLineTest, HelpAndVersionAnswerOnTheTerminalWithoutADisplay)
             << r.out.toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     }
+    // Listed by the help, so it must not start the window either.
+    const ProgramRun all = run({QStringLiteral("--help-all")});
+    EXPECT_EQ(all.exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(all.exitCode, 0) << all.err.toStdString();
+    EXPECT_TRUE(all.out.startsWith(QStringLiteral("Usage: "))) << all.out.toStdString();
+    EXPECT_TRUE(all.out.contains(QStringLiteral("--lang <ru|en>"))) << all.out.toStdString();
     const ProgramRun v = run({QStringLiteral("--version")});
     EXPECT_EQ(v.exitStatus, QProcess::NormalExit);
     EXPECT_EQ(v.exitCode, 0);

@@ -126,14 +126,14 @@ TEST_F(LineSettingsDialogTest, StateSaysWhyThePortCannotBeOpened)
     device.state = PortState::Busy;
     device.failure = PortFailure::OfBusy(4242, "minicom", false);
     EXPECT_EQ(LineSettingsDialog(start, device).stateLabel()->text(),
-              "State: Busy: in use by minicom (pid 4242)");
+              "State: the device " + device.devicePath + " is busy: in use by minicom (pid 4242)");
 
     device.state = PortState::PermissionDenied;
     device.failure = PortFailure::OfPermission(
         PermissionAdvice{PermissionAdvice::Kind::JoinGroup, "dialout", "root", 0660});
     EXPECT_EQ(LineSettingsDialog(start, device).stateLabel()->text(),
-              "State: Permission denied: join the group dialout: "
-              "sudo usermod -aG dialout $USER, then log in again");
+              "State: no access to " + device.devicePath +
+                  ": join the group dialout: sudo usermod -aG dialout $USER, then log in again");
 }
 
 } // namespace

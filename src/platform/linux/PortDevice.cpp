@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 
 #include <cerrno>
 #include <dirent.h>
@@ -106,19 +108,140 @@ QString lockHolder(const struct stat &st)
     return {};
 }
 
+// A walk over every process is bounded: a probe answers a click, and a machine
+// may run many processes with many descriptors each.
+constexpr int kMaxProcessesLooked = 32768;
+constexpr int kMaxDescriptorsLooked = 262144;
+constexpr std::chrono::milliseconds kHolderSearchBound{300};
+
+// The parent's pid from /proc/<pid>/stat ("pid (comm) state ppid ..."); the
+// command name may hold blanks and parentheses, so it is read after the last ')'.
+QString parentOf(const QString &pid)
+{
+    QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    const QList<QByteArray> fields = text.mid(close + 1).simplified().split(' ');
+    return fields.size() >= 2 ? QString::fromLatin1(fields[1]) : QString();
+}
+
+// Whether descriptor `fd` of `pid` is the open file that carries an flock: the
+// kernel lists under "lock:" only the locks taken through that very open file,
+// whichever process took them, so every process that inherited it shows it too.
+bool descriptorCarriesFlock(const QString &pid, const char *fd)
+{
+    QFile info(QStringLiteral("/proc/") + pid + QStringLiteral("/fdinfo/") +
+               QString::fromLatin1(fd));
+    if (!info.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : info.readAll().split('\n'))
+        if (line.startsWith("lock:") && line.contains(" FLOCK "))
+            return true;
+    return false;
+}
+
+struct Sharer {
+    QString pid;
+    QString parent;
+};
+
+// The processes that have the device open through the open file that holds its
+// flock, as far as this user may look (another user's descriptors are closed to
+// us) and within the bounds above.
+std::vector<Sharer> lockSharers(dev_t rdev)
+{
+    std::vector<Sharer> found;
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return found;
+    const auto deadline = std::chrono::steady_clock::now() + kHolderSearchBound;
+    const QString self = QString::number(getpid());
+    int processes = 0, descriptors = 0;
+    while (const dirent *entry = readdir(proc)) {
+        if (++processes > kMaxProcessesLooked || descriptors > kMaxDescriptorsLooked ||
+            std::chrono::steady_clock::now() > deadline)
+            break;
+        const char *name = entry->d_name;
+        if (*name < '1' || *name > '9' || std::strspn(name, "0123456789") != std::strlen(name))
+            continue;
+        const QString pid = QString::fromLatin1(name);
+        if (pid == self)
+            continue;
+        const QByteArray fdDir = "/proc/" + QByteArray(name) + "/fd";
+        DIR *fds = opendir(fdDir.constData());
+        if (!fds)
+            continue;
+        bool shares = false;
+        while (const dirent *fd = readdir(fds)) {
+            if (fd->d_name[0] == '.' || ++descriptors > kMaxDescriptorsLooked)
+                continue;
+            struct stat st {
+            };
+            const QByteArray path = fdDir + '/' + fd->d_name;
+            if (stat(path.constData(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == rdev &&
+                descriptorCarriesFlock(pid, fd->d_name)) {
+                shares = true;
+                break;
+            }
+        }
+        closedir(fds);
+        if (shares)
+            found.push_back({pid, parentOf(pid)});
+    }
+    closedir(proc);
+    return found;
+}
+
+// Of the processes sharing the lock, the one that works the line: a wrapper
+// such as flock(1) hands its open file to the command it starts and waits, so a
+// sharer whose child shares too is passed over for that child.
+QString liveHolder(const std::vector<Sharer> &sharers)
+{
+    for (const Sharer &s : sharers) {
+        const bool isParent = std::any_of(sharers.begin(), sharers.end(),
+                                          [&](const Sharer &o) { return o.parent == s.pid; });
+        if (!isParent)
+            return s.pid;
+    }
+    return sharers.empty() ? QString() : sharers.front().pid;
+}
+
 // Who holds the device, looked up after the refusal: only a process that holds
 // its lock now is named. Whoever else has the device open (a logger, the far end
-// of a pseudo-terminal) need not be the one that refused us, and the holder may
-// have gone since; naming a bystander would send the technician after the wrong
-// program. A Busy failure without a pid when no lock holder can be seen.
+// of a pseudo-terminal) need not be the one that refused us, and naming a
+// bystander would send the technician after the wrong program. /proc/locks
+// names the process that took the lock, which may have ended (or only wait for
+// the command it started) while another keeps the device: the one named is the
+// live process that has the locked open file. A Busy failure without a pid when
+// no lock holder can be seen.
 PortFailure findHolder(const struct stat &st)
 {
-    const QString holder = lockHolder(st);
-    if (holder.isEmpty())
+    const QString taker = lockHolder(st);
+    if (taker.isEmpty())
         return PortFailure::OfBusy(0, {}, false);
+    QString holder = liveHolder(lockSharers(st.st_rdev));
+    if (holder.isEmpty()) {
+        // Nothing in sight: the taker is named while it lives and, where we may
+        // look into it, still has the device (its pid may have been reused).
+        const QString fdDir = QStringLiteral("/proc/") + taker + QStringLiteral("/fd");
+        const bool alive = QFileInfo::exists(QStringLiteral("/proc/") + taker);
+        const bool visible = QFileInfo(fdDir).isReadable() && QDir(fdDir).exists();
+        if (alive && (!visible || processHolds(taker, st.st_rdev))) {
+            holder = taker;
+        } else {
+            PortFailure f = PortFailure::OfBusy(0, {}, false);
+            f.lockTakerPid = taker.toLongLong();
+            f.lockTakerGone = true;
+            return f;
+        }
+    }
     if (isThisProgram(holder))
-        return PortFailure::OfBusy(holder.toInt(), {}, true);
-    return PortFailure::OfBusy(holder.toInt(), commOf(holder), false);
+        return PortFailure::OfBusy(holder.toLongLong(), {}, true);
+    return PortFailure::OfBusy(holder.toLongLong(), commOf(holder), false);
 }
 
 QString groupName(quint32 gid)

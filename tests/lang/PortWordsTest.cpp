@@ -1,0 +1,145 @@
+// A port's state in the same words wherever the technician meets it: the main
+// window's status bar, the Site window's row, and the shell tool, in the
+// language the locale asks for (see LanguageRun.h). Each state is brought about
+// for real: a link that leads nowhere, a terminal another program holds, a node
+// that is no terminal, and a line on which what comes back is no reply.
+#include "HeldTerminal.h"
+#include "LanguageRun.h"
+#include "SiteFixture.h"
+
+#include "ui/PortStatus.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class PortWords : public SiteTest, protected LanguageRun
+{
+  protected:
+    void SetUp() override
+    {
+        SiteTest::SetUp();
+        startLanguage();
+    }
+    void TearDown() override
+    {
+        SiteTest::TearDown();
+        endLanguage();
+    }
+
+    bool russian() const { return language == Language::Russian; }
+
+    // The tool's standard error for `args`, in the locale this run has.
+    static QString toolErrors(const QStringList &args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        p.start(QStringLiteral(MORVALIN_CLI_BIN), args);
+        if (!p.waitForFinished(20000)) {
+            p.kill();
+            p.waitForFinished(2000);
+            return {};
+        }
+        return QString::fromUtf8(p.readAllStandardError());
+    }
+};
+
+struct PortCase {
+    const char *name;
+    QString port;
+    QString words; // in this run's language
+};
+
+TEST_F(PortWords, EachStateHasTheSameWordsInTheWindowTheSiteWindowAndTheTool)
+{
+    const HeldTerminal held;
+    ASSERT_TRUE(held.held());
+    const QString nowhere = folder.filePath(QStringLiteral("no-such-device"));
+    config->linkPort(QStringLiteral("COM5"), nowhere);
+    config->linkPort(QStringLiteral("COM6"), held.terminal.path());
+    config->linkPort(QStringLiteral("COM7"), QStringLiteral("/dev/null"));
+    const QString holder = QString::number(held.holder.pid());
+    const std::vector<PortCase> cases = {
+        {"missing", QStringLiteral("COM5"),
+         russian() ? QStringLiteral("устройство %1 отсутствует").arg(nowhere)
+                   : QStringLiteral("the device %1 is missing").arg(nowhere)},
+        {"busy", QStringLiteral("COM6"),
+         russian() ? QStringLiteral("устройство %1 занято: его держит flock (процесс %2)")
+                         .arg(held.terminal.path(), holder)
+                   : QStringLiteral("the device %1 is busy: in use by flock (pid %2)")
+                         .arg(held.terminal.path(), holder)},
+        {"not a terminal", QStringLiteral("COM7"),
+         russian() ? QStringLiteral("/dev/null не последовательный порт")
+                   : QStringLiteral("/dev/null is not a serial port")},
+    };
+
+    createWindows();
+    std::vector<std::pair<QString, QString>> turnstiles;
+    for (const PortCase &c : cases)
+        turnstiles.emplace_back(QString::fromLatin1(c.name), c.port);
+    ASSERT_TRUE(openSite(turnstiles));
+    ASSERT_TRUE(runAndWait(window->readAllButton()));
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const PortCase &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QString notOpen = PortStatus::tr("not open: %1").arg(c.words);
+        EXPECT_EQ(link(static_cast<int>(i)), notOpen);
+
+        Form1->Port.ClosePort();
+        EXPECT_FALSE(Form1->Port.OpenPort(c.port, TForm2::kModeDefinition));
+        EXPECT_TRUE(Form1->LinkStatus()->text().endsWith(QStringLiteral(" · ") + notOpen))
+            << Form1->LinkStatus()->text().toStdString();
+
+        EXPECT_EQ(toolErrors({QStringLiteral("--port"), c.port, QStringLiteral("read")}),
+                  (russian() ? QStringLiteral("Порт %1 не открыт: %2\n")
+                             : QStringLiteral("Port %1 not open: %2\n"))
+                      .arg(c.port, c.words));
+    }
+}
+
+// Bytes that are no reply on an open line (a controller, or another program on
+// the line, sending junk before the answer): the designed message stays as it
+// is, and the status bar, the Site window and the tool add what to look for.
+TEST_F(PortWords, NoReplyOnAnOpenLineSaysAnotherProgramMayBeUsingIt)
+{
+    const QString shared =
+        russian()
+            ? QStringLiteral(
+                  "возможно, линией пользуется другая программа: пришёл не ответ контроллера")
+            : QStringLiteral("another program may be using the line: what came back was no reply");
+    const QString atRow =
+        russian()
+            ? QStringLiteral(
+                  "на параметре 00 пришёл не ответ: возможно, линией пользуется другая программа")
+            : QStringLiteral("no reply at row 00: another program may be using the line");
+    const QString designed = QStringLiteral("Ошибка чтения параметра: 00  Угол инициализации");
+    sim->setFault({.noise = true});
+
+    startConnected();
+    click(button(1));
+    EXPECT_EQ(recorder.messages, QStringList{designed});
+    EXPECT_TRUE(Form1->LinkStatus()->text().endsWith(PortStatus::tr("open; %1").arg(shared)))
+        << Form1->LinkStatus()->text().toStdString();
+    // Once a reply comes through, the line is no longer suspected.
+    sim->setFault({});
+    recorder.clear();
+    click(button(1));
+    EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(Form1->LinkStatus()->text().endsWith(PortStatus::tr("open")));
+    Form1->Port.ClosePort();
+
+    sim->setFault({.noise = true});
+    ASSERT_TRUE(openSite({{"Lane 1", QStringLiteral("COM1")}}));
+    ASSERT_TRUE(runAndWait(window->readAllButton()));
+    EXPECT_EQ(against(0), atRow);
+
+    EXPECT_EQ(toolErrors({"--port", "COM1", "read"}), designed + " (" + shared + ")\n");
+}
+
+} // namespace
