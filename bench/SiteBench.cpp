@@ -52,6 +52,13 @@ constexpr double kByteMs = 10.0 * 1000.0 / kBaud;
 constexpr double kLineMs = kRows * 5 * kByteMs; // "R" i → "R" 0 v: 5 bytes an exchange
 const std::vector<int> kCounts = {1, 4, 16, 32};
 
+// The tool measured: another build's names it (MORVALIN_BENCH_CLI), to compare with.
+std::string tool()
+{
+    const char *other = std::getenv("MORVALIN_BENCH_CLI");
+    return other && *other ? std::string(other) : std::string(MORVALIN_CLI_BIN);
+}
+
 double msSince(Clock::time_point t)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -320,7 +327,7 @@ std::map<int, Figures> measure(const Rig &rig, Reader reader, const std::vector<
                 cpuMs = threadCpuMs() - c0;
                 status = run.Status();
             } else {
-                std::vector<std::string> args = {MORVALIN_CLI_BIN};
+                std::vector<std::string> args = {tool()};
                 if (reader == Reader::CliSite) {
                     args.insert(args.end(), {"--site", siteFiles[n].toStdString()});
                 } else {
@@ -411,7 +418,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < rounds; ++i) {
             int status = 0;
             double cpu = 0;
-            starts.push_back(runTool({MORVALIN_CLI_BIN, "--version"}, status, cpu));
+            starts.push_back(runTool({tool(), "--version"}, status, cpu));
             cpuMs += cpu;
         }
         std::printf("morvalin-cli --version: median %.2f ms, CPU %.2f ms (load %s)\n",

@@ -89,7 +89,7 @@ TurnstileIdentity IdentityOf(const CliOptions &options, const QString &port, con
 
 bool TellPendingRestore(const CliOptions &options, const TurnstileIdentity &who, JobReport &report)
 {
-    return TellPendingRestore(options, who, report, History().list());
+    return TellPendingRestore(options, who, report, EntriesForPendingRestore(History(), {who}));
 }
 
 bool TellPendingRestore(const CliOptions &options, const TurnstileIdentity &who, JobReport &report,
@@ -289,7 +289,7 @@ void RunRestore(ControllerProtocol &protocol, const CliOptions &options,
                 const TurnstileIdentity &who, JobReport &report)
 {
     History history;
-    const std::optional<PendingRestore> pending = FindPendingRestore(history.list(), who);
+    const std::optional<PendingRestore> pending = FindPendingRestore(history, who);
     report.Extra(QStringLiteral("pending"), pending.has_value());
     if (!pending) {
         report.Out(Cli::tr("no pass test left rows 03 and 04 to put back"));

@@ -317,8 +317,8 @@ struct PortRun::Impl {
     QStringList devices; // where each port leads, resolved once (by the run)
     LateTrace trace;
     LineSetup setup;
-    // What a pass test left is looked for in the history, listed once for every
-    // port before the run: listing it on the loop would hold up every line.
+    // What a pass test left is looked for in the history once for every port
+    // before the run: reading it on the loop would hold up every line.
     std::vector<HistoryEntry> history;
     std::vector<std::unique_ptr<PortTold>> told;
     std::unique_ptr<SiteRun> run;
@@ -452,7 +452,10 @@ std::vector<JobResult> PortRun::Run(TraceSink *trace)
     if (OneTurnstileCommand(d.options.command) || d.options.command == CliCommand::Report)
         return {commission(d, trace)};
     d.trace.to = trace;
-    d.history = History().list();
+    std::vector<TurnstileIdentity> who;
+    for (qsizetype i = 0; i < d.options.ports.size(); ++i)
+        who.push_back(IdentityOf(d.options, d.options.ports[i], d.devices.value(i)));
+    d.history = EntriesForPendingRestore(History(), who);
     d.run->Run();
     std::vector<JobResult> results;
     for (auto &port : d.told)

@@ -852,6 +852,7 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
     runOptions.trace = trace;
     runOptions.program = QStringLiteral("morvalin-cli " MORVALIN_VERSION);
     runOptions.stopEvent = &StopEvent();
+    runOptions.historyStates = toldHistoryState(options.command);
     const QDateTime started = QDateTime::currentDateTime();
     SiteRun siteRun(site, selection.turnstiles, job, callbacks, runOptions);
     const std::vector<SiteTurnstileResult> &results = siteRun.Run();

@@ -3,6 +3,8 @@
 #include "controller/ParameterRows.h"
 #include "controller/ParameterSet.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -22,7 +24,7 @@ ParameterSet recordOf(const TurnstileIdentity &who, ParameterOperation operation
     return set;
 }
 
-bool holdsTestValues(const HistoryEntry &e)
+template <typename Entry> bool holdsTestValues(const Entry &e)
 {
     return e.values[kRow03] == PassTest::kTestValue03 && e.values[kRow04] == PassTest::kTestValue04;
 }
@@ -91,7 +93,11 @@ std::optional<HistoryFailure> RecordPassTestEnd(History &history, const Turnstil
         set.values[kRow04] = *result.saved04;
     }
     set.detail = EncodePassTest(settings, result);
-    return history.record(set);
+    std::optional<HistoryFailure> failure = history.record(set);
+    // Only once the end lasts may the start stop being asked about.
+    if (!failure && set.values[kRow03] && set.values[kRow04])
+        history.ClosePassTests(set);
+    return failure;
 }
 
 std::optional<HistoryFailure> RecordRestore(History &history, const TurnstileIdentity &who,
@@ -101,7 +107,11 @@ std::optional<HistoryFailure> RecordRestore(History &history, const TurnstileIde
     set.values[kRow03] = value03;
     set.values[kRow04] = value04;
     set.detail = QStringLiteral("restore");
-    return history.record(set);
+    std::optional<HistoryFailure> failure = history.record(set);
+    // The test's own values put back would leave the start deciding.
+    if (!failure && !holdsTestValues(set))
+        history.ClosePassTests(set);
+    return failure;
 }
 
 std::optional<PendingRestore> FindPendingRestore(const std::vector<HistoryEntry> &entries,
@@ -134,6 +144,26 @@ std::optional<PendingRestore> FindPendingRestore(const std::vector<HistoryEntry>
         }
     }
     return std::nullopt;
+}
+
+std::vector<HistoryEntry> EntriesForPendingRestore(const History &history,
+                                                   const std::vector<TurnstileIdentity> &who)
+{
+    if (const std::optional<std::vector<HistoryEntry>> open = history.OpenPassTests()) {
+        const bool anyOfThem = std::any_of(open->begin(), open->end(), [&](const HistoryEntry &e) {
+            return !e.problem && std::any_of(who.begin(), who.end(),
+                                             [&](const auto &w) { return IsOfTurnstile(e, w); });
+        });
+        if (!anyOfThem)
+            return {};
+    }
+    return history.list();
+}
+
+std::optional<PendingRestore> FindPendingRestore(const History &history,
+                                                 const TurnstileIdentity &who)
+{
+    return FindPendingRestore(EntriesForPendingRestore(history, {who}), who);
 }
 
 RestoreOutcome RestorePending(ControllerProtocol &protocol, History &history,

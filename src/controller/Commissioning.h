@@ -74,6 +74,13 @@ struct PendingRestore {
 // a read or write that found or set other values than the test's are not.
 std::optional<PendingRestore> FindPendingRestore(const std::vector<HistoryEntry> &entries,
                                                  const TurnstileIdentity &who);
+// The entries FindPendingRestore needs to tell of any of `who` what a pass test
+// left: none when no pass test of theirs is open (a few entries read, not the
+// whole history), else every entry, newest first.
+std::vector<HistoryEntry> EntriesForPendingRestore(const History &history,
+                                                   const std::vector<TurnstileIdentity> &who);
+std::optional<PendingRestore> FindPendingRestore(const History &history,
+                                                 const TurnstileIdentity &who);
 
 // Writes the values back and records that they are (ok only when both went and
 // read back as written).

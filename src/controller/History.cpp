@@ -8,12 +8,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <utility>
 
 namespace
 {
@@ -28,13 +28,57 @@ namespace
 // turnstile ("p": a port); then twelve hex digits of a hash of the names.
 // Entries of before had neither ("20261216-020055-123-00.mvp").
 constexpr char kTimeFormat[] = "yyyyMMdd-HHmmss-zzz";
-const QRegularExpression &entryPattern()
+constexpr qsizetype kStampLength = 19;    // yyyyMMdd-HHmmss-zzz
+constexpr qsizetype kNumberedLength = 22; // and -NN
+constexpr qsizetype kKeyLength = 13;      // s or p, twelve hex digits
+
+// What an entry's name tells, as views into the name. Every run reads a history
+// of thousands of entries by their names, so they are taken apart by hand.
+struct EntryName {
+    QStringView stamp;
+    QChar op; // none for entries of before
+    QStringView key;
+};
+
+std::optional<EntryName> entryNameOf(QStringView name)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(
-            "^(\\d{8}-\\d{6}-\\d{3})-(\\d{2})(?:-([rwcsntupe])([ps][0-9a-f]{12}))?\\.%1$")
-            .arg(kParameterSetSuffix));
-    return pattern;
+    const QLatin1StringView suffix(kParameterSetSuffix);
+    const qsizetype tail = 1 + suffix.size();
+    const bool keyed = name.size() == kNumberedLength + 2 + kKeyLength + tail;
+    if (!keyed && name.size() != kNumberedLength + tail)
+        return std::nullopt;
+    const auto digits = [&](qsizetype from, qsizetype n) {
+        for (qsizetype i = from; i < from + n; ++i)
+            if (name[i] < u'0' || name[i] > u'9')
+                return false;
+        return true;
+    };
+    if (!digits(0, 8) || name[8] != u'-' || !digits(9, 6) || name[15] != u'-' || !digits(16, 3) ||
+        name[19] != u'-' || !digits(20, 2))
+        return std::nullopt;
+    if (name[name.size() - tail] != u'.' || name.right(suffix.size()) != suffix)
+        return std::nullopt;
+    EntryName parts{name.left(kStampLength), QChar(), {}};
+    if (!keyed)
+        return parts;
+    if (name[kNumberedLength] != u'-' ||
+        !QStringView(u"rwcsntupe").contains(name[kNumberedLength + 1]))
+        return std::nullopt;
+    const QStringView key = name.mid(kNumberedLength + 2, kKeyLength);
+    if (key[0] != u's' && key[0] != u'p')
+        return std::nullopt;
+    for (qsizetype i = 1; i < kKeyLength; ++i)
+        if (!((key[i] >= u'0' && key[i] <= u'9') || (key[i] >= u'a' && key[i] <= u'f')))
+            return std::nullopt;
+    parts.op = name[kNumberedLength + 1];
+    parts.key = key;
+    return parts;
+}
+
+// Of a name entryNameOf took.
+EntryName partsOf(QStringView name)
+{
+    return *entryNameOf(name);
 }
 
 QChar operationLetter(ParameterOperation operation)
@@ -78,9 +122,9 @@ bool sameTurnstile(const ParameterSet &a, const ParameterSet &b)
                             : a.site == b.site && a.turnstile == b.turnstile;
 }
 
-QDateTime timeOfName(const QString &stamp)
+QDateTime timeOfName(QStringView stamp)
 {
-    QDateTime time = QDateTime::fromString(stamp, QLatin1String(kTimeFormat));
+    QDateTime time = QDateTime::fromString(stamp.toString(), QLatin1String(kTimeFormat));
     time.setTimeSpec(Qt::UTC);
     return time;
 }
@@ -137,6 +181,41 @@ template <typename Action> std::optional<HistoryFailure> guarded(const Action &a
     }
 }
 
+HistoryEntry entryAt(const QString &folder, const QString &name)
+{
+    HistoryEntry entry;
+    entry.path = folder + u'/' + name;
+    entry.time = timeOfName(partsOf(name).stamp);
+    const ParameterSetResult result = loadParameterSetFile(entry.path);
+    if (!result.ok()) {
+        entry.problem = result.error;
+    } else {
+        const ParameterSet &set = *result.set;
+        if (set.time.isValid())
+            entry.time = set.time;
+        entry.site = set.site;
+        entry.turnstile = set.turnstile;
+        entry.port = set.port;
+        entry.device = set.device;
+        entry.operation = set.operation;
+        entry.rowCount = set.count();
+        entry.values = set.values;
+        entry.unfinished = set.unfinished;
+        entry.save = set.save;
+        entry.detail = set.detail;
+    }
+    return entry;
+}
+
+// The entries' names, oldest first: they sort by time as plain text.
+QStringList entryNamesIn(const QString &folder)
+{
+    QStringList names = FileNamesIn(folder);
+    names.removeIf([](const QString &name) { return !entryNameOf(name); });
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 } // namespace
 
 QString DefaultHistoryFolder()
@@ -188,10 +267,44 @@ std::optional<HistoryFailure> History::Sync() noexcept
 {
     return guarded([&]() -> std::optional<HistoryFailure> {
         ++syncs_;
-        if (const int error = SyncFileSystemOf(folder_))
-            return failureOf(HistoryFailure::Kind::CannotSync, folder_, error);
+        const QStringList files = std::exchange(unsyncedFiles_, {});
+        QStringList folders = std::exchange(unsyncedFolders_, {});
+        const bool whole = std::exchange(folderMade_, false) || files.size() > kSyncEachUpTo;
+        if (whole) {
+            ++wholeSyncs_;
+            if (const int error = SyncFileSystemOf(folder_))
+                return failureOf(HistoryFailure::Kind::CannotSync, folder_, error);
+            return std::nullopt;
+        }
+        for (const QString &file : files) {
+            ++fileSyncs_;
+            // Trimmed meanwhile by another writer: nothing of it is to last.
+            if (const int error = SyncFile(file); error != 0 && error != ENOENT)
+                return failureOf(HistoryFailure::Kind::CannotSync, file, error);
+        }
+        folders.removeDuplicates();
+        for (const QString &folder : folders)
+            if (const int error = SyncNamesIn(folder))
+                return failureOf(HistoryFailure::Kind::CannotSync, folder, error);
         return std::nullopt;
     });
+}
+
+std::optional<HistoryFailure> History::Remove(const QString &path) noexcept
+{
+    return guarded([&]() -> std::optional<HistoryFailure> {
+        if (const int error = RemoveName(path))
+            return failureOf(HistoryFailure::Kind::CannotRemoveOld, path, error);
+        unsyncedFolders_ << folder_;
+        if (known_)
+            known_->removeOne(QFileInfo(path).fileName());
+        return std::nullopt;
+    });
+}
+
+void History::KnowEntries()
+{
+    known_ = entryNames();
 }
 
 std::optional<HistoryFailure> History::Trim() noexcept
@@ -201,8 +314,11 @@ std::optional<HistoryFailure> History::Trim() noexcept
 
 std::optional<HistoryFailure> History::addOrThrow(const ParameterSet &given, QString *path)
 {
+    if (!folderMade_ && !QFileInfo(folder_).isDir())
+        folderMade_ = true;
     if (auto failure = ensureFolder(folder_))
         return failure;
+    keepPassTestsApart();
 
     ParameterSet set = given;
     if (!set.time.isValid())
@@ -233,6 +349,24 @@ std::optional<HistoryFailure> History::addOrThrow(const ParameterSet &given, QSt
         return failureOf(HistoryFailure::Kind::CannotLink, folder_, linkError);
     if (named.isEmpty())
         return failureOf(HistoryFailure::Kind::NoFreeName);
+    if (set.operation == ParameterOperation::PassTestStart) {
+        // A start the open ones do not hold would be missed by every connection
+        // that asks them: without its place there, it is not recorded at all.
+        const QString open = openPassTestsFolder() + u'/' + QFileInfo(named).fileName();
+        if (const int error = LinkNewName(named, open); error != 0 && error != EEXIST) {
+            (void)RemoveName(named);
+            return failureOf(HistoryFailure::Kind::CannotLink, openPassTestsFolder(), error);
+        }
+        unsyncedFolders_ << openPassTestsFolder();
+    }
+    unsyncedFiles_ << named;
+    unsyncedFolders_ << folder_;
+    if (known_) {
+        // In order, so that the trim need not sort thousands of names again.
+        const QString name = QFileInfo(named).fileName();
+        known_->insert(std::lower_bound(known_->begin(), known_->end(), name) - known_->begin(),
+                       name);
+    }
     if (path)
         *path = named;
     return std::nullopt;
@@ -247,16 +381,23 @@ std::optional<HistoryFailure> History::replaceOrThrow(const QString &path, const
         (void)RemoveName(temporary);
         return cannotSave(path, error);
     }
+    unsyncedFiles_ << path;
+    unsyncedFolders_ << folder_;
     return std::nullopt;
 }
 
 std::optional<HistoryFailure> History::trimOrThrow()
 {
     // Oldest first within each turnstile (or port, or the entries of before).
-    const QStringList names = entryNames();
-    QHash<QString, std::vector<qsizetype>> byKey;
+    QStringList names;
+    if (known_) {
+        names = *std::exchange(known_, std::nullopt);
+    } else {
+        names = entryNames();
+    }
+    QHash<QStringView, std::vector<qsizetype>> byKey;
     for (qsizetype i = 0; i < names.size(); ++i)
-        byKey[entryPattern().match(names[i]).captured(4)].push_back(i);
+        byKey[partsOf(names[i]).key].push_back(i);
 
     const QDateTime keepFrom = QDateTime::currentDateTimeUtc().addDays(-kKeepDays);
     std::vector<qsizetype> gone;
@@ -270,7 +411,7 @@ std::optional<HistoryFailure> History::trimOrThrow()
         const bool site = it.key().startsWith(u's');
         for (std::size_t n = 0; n + keep < entries.size(); ++n) {
             const qsizetype i = entries[n];
-            if (site && timeOfName(entryPattern().match(names[i]).captured(1)) >= keepFrom)
+            if (site && timeOfName(partsOf(names[i]).stamp) >= keepFrom)
                 spare.push_back(i);
             else
                 gone.push_back(i);
@@ -296,16 +437,52 @@ std::optional<HistoryFailure> History::trimOrThrow()
         const QString old = folder_ + u'/' + names[i];
         if (const int error = RemoveName(old); error != 0 && error != ENOENT)
             return failureOf(HistoryFailure::Kind::CannotRemoveOld, old, error);
+        // A start trimmed away is no longer open; its other name would keep
+        // the file alive and ask every connection to read the whole history.
+        if (partsOf(names[i]).op == u'p')
+            (void)RemoveName(openPassTestsFolder() + u'/' + names[i]);
     }
     return std::nullopt;
 }
 
+QString History::openPassTestsFolder() const
+{
+    return folder_ + QStringLiteral("/.pass-tests");
+}
+
+void History::keepPassTestsApart()
+{
+    const QString open = openPassTestsFolder();
+    if (QFileInfo(open).isDir())
+        return;
+    // Made whole under a name of its own, then put in place: a reader never
+    // takes a folder still being filled for every start there is.
+    const QString making = temporaryIn(folder_);
+    if (!MakePrivateFolder(making))
+        return;
+    bool whole = true;
+    for (const QString &name : entryNames()) {
+        const QChar op = partsOf(name).op;
+        // Entries of before do not say what they are in their names.
+        const bool start =
+            op == u'p' || (op.isNull() && [&] {
+                const ParameterSetResult loaded = loadParameterSetFile(folder_ + u'/' + name);
+                return loaded.ok() && loaded.set->operation == ParameterOperation::PassTestStart;
+            }());
+        if (start && LinkNewName(folder_ + u'/' + name, making + u'/' + name) != 0)
+            whole = false;
+    }
+    // Another writer may have put its own in place meanwhile: either holds every
+    // start, so the one there stays.
+    if (!whole || RenameFolder(making, open) != 0)
+        QDir(making).removeRecursively();
+    else
+        unsyncedFolders_ << open << folder_;
+}
+
 QStringList History::entryNames() const
 {
-    QStringList names = QDir(folder_).entryList(
-        {QStringLiteral("*.") + QLatin1String(kParameterSetSuffix)}, QDir::Files, QDir::Name);
-    names.removeIf([](const QString &name) { return !entryPattern().match(name).hasMatch(); });
-    return names;
+    return entryNamesIn(folder_);
 }
 
 std::vector<HistoryTurnstileState> History::StatesOf(const std::vector<ParameterSet> &who) const
@@ -320,10 +497,9 @@ std::vector<HistoryTurnstileState> History::StatesOf(const std::vector<Parameter
     QHash<QString, QStringList> changes;
     const QStringList names = entryNames();
     for (auto it = names.crbegin(); it != names.crend(); ++it) {
-        const QRegularExpressionMatch m = entryPattern().match(*it);
-        const QString op = m.captured(3);
-        if ((op == u"w" || op == u"s") && asked.contains(m.captured(4)))
-            changes[m.captured(4)] << *it;
+        const EntryName parts = partsOf(*it);
+        if ((parts.op == u'w' || parts.op == u's') && asked.contains(parts.key.toString()))
+            changes[parts.key.toString()] << *it;
     }
     for (std::size_t i = 0; i < who.size(); ++i) {
         HistoryTurnstileState &state = states[i];
@@ -346,9 +522,8 @@ std::vector<HistoryTurnstileState> History::StatesOf(const std::vector<Parameter
                 continue;
             if (entry.unfinished) {
                 UnfinishedWrite unfinished;
-                unfinished.time = entry.time.isValid()
-                                      ? entry.time
-                                      : timeOfName(entryPattern().match(name).captured(1));
+                unfinished.time =
+                    entry.time.isValid() ? entry.time : timeOfName(partsOf(name).stamp);
                 for (int row = 0; row < kRowCount; ++row)
                     if (entry.values[row])
                         unfinished.rows.push_back(row);
@@ -366,31 +541,38 @@ std::vector<HistoryEntry> History::list() const
     const QStringList names = entryNames();
     std::vector<HistoryEntry> entries;
     entries.reserve(static_cast<std::size_t>(names.size()));
-    for (auto it = names.crbegin(); it != names.crend(); ++it) {
-        HistoryEntry entry;
-        entry.path = folder_ + u'/' + *it;
-        entry.time = timeOfName(entryPattern().match(*it).captured(1));
-        const ParameterSetResult result = loadParameterSetFile(entry.path);
-        if (!result.ok()) {
-            entry.problem = result.error;
-        } else {
-            const ParameterSet &set = *result.set;
-            if (set.time.isValid())
-                entry.time = set.time;
-            entry.site = set.site;
-            entry.turnstile = set.turnstile;
-            entry.port = set.port;
-            entry.device = set.device;
-            entry.operation = set.operation;
-            entry.rowCount = set.count();
-            entry.values = set.values;
-            entry.unfinished = set.unfinished;
-            entry.save = set.save;
-            entry.detail = set.detail;
-        }
-        entries.push_back(std::move(entry));
-    }
+    for (auto it = names.crbegin(); it != names.crend(); ++it)
+        entries.push_back(entryAt(folder_, *it));
     return entries;
+}
+
+std::optional<std::vector<HistoryEntry>> History::OpenPassTests() const
+{
+    const QString open = openPassTestsFolder();
+    if (!QFileInfo(open).isDir())
+        return QFileInfo::exists(folder_) ? std::nullopt
+                                          : std::optional(std::vector<HistoryEntry>{});
+    const QStringList names = entryNamesIn(open);
+    std::vector<HistoryEntry> entries;
+    for (auto it = names.crbegin(); it != names.crend(); ++it)
+        entries.push_back(entryAt(open, *it));
+    return entries;
+}
+
+void History::ClosePassTests(const ParameterSet &closing) const noexcept
+{
+    try {
+        const auto open = OpenPassTests();
+        if (!open)
+            return;
+        for (const HistoryEntry &start : *open)
+            if (!start.problem && start.site == closing.site &&
+                start.turnstile == closing.turnstile && start.port == closing.port &&
+                start.time < closing.time)
+                (void)RemoveName(start.path);
+    } catch (...) {
+        // Nothing is lost: the start stays open, and asking costs more.
+    }
 }
 
 std::vector<std::optional<std::vector<RowChange>>>

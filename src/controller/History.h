@@ -134,8 +134,21 @@ class History
                                                         const ParameterSet &set) noexcept;
     [[nodiscard]] std::optional<HistoryFailure> Sync() noexcept;
     [[nodiscard]] std::optional<HistoryFailure> Trim() noexcept;
-    // How many times this object has synced.
+    // Lists the entries now, so that the next Trim goes by this listing and
+    // what this object added and removed since instead of listing them again:
+    // a run lists a history of thousands while its lines work, not after them.
+    // (What another writer adds meanwhile is left to that writer's own trim.)
+    void KnowEntries();
+    // Removes an added entry (an intent nothing came of), durably at the next Sync.
+    [[nodiscard]] std::optional<HistoryFailure> Remove(const QString &path) noexcept;
+    // How many times this object has synced; of those, how many synced the
+    // whole file system, and how many files it synced one by one.
     int Syncs() const { return syncs_; }
+    int WholeSyncs() const { return wholeSyncs_; }
+    int FileSyncs() const { return fileSyncs_; }
+    // Up to so many entries since the last Sync are synced one by one with
+    // their folders; more, with the whole file system at once.
+    static constexpr qsizetype kSyncEachUpTo = 8;
 
     // What the entries say of the turnstile named by `who`'s site, turnstile and
     // port (as an entry of it would carry them); one result per one of `who`,
@@ -144,6 +157,20 @@ class History
 
     // Every entry, newest first. A missing folder is an empty history.
     std::vector<HistoryEntry> list() const;
+
+    // A connection asks whether a pass test left its values behind, and a
+    // listing of the whole history would cost every connection more as the
+    // history grows: so the start of each pass test is also kept in a small
+    // folder of its own until an end or a restore of the same turnstile closes
+    // it. The starts kept open, newest first; std::nullopt when the history does
+    // not keep them apart (its entries were written before it did), so that only
+    // list() can tell. The next recording keeps them apart from then on.
+    std::optional<std::vector<HistoryEntry>> OpenPassTests() const;
+    // Closes the open pass tests of exactly `closing`'s site, turnstile and port
+    // begun before its time; for a recorded entry that ends them for whoever
+    // asks (an end that put the values back, a restore). A start left open only
+    // makes the question dearer, so a failure here is no failure of the record.
+    void ClosePassTests(const ParameterSet &closing) const noexcept;
 
     // An entry's set, or why it cannot be read.
     ParameterSetResult load(const HistoryEntry &entry) const;
@@ -154,9 +181,20 @@ class History
     std::optional<HistoryFailure> trimOrThrow();
     // The entries' file names, oldest first.
     QStringList entryNames() const;
+    QString openPassTestsFolder() const;
+    // Makes the folder of open pass tests from the entries when it is missing.
+    void keepPassTestsApart();
 
     QString folder_;
     int limit_;
     qint64 siteBytes_;
     int syncs_ = 0;
+    int wholeSyncs_ = 0;
+    int fileSyncs_ = 0;
+    // What the next Sync must make durable.
+    QStringList unsyncedFiles_;
+    std::optional<QStringList> known_; // KnowEntries' names, and this object's since
+
+    QStringList unsyncedFolders_;
+    bool folderMade_ = false; // its parents' names changed: only a whole sync holds them
 };

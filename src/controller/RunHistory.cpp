@@ -1,7 +1,5 @@
 #include "controller/RunHistory.h"
 
-#include "platform/FileSystem.h"
-
 RunHistory::RunHistory(QString folder) : folder_(std::move(folder)) {}
 
 RunHistory::~RunHistory()
@@ -18,11 +16,16 @@ void RunHistory::add(Item item)
         return;
     }
     queue_.push_back(std::move(item));
-    // The thread starts with the first entry: a run that keeps nothing opens no
-    // history.
+    // The thread starts with the run or its first entry; a run that keeps
+    // nothing writes, syncs and trims nothing.
     if (!thread_.joinable())
         thread_ = std::thread([this] { loop(); });
     wake_.notify_one();
+}
+
+void RunHistory::Begin()
+{
+    add({Item::Kind::Look, 0, {}, {}});
 }
 
 void RunHistory::Keep(std::size_t lane, ParameterSet set)
@@ -59,6 +62,7 @@ void RunHistory::loop()
 {
     History history(folder_.isEmpty() ? DefaultHistoryFolder() : folder_);
     std::map<std::size_t, QString> intents; // each lane's intent entry
+    bool kept = false;
     const auto failed = [&](std::size_t lane, const std::optional<HistoryFailure> &failure) {
         if (!failure)
             return;
@@ -77,7 +81,11 @@ void RunHistory::loop()
         lock.unlock();
         std::vector<Item *> waiting;
         for (Item &item : items) {
+            kept = kept || item.kind != Item::Kind::Look;
             switch (item.kind) {
+            case Item::Kind::Look:
+                history.KnowEntries();
+                break;
             case Item::Kind::Add:
                 failed(item.lane, history.Add(item.set));
                 break;
@@ -98,12 +106,8 @@ void RunHistory::loop()
                 }
                 if (item.set.count() > 0) {
                     failed(item.lane, history.Replace(it->second, item.set));
-                } else if (const int error = RemoveName(it->second); error != 0) {
-                    HistoryFailure failure;
-                    failure.kind = HistoryFailure::Kind::CannotRemoveOld;
-                    failure.path = it->second;
-                    failure.systemError = error;
-                    failed(item.lane, failure);
+                } else {
+                    failed(item.lane, history.Remove(it->second));
                 }
                 intents.erase(it);
                 break;
@@ -123,6 +127,8 @@ void RunHistory::loop()
         lock.lock();
     }
     lock.unlock();
+    if (!kept)
+        return;
     // The whole run's entries, durable at its end with one sync, and the history
     // trimmed once.
     std::optional<HistoryFailure> last = history.Sync();

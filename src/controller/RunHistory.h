@@ -30,6 +30,9 @@ class RunHistory
     RunHistory(const RunHistory &) = delete;
     RunHistory &operator=(const RunHistory &) = delete;
 
+    // The run begins: the history is listed on the writer's thread meanwhile,
+    // for the trim at the end.
+    void Begin();
     // Keeps `set` for the run's lane `lane`; from any thread, never waiting for a disk.
     void Keep(std::size_t lane, ParameterSet set);
     // Keeps the intent of a lane's writes, and calls `durable` (on the writer's
@@ -49,7 +52,7 @@ class RunHistory
 
   private:
     struct Item {
-        enum class Kind { Add, Intent, Finish };
+        enum class Kind { Look, Add, Intent, Finish };
         Kind kind = Kind::Add;
         std::size_t lane = 0;
         ParameterSet set;

@@ -399,7 +399,9 @@ void SiteRun::Impl::close(Slot &slot)
 void SiteRun::Impl::run()
 {
     started = Clock::now();
-    if (history) {
+    if (history)
+        history->Begin();
+    if (history && options.historyStates) {
         // What this computer wrote to each before and did not see saved.
         std::vector<ParameterSet> who;
         for (const auto &slot : lanes) {

@@ -246,6 +246,10 @@ struct SiteRunOptions {
     // with the site's and the turnstile's name in the entry.
     bool recordHistory = true;
     QString historyFolder; // empty: DefaultHistoryFolder()
+    // With recordHistory: find what the history knows of each turnstile's RAM
+    // (the results' before/after) before the lines start. It lists the whole
+    // history, so a caller that neither shows nor acts on it goes without.
+    bool historyStates = true;
     // Who made the entries and sets: "Morvalin 1.03", "morvalin-cli 1.03".
     QString program;
     // The line record every port opens with; nullopt: 8N1 at the turnstile's rate.

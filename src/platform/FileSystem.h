@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <optional>
 
@@ -19,6 +20,8 @@ int RemoveName(const QString &path);
 // Makes the names in `dir` durable (a new, renamed or removed entry), not only
 // the files' bytes. Best effort: the files are whole either way.
 void SyncFolder(const QString &dir);
+// The same for a store that must know: 0, or why the names may not last.
+int SyncNamesIn(const QString &dir);
 
 // A store of many small entries (the history) writes each entry without a sync
 // of its own and then syncs the whole file system once, so that a run over many
@@ -29,9 +32,23 @@ void SyncFolder(const QString &dir);
 int WriteNewFileUnsynced(const QString &path, const QByteArray &bytes);
 // Renames `from` over `to`, replacing it whole.
 int RenameOver(const QString &from, const QString &to);
+// Gives the folder `from` the name `to`, where nothing non-empty is (on
+// Windows: nothing at all); an error number when something is there.
+int RenameFolder(const QString &from, const QString &to);
 // Makes everything written so far on the file system that holds `path` durable,
-// names and renames included: one call however many files were written.
+// names and renames included: one call however many files were written. It
+// writes out whatever else is pending on that disk too (another program's), so
+// a store that wrote only a few files syncs each (SyncFile) and their folders
+// (SyncNamesIn) instead.
 int SyncFileSystemOf(const QString &path);
+// Makes the bytes of the file `path` durable (not its name: SyncNamesIn).
+int SyncFile(const QString &path);
+
+// The names of the plain files and the links in `dir` (no folder, device or
+// FIFO; hidden ones too), in no order; none when it cannot be read. A link is
+// named whatever it leads to, for its reader to say what it found there. A
+// store of thousands of entries is listed by every run: only the names are read.
+QStringList FileNamesIn(const QString &dir);
 
 // What a path leads to (links followed), so that two names of one device or
 // one file are known as one.

@@ -66,7 +66,7 @@ bool OfferPassTestRestore(TForm1 &form)
         return true;
     const TurnstileIdentity who = MainWindowTurnstile();
     History history;
-    const std::optional<PendingRestore> pending = FindPendingRestore(history.list(), who);
+    const std::optional<PendingRestore> pending = FindPendingRestore(history, who);
     if (!pending)
         return true;
     //: %1 says what a pass test left and what to put back

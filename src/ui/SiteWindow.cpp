@@ -1029,7 +1029,9 @@ void SiteWindow::EditSiteClick()
 std::vector<int> SiteWindow::heldByMainWindow(const std::vector<int> &turnstiles) const
 {
     std::vector<int> held;
-    if (!Form1 || !Form1->Port.IsOpen())
+    // A line that hung up holds no device to lend: the main window waits for
+    // it to come back, and the run finds what is there by itself.
+    if (!Form1 || !Form1->Port.IsOpen() || Form1->Port.IsHungUp())
         return held;
     const QString mainPort = Form1->Port.HeldName();
     for (int i : turnstiles)

@@ -1,16 +1,19 @@
 // The history of reads and writes on real files in a private data folder.
 
 #include "controller/History.h"
+#include "controller/Commissioning.h"
 #include "texts/FileTexts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTime>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <sys/stat.h>
@@ -220,6 +223,85 @@ TEST_F(HistoryFolder, ABigSiteKeepsEveryOtherSitesAndPortsEntries)
             gate.push_back(e.time);
     ASSERT_EQ(gate.size(), 5u); // the newest 2 and 3 spare ones
     EXPECT_EQ(gate.back(), now.addDays(-30).addSecs(1));
+}
+
+// A run that wrote a few entries syncs those and their folder, not the whole
+// disk (whatever else is pending there, another program's); a big run syncs
+// the disk once. A sync that fails is told, one with nothing left to sync is not.
+TEST_F(HistoryFolder, SyncsWhatItWroteOneByOneAndABigRunTheWholeDiskOnce)
+{
+    History history(folder());
+    const auto sets = [](qsizetype n) {
+        std::vector<ParameterSet> many;
+        for (qsizetype i = 0; i < n; ++i) {
+            ParameterSet set =
+                entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 16);
+            set.port = QStringLiteral("COM%1").arg(i + 1);
+            many.push_back(set);
+        }
+        return many;
+    };
+    const auto noFailures = [](const std::vector<std::optional<HistoryFailure>> &failures) {
+        return std::none_of(failures.begin(), failures.end(),
+                            [](const auto &f) { return f.has_value(); });
+    };
+    // The folder's own name is new in its parent's: only the whole disk holds it.
+    ASSERT_TRUE(noFailures(history.record(sets(1))));
+    EXPECT_EQ(history.WholeSyncs(), 1);
+    EXPECT_EQ(history.FileSyncs(), 0);
+    ASSERT_TRUE(noFailures(history.record(sets(1))));
+    ASSERT_TRUE(noFailures(history.record(sets(History::kSyncEachUpTo))));
+    EXPECT_EQ(history.WholeSyncs(), 1);
+    EXPECT_EQ(history.FileSyncs(), 1 + History::kSyncEachUpTo);
+    ASSERT_TRUE(noFailures(history.record(sets(History::kSyncEachUpTo + 1))));
+    EXPECT_EQ(history.WholeSyncs(), 2);
+    EXPECT_EQ(history.FileSyncs(), 1 + History::kSyncEachUpTo);
+
+    // Trimmed by another writer before the sync: nothing of it was to last.
+    QString path;
+    ASSERT_FALSE(history.Add(sets(1).front(), &path));
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_FALSE(history.Sync());
+
+    // Something in the entry's place that cannot be synced.
+    ASSERT_FALSE(history.Add(sets(1).front(), &path));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const std::optional<HistoryFailure> failure = history.Sync();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, HistoryFailure::Kind::CannotSync);
+    EXPECT_EQ(failure->path, path);
+    EXPECT_NE(failure->systemError, 0);
+}
+
+// A run lists the history while its lines work and trims by that listing at
+// its end: what it added counts, an intent it removed does not.
+TEST_F(HistoryFolder, ATrimByAnEarlierListingKeepsWhatAListingAtTheEndWould)
+{
+    History history(folder(), 3);
+    const auto at = [](int second) {
+        ParameterSet set =
+            entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 3);
+        set.time = set.time.addSecs(second);
+        return set;
+    };
+    ASSERT_FALSE(history.record(at(0)));
+    ASSERT_FALSE(history.record(at(1)));
+    history.KnowEntries();
+    for (int second = 2; second < 5; ++second)
+        ASSERT_FALSE(history.Add(at(second)));
+    ParameterSet intent = at(9);
+    intent.operation = ParameterOperation::Write;
+    intent.unfinished = true;
+    QString path;
+    ASSERT_FALSE(history.Add(intent, &path));
+    ASSERT_FALSE(history.Remove(path));
+    ASSERT_FALSE(history.Sync());
+    ASSERT_FALSE(history.Trim());
+    std::vector<QDateTime> kept;
+    for (const HistoryEntry &e : history.list())
+        kept.push_back(e.time);
+    EXPECT_EQ(kept, (std::vector<QDateTime>{at(4).time, at(3).time, at(2).time}));
 }
 
 // Entries recorded before the history was kept per turnstile carry none in
@@ -556,3 +638,166 @@ INSTANTIATE_TEST_SUITE_P(
                       StateCase{"FinishedByALaterWrite", "uW", false, false},
                       StateCase{"AnotherTurnstilesDoesNotCount", "Wo", false, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A connection asks whether a pass test left its values behind. The answer is
+// the one the whole history gives; where no pass test of that turnstile is open
+// it comes without reading the history through.
+struct PendingCase {
+    const char *name;
+    // Oldest first: 'P' a pass test begun on COM1, 'E' its end with the values
+    // back, 'e' its end without them, 'R' a restore of COM1, 'r' a read of COM1
+    // with other values, 'S' a pass test begun by a site's turnstile on COM1,
+    // 'o' a pass test begun on COM2 and left open.
+    const char *entries;
+    bool pending;
+    bool wholeHistoryRead;
+};
+
+class HistoryPending : public HistoryFolder, public ::testing::WithParamInterface<PendingCase>
+{
+  protected:
+    static TurnstileIdentity onPort(const char *port)
+    {
+        TurnstileIdentity who;
+        who.port = QString::fromLatin1(port);
+        who.program = "Morvalin 1.03";
+        return who;
+    }
+    // Entries of a pass test are stamped now; a step later keeps their order.
+    static void step() { QThread::msleep(2); }
+};
+
+TEST_P(HistoryPending, IsToldFromTheOpenPassTestsAsFromTheWholeHistory)
+{
+    History history(folder());
+    // Other ports' reads around, as a long-used history has them.
+    for (int i = 0; i < 40; ++i) {
+        ParameterSet set =
+            entrySet("2026-12-16T02:00:00.000Z", "COM9", ParameterOperation::Read, 16);
+        set.port = QStringLiteral("COM%1").arg(10 + i);
+        set.time = set.time.addSecs(i);
+        ASSERT_FALSE(history.Add(set));
+    }
+    const TurnstileIdentity com1 = onPort("COM1");
+    TurnstileIdentity lane = com1;
+    lane.site = "Stadium";
+    lane.turnstile = "Lane 1";
+    PassTestResult ended;
+    ended.saved03 = 110;
+    ended.saved04 = 125;
+    ended.state = PassTestState::Restored;
+    PassTestResult notEnded;
+    for (const char *c = GetParam().entries; *c; ++c) {
+        step();
+        switch (*c) {
+        case 'P':
+            ASSERT_FALSE(RecordPassTestStart(history, com1, 110, 125));
+            break;
+        case 'S':
+            ASSERT_FALSE(RecordPassTestStart(history, lane, 110, 125));
+            break;
+        case 'o':
+            ASSERT_FALSE(RecordPassTestStart(history, onPort("COM2"), 110, 125));
+            break;
+        case 'E':
+            ASSERT_TRUE(ended.restored());
+            ASSERT_FALSE(RecordPassTestEnd(history, com1, {}, ended));
+            break;
+        case 'e':
+            ASSERT_FALSE(RecordPassTestEnd(history, com1, {}, notEnded));
+            break;
+        case 'R':
+            ASSERT_FALSE(RecordRestore(history, com1, 110, 125));
+            break;
+        case 'r': {
+            ParameterSet set =
+                entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 16);
+            set.time = QDateTime::currentDateTimeUtc();
+            ASSERT_FALSE(history.record(set));
+            break;
+        }
+        }
+    }
+    const std::vector<HistoryEntry> whole = history.list();
+    const std::optional<PendingRestore> expected = FindPendingRestore(whole, com1);
+    ASSERT_EQ(expected.has_value(), GetParam().pending);
+    const std::vector<HistoryEntry> asked = EntriesForPendingRestore(history, {com1});
+    EXPECT_EQ(!asked.empty(), GetParam().wholeHistoryRead);
+    const std::optional<PendingRestore> told = FindPendingRestore(history, com1);
+    ASSERT_EQ(told.has_value(), expected.has_value());
+    if (told) {
+        EXPECT_EQ(told->since, expected->since);
+        EXPECT_EQ(told->value03, 110);
+        EXPECT_EQ(told->value04, 125);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HistoryPending,
+    ::testing::Values(PendingCase{"NoPassTest", "", false, false},
+                      PendingCase{"AnotherPortsTestOpen", "o", false, false},
+                      PendingCase{"Open", "oP", true, true},
+                      PendingCase{"EndedWithTheValuesBack", "PE", false, false},
+                      PendingCase{"EndedWithoutThem", "Pe", true, true},
+                      PendingCase{"RestoredByHand", "PeR", false, false},
+                      PendingCase{"OtherValuesReadSince", "Pr", false, true},
+                      PendingCase{"BegunByASitesTurnstileOnThePort", "S", true, true},
+                      PendingCase{"AnEndClosesOnlyItsOwnTurnstilesTest", "SPE", false, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HistoryFolder, AHistoryOfBeforeIsReadWholeUntilTheNextRecordKeepsItsTestsApart)
+{
+    History history(folder());
+    TurnstileIdentity who;
+    who.port = "COM1";
+    ASSERT_FALSE(RecordPassTestStart(history, who, 110, 125));
+    // As a version before left it: no folder of open tests, and an entry whose
+    // name does not say what it is.
+    ASSERT_TRUE(QDir(folder() + "/.pass-tests").removeRecursively());
+    QDir dir(folder());
+    const QString name = dir.entryList({"*.mvp"}, QDir::Files).value(0);
+    ASSERT_TRUE(dir.rename(name, name.left(22) + ".mvp")) << name.toStdString();
+    EXPECT_FALSE(history.OpenPassTests());
+    EXPECT_TRUE(FindPendingRestore(history, who));
+
+    ParameterSet other = entrySet("2026-12-16T02:00:00.000Z", "COM2", ParameterOperation::Read, 3);
+    ASSERT_FALSE(history.record(other));
+    const auto open = history.OpenPassTests();
+    ASSERT_TRUE(open);
+    ASSERT_EQ(open->size(), 1u);
+    EXPECT_EQ(open->front().operation, ParameterOperation::PassTestStart);
+    EXPECT_TRUE(FindPendingRestore(history, who));
+}
+
+TEST_F(HistoryFolder, AStartTheOpenTestsCannotHoldIsNotRecorded)
+{
+    History history(folder());
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    QFile blocking(folder() + "/.pass-tests");
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    TurnstileIdentity who;
+    who.port = "COM1";
+    const std::optional<HistoryFailure> failure = RecordPassTestStart(history, who, 110, 125);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, HistoryFailure::Kind::CannotLink);
+    EXPECT_TRUE(history.list().empty());
+}
+
+TEST_F(HistoryFolder, ATrimmedStartIsNoLongerOpen)
+{
+    History history(folder(), 2);
+    TurnstileIdentity who;
+    who.port = "COM1";
+    ASSERT_FALSE(RecordPassTestStart(history, who, 110, 125));
+    for (int i = 0; i < 3; ++i) {
+        ParameterSet set =
+            entrySet("2026-12-16T02:00:00.000Z", "COM1", ParameterOperation::Read, 3);
+        set.time = QDateTime::currentDateTimeUtc().addSecs(i + 1);
+        ASSERT_FALSE(history.record(set));
+    }
+    const auto open = history.OpenPassTests();
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(open->empty());
+    EXPECT_TRUE(QDir(folder() + "/.pass-tests").isEmpty());
+}

@@ -372,9 +372,19 @@ bool IsDesignedText(const QString &text)
     return false;
 }
 
+// A rich-text tooltip is read as its reader sees it: its markup is no word.
+QString AsShown(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
 QString WithoutAllowedLatin(const QString &text)
 {
-    QString rest = text;
+    QString rest = AsShown(text);
     for (const QRegularExpression &allowed : allowedLatin())
         rest.replace(allowed, QStringLiteral(" "));
     return rest;
@@ -403,7 +413,7 @@ QStringList EnglishProblems(const std::vector<TextSpot> &spots)
         // review) stays Russian.
         // Blanks count for nothing here: a document (the visit report in HTML)
         // shows a caption's two blanks as one.
-        QString rest = spot.text.simplified();
+        QString rest = AsShown(spot.text).simplified();
         for (const QString &d : DesignedTexts())
             if (d.contains(cyrillicLetter))
                 rest.remove(d.simplified());

@@ -145,6 +145,17 @@ TEST_F(SiteTest, TheMainWindowKeepsItsLineWhenToldOrBusy)
     EXPECT_EQ(Form1->PollAngle(angle), AnglePoll::Busy);
     Form1->TakeLineBack();
     EXPECT_EQ(Form1->PollAngle(angle), AnglePoll::Received);
+
+    // A main window whose line hung up has nothing to lend, and goes on waiting
+    // for the device to come back.
+    const auto asked = recorder.questions.size();
+    sims[1]->hangUp();
+    ASSERT_TRUE(WaitUntil(
+        [] { return Form1->LinkStatus()->facts().state == PortStatusFacts::State::Gone; }));
+    ASSERT_TRUE(runAndWait(window->readAllButton()));
+    EXPECT_EQ(recorder.questions.size(), asked);
+    EXPECT_EQ(against(1), "port not open");
+    EXPECT_EQ(Form1->LinkStatus()->facts().state, PortStatusFacts::State::Gone);
 }
 
 // With the window idle, a port's link pointed elsewhere or at nothing, its

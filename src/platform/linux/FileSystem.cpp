@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -27,6 +28,28 @@ void SyncFolder(const QString &dir)
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+int SyncNamesIn(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int result = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+
+int SyncFile(const QString &path)
+{
+    // O_NONBLOCK: a FIFO put in the file's place must not hold the store up.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    const int result = ::fdatasync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
 }
 
 int WriteNewFileUnsynced(const QString &path, const QByteArray &bytes)
@@ -65,6 +88,11 @@ int RenameOver(const QString &from, const QString &to)
     return errno;
 }
 
+int RenameFolder(const QString &from, const QString &to)
+{
+    return RenameOver(from, to);
+}
+
 int SyncFileSystemOf(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -73,6 +101,28 @@ int SyncFileSystemOf(const QString &path)
     const int result = ::syncfs(fd) == 0 ? 0 : errno;
     ::close(fd);
     return result;
+}
+
+QStringList FileNamesIn(const QString &dir)
+{
+    QStringList names;
+    DIR *d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d)
+        return names;
+    while (const dirent *e = ::readdir(d)) {
+        bool plain = e->d_type == DT_REG || e->d_type == DT_LNK;
+        if (e->d_type == DT_UNKNOWN) {
+            // A file system that does not tell the type in the listing.
+            struct stat st {
+            };
+            plain = ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+        }
+        if (plain)
+            names.push_back(QFile::decodeName(e->d_name));
+    }
+    ::closedir(d);
+    return names;
 }
 
 std::optional<FileNode> FileNodeAt(const QString &path)

@@ -40,6 +40,18 @@ void SyncFolder(const QString &)
     // through (MOVEFILE_WRITE_THROUGH).
 }
 
+int SyncNamesIn(const QString &)
+{
+    // As SyncFolder: names are written through where they change.
+    return 0;
+}
+
+int SyncFile(const QString &)
+{
+    // Every new file was flushed as it was written (WriteNewFileUnsynced).
+    return 0;
+}
+
 int WriteNewFileUnsynced(const QString &path, const QByteArray &bytes)
 {
     if (IsWindowsDeviceName(path))
@@ -85,6 +97,15 @@ int RenameOver(const QString &from, const QString &to)
     return ErrnoOfWin32(GetLastError());
 }
 
+int RenameFolder(const QString &from, const QString &to)
+{
+    // A folder cannot replace anything on Windows (MOVEFILE_REPLACE_EXISTING
+    // refuses folders), so nothing is asked but the name.
+    if (MoveFileExW(native(from).c_str(), native(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        return 0;
+    return ErrnoOfWin32(GetLastError());
+}
+
 int SyncFileSystemOf(const QString &path)
 {
     // Nothing is left to make durable: every new file was flushed as it was
@@ -92,6 +113,23 @@ int SyncFileSystemOf(const QString &path)
     // needs an administrator's handle to it.)
     (void)path;
     return 0;
+}
+
+QStringList FileNamesIn(const QString &dir)
+{
+    QStringList names;
+    WIN32_FIND_DATAW found{};
+    HANDLE h = FindFirstFileExW(native(dir + QStringLiteral("/*")).c_str(), FindExInfoBasic, &found,
+                                FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+    do {
+        if (!(found.dwFileAttributes & kNotPlain))
+            names.push_back(QString::fromWCharArray(found.cFileName));
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return names;
 }
 
 std::optional<FileNode> FileNodeAt(const QString &path)
