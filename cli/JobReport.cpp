@@ -1,9 +1,11 @@
 #include "JobReport.h"
 
 #include "controller/ParameterRows.h"
+
 #include "platform/ErrnoName.h"
 #include "platform/NetPort.h"
 #include "texts/Language.h"
+#include <QJsonObject>
 
 QString FailureKind(TransactionOutcome outcome)
 {
@@ -22,6 +24,18 @@ QString FailureKind(TransactionOutcome outcome)
         return QStringLiteral("line-failed");
     }
     return {};
+}
+
+QJsonArray SharersDocument(const std::vector<LineSharer> &sharers)
+{
+    QJsonArray list;
+    for (const LineSharer &s : sharers) {
+        QJsonObject item;
+        item.insert(QStringLiteral("pid"), s.pid);
+        item.insert(QStringLiteral("name"), s.name);
+        list.append(item);
+    }
+    return list;
 }
 
 JobReport::JobReport(const CliOptions &options, Console &console, const QString &port,

@@ -8,8 +8,10 @@
 
 #include "controller/ExitStatus.h"
 #include "controller/Protocol.h"
+#include "platform/PortDevice.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QString>
 #include <functional>
@@ -20,6 +22,10 @@
 // "garbage": what came back was no reply, "line-failed", "invalid-value"),
 // the same in every language; empty for Ok.
 QString FailureKind(TransactionOutcome outcome);
+
+// The other processes that had a failed line open, as the documents list them:
+// [{"pid": 4242, "name": "cat"}, ...].
+QJsonArray SharersDocument(const std::vector<LineSharer> &sharers);
 
 struct JobResult {
     int status = Exit::Done;

@@ -155,16 +155,19 @@ bool PortTold::wentThrough(const SiteTurnstileResult &r, SitePhase phase)
     // The designed message alone is the same in every language; the note after
     // it is the tool's own.
     const TransactionResult failure = r.failure;
+    const std::vector<LineSharer> sharers = r.lineSharers;
     if (phase == SitePhase::Write)
-        report_.Fail(Exit::Controller, [failure, caption] {
-            return WithLineNote(failure, WriteFailureText(failure, caption));
+        report_.Fail(Exit::Controller, [failure, caption, sharers] {
+            return WithLineNote(failure, WriteFailureText(failure, caption), sharers);
         });
     else if (phase == SitePhase::Read || phase == SitePhase::Verify)
-        report_.Fail(Exit::Controller, [failure, caption] {
-            return WithLineNote(failure, ReadFailureText(failure, caption));
+        report_.Fail(Exit::Controller, [failure, caption, sharers] {
+            return WithLineNote(failure, ReadFailureText(failure, caption), sharers);
         });
     if (const QString kind = FailureKind(r.failure.outcome); !kind.isEmpty())
         report_.Extra(QStringLiteral("failure"), kind);
+    if (!r.lineSharers.empty())
+        report_.Extra(QStringLiteral("line_shared_with"), SharersDocument(r.lineSharers));
     return false;
 }
 

@@ -100,11 +100,13 @@ QString failureText(const SiteTurnstileResult &r, bool document = false)
     switch (r.stoppedIn) {
     case SitePhase::Read:
     case SitePhase::Verify:
-        return document ? DocumentText::ReadFailure(r.failure, r.stoppedAt)
-                        : WithLineNote(r.failure, ReadFailureText(r.failure, caption));
+        return document
+                   ? DocumentText::ReadFailure(r.failure, r.stoppedAt)
+                   : WithLineNote(r.failure, ReadFailureText(r.failure, caption), r.lineSharers);
     case SitePhase::Write:
-        return document ? DocumentText::WriteFailure(r.failure, r.stoppedAt)
-                        : WithLineNote(r.failure, WriteFailureText(r.failure, caption));
+        return document
+                   ? DocumentText::WriteFailure(r.failure, r.stoppedAt)
+                   : WithLineNote(r.failure, WriteFailureText(r.failure, caption), r.lineSharers);
     case SitePhase::Angle:
         return noAnswer;
     case SitePhase::Save:
@@ -521,6 +523,8 @@ OrderedJson SiteCommandRun::Document(const SiteTurnstileResult &r, const Told &t
         doc.Set(QStringLiteral("error"), told.error);
     if (!r.openFailure && !r.interrupted && !r.failure.ok())
         doc.Set(QStringLiteral("failure"), FailureKind(r.failure.outcome));
+    if (!r.lineSharers.empty())
+        doc.Set(QStringLiteral("line_shared_with"), SharersDocument(r.lineSharers));
     if (r.openFailure) {
         const SitePortFailure &f = *r.openFailure;
         const int error = f.network                     ? f.reason.systemError

@@ -1770,6 +1770,21 @@ Put them back now?</source>
         <extracomment>%1: the row number, e.g. 05</extracomment>
         <translation>на параметре %1 пришёл не ответ: возможно, линией пользуется другая программа</translation>
     </message>
+    <message>
+        <source>%1 (pid %2)</source>
+        <extracomment>%1 is a command name (&quot;?&quot; when unknown), %2 its process id</extracomment>
+        <translation>%1 (процесс %2)</translation>
+    </message>
+    <message>
+        <source>another program may be using the line: %1 has it open too</source>
+        <extracomment>%1 names the processes, e.g. &quot;cat (pid 4242)&quot;</extracomment>
+        <translation>возможно, линией пользуется другая программа: её держит открытой и %1</translation>
+    </message>
+    <message>
+        <source>no reply at row %1: %2 has the line open too</source>
+        <extracomment>%1: the row number, e.g. 05; %2 names the processes, e.g. &quot;cat (pid 4242)&quot;</extracomment>
+        <translation>на параметре %1 не пришёл ответ: линию держит открытой и %2</translation>
+    </message>
 </context>
 <context>
     <name>ReviewDialog</name>

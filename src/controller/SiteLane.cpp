@@ -412,6 +412,12 @@ LaneStep SiteLane::stopped(SitePhase phase, int row, const TransactionResult &fa
     result_.stoppedAt = row;
     result_.failure = failure;
     result_.interrupted = interrupted;
+    // Whoever else has the device open may be taking the replies or sending
+    // bytes of its own: looked for only now, as the failure is told.
+    if (!interrupted && !result_.hungUp &&
+        (failure.outcome == TransactionOutcome::NoAnswer ||
+         failure.outcome == TransactionOutcome::Garbage))
+        result_.lineSharers = OtherOpenersOf(result_.port);
     return finish();
 }
 

@@ -161,6 +161,9 @@ struct SiteTurnstileResult {
     // (unplugged, the far end of a pseudo-terminal gone) or a device server's
     // connection dropped. Whatever failed after that failed for want of a line.
     bool hungUp = false;
+    // A reply that did not come, or came as bytes that are no reply, on a line
+    // that stayed: the other processes that had its device open just then.
+    std::vector<LineSharer> lineSharers;
 
     // Read, Check, Apply, Verify: the values read, as far as the read got (before
     // any write). Its descriptive fields (time, site, turnstile, port, device,

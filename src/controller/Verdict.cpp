@@ -109,7 +109,7 @@ Verdict Classify(const SiteTurnstileResult &r)
     v.interrupted = r.interrupted;
     v.refused = r.failure.outcome == TransactionOutcome::Refused ||
                 r.failure.outcome == TransactionOutcome::Garbage;
-    v.garbage = r.failure.outcome == TransactionOutcome::Garbage;
+    v.garbage = r.failure.outcome == TransactionOutcome::Garbage || !r.lineSharers.empty();
     if (r.stoppedAt >= 0 && r.stoppedAt < kRowCount && v.outcome != Outcome::Applied &&
         v.outcome != Outcome::AppliedSaved)
         v.row = r.stoppedAt;

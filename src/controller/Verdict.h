@@ -34,8 +34,8 @@ struct Verdict {
     // The controller refused (a wrong echo or a non-zero status), rather than
     // staying silent.
     bool refused = false;
-    // What came back was no reply at all (a wrong echo): another program may be
-    // using the line.
+    // What came back was no reply at all (a wrong echo), or nothing while other
+    // processes had the line open: another program may be using the line.
     bool garbage = false;
 };
 

@@ -48,6 +48,21 @@ PermissionAdvice PermissionAdviceFor(const PermissionFacts &facts);
 // answer, in use).
 PortDeviceInfo ProbePort(const QString &name);
 
+// Another process that has a device open beside us.
+struct LineSharer {
+    qint64 pid = 0;
+    QString name; // its command name; empty when the system does not tell
+    bool operator==(const LineSharer &) const = default;
+};
+
+// The processes besides this one that have the device behind `name` open now,
+// as far as this user may look and within a bound (a walk over every process):
+// on a line that answers with bytes that are no reply, or not at all, one of
+// them may be taking or sending bytes. The far end of a pseudo-terminal (the
+// holder of its master) is no such process. None for a network address, and
+// none where the system keeps a device to one opener.
+std::vector<LineSharer> OtherOpenersOf(const QString &name);
+
 // Why `name` cannot be opened now; None when it can.
 PortFailure PortFailureOf(const QString &name);
 

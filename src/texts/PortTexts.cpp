@@ -304,25 +304,52 @@ QString PortLinkFailureText(const PortLinkResult &r)
     return SystemErrorText(r.error);
 }
 
-QString LineSharedText()
+namespace
 {
-    return QCoreApplication::translate(
-        "PortTexts", "another program may be using the line: what came back was no reply");
+
+// "cat (pid 4242), minicom (pid 17)".
+QString sharersText(const std::vector<LineSharer> &sharers)
+{
+    QStringList names;
+    for (const LineSharer &s : sharers)
+        //: %1 is a command name ("?" when unknown), %2 its process id
+        names << QCoreApplication::translate("PortTexts", "%1 (pid %2)")
+                     .arg(s.name.isEmpty() ? QStringLiteral("?") : PrintableField(s.name))
+                     .arg(s.pid);
+    return names.join(QStringLiteral(", "));
 }
 
-QString GarbageAtRowText(const QString &row)
+} // namespace
+
+QString LineSharedText(const std::vector<LineSharer> &sharers)
 {
-    //: %1: the row number, e.g. 05
+    if (sharers.empty())
+        return QCoreApplication::translate(
+            "PortTexts", "another program may be using the line: what came back was no reply");
+    //: %1 names the processes, e.g. "cat (pid 4242)"
     return QCoreApplication::translate("PortTexts",
-                                       "no reply at row %1: another program may be using the line")
-        .arg(row);
+                                       "another program may be using the line: %1 has it open too")
+        .arg(sharersText(sharers));
 }
 
-QString WithLineNote(const TransactionResult &result, const QString &failure)
+QString GarbageAtRowText(const QString &row, const std::vector<LineSharer> &sharers)
 {
-    if (result.outcome != TransactionOutcome::Garbage)
+    if (sharers.empty())
+        //: %1: the row number, e.g. 05
+        return QCoreApplication::translate(
+                   "PortTexts", "no reply at row %1: another program may be using the line")
+            .arg(row);
+    //: %1: the row number, e.g. 05; %2 names the processes, e.g. "cat (pid 4242)"
+    return QCoreApplication::translate("PortTexts", "no reply at row %1: %2 has the line open too")
+        .arg(row, sharersText(sharers));
+}
+
+QString WithLineNote(const TransactionResult &result, const QString &failure,
+                     const std::vector<LineSharer> &sharers)
+{
+    if (result.outcome != TransactionOutcome::Garbage && sharers.empty())
         return failure;
-    return QStringLiteral("%1 (%2)").arg(failure, LineSharedText());
+    return QStringLiteral("%1 (%2)").arg(failure, LineSharedText(sharers));
 }
 
 QString CommandNotSentText(std::uint8_t command)

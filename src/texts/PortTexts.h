@@ -50,11 +50,13 @@ QString PortDetailText(const PortDeviceInfo &info);
 // look for. The designed message of the failed transaction stays as it is;
 // these go beside it (the status bar, the shell tool) or in its place where
 // nothing is designed (a Site window row, which names the row).
-QString LineSharedText();
-QString GarbageAtRowText(const QString &row);
+// `sharers`: the other processes found with the line open, named when known.
+QString LineSharedText(const std::vector<LineSharer> &sharers = {});
+QString GarbageAtRowText(const QString &row, const std::vector<LineSharer> &sharers = {});
 // `failure` (a transaction's designed message), followed by LineSharedText
-// when what came back was no reply.
-QString WithLineNote(const TransactionResult &result, const QString &failure);
+// when what came back was no reply or other processes had the line open.
+QString WithLineNote(const TransactionResult &result, const QString &failure,
+                     const std::vector<LineSharer> &sharers = {});
 
 // A command without a reply that did not leave the line: nothing was done. The
 // command-line tool names the command by its letter; the window gives why the

@@ -195,7 +195,7 @@ QString PortStateWords(const PortStatusFacts &f)
         return PortStatus::tr("open again: connected anew");
     case State::Shared:
         //: The port's state; %1 says that another program may be using the line
-        return PortStatus::tr("open; %1").arg(LineSharedText());
+        return PortStatus::tr("open; %1").arg(f.reason.isEmpty() ? LineSharedText() : f.reason);
     }
     return {};
 }
@@ -266,9 +266,15 @@ void PortStatus::NoteReply(const TransactionResult &result)
     using State = PortStatusFacts::State;
     const bool open = facts_.state == State::Open || facts_.state == State::Reopened ||
                       facts_.state == State::Reconnected || facts_.state == State::Shared;
-    if (result.outcome == TransactionOutcome::Garbage && open)
-        show(State::Shared);
-    else if (result.ok() && facts_.state == State::Shared)
+    if (!open)
+        return;
+    if (result.outcome == TransactionOutcome::Garbage ||
+        result.outcome == TransactionOutcome::NoAnswer) {
+        // Whoever else has the device open may be taking the replies.
+        const std::vector<LineSharer> sharers = OtherOpenersOf(port_.HeldName());
+        if (result.outcome == TransactionOutcome::Garbage || !sharers.empty())
+            show(State::Shared, LineSharedText(sharers));
+    } else if (result.ok() && facts_.state == State::Shared)
         show(State::Open);
 }
 

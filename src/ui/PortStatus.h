@@ -85,8 +85,9 @@ class PortStatus : public QObject
     // that is not open is tried again with the settings chosen.
     void ShowLineSettings(QWidget *owner);
 
-    // What a transaction on the open line met: bytes that are no reply say that
-    // another program may be using it, until a transaction goes through again.
+    // What a transaction on the open line met: bytes that are no reply, or none
+    // while another process has the device open, say that another program may
+    // be using it, until a transaction goes through again.
     void NoteReply(const TransactionResult &result);
 
     // The folders watched for a gone device's return; empty while none is gone.

@@ -399,7 +399,8 @@ QString SiteWindow::againstText(int index) const
             //: %1: the row number, e.g. 05
             return tr("refused at row %1").arg(RowNumberText(failedRow));
         case Shown::Garbage:
-            return GarbageAtRowText(RowNumberText(failedRow));
+            return GarbageAtRowText(RowNumberText(failedRow),
+                                    s.result ? s.result->lineSharers : std::vector<LineSharer>{});
         case Shown::Stopped:
             return tr("stopped");
         case Shown::Applied:
@@ -781,6 +782,8 @@ PortStatusFacts SiteWindow::linkFacts(int index) const
     case SiteTurnstileState::Link::Open:
         facts.state = s.verdict && s.verdict->garbage ? PortStatusFacts::State::Shared
                                                       : PortStatusFacts::State::Open;
+        if (facts.state == PortStatusFacts::State::Shared && s.result)
+            facts.reason = LineSharedText(s.result->lineSharers);
         break;
     case SiteTurnstileState::Link::NotOpen:
         facts.state = PortStatusFacts::State::NotOpen;

@@ -7,13 +7,18 @@
 #include "LanguageRun.h"
 #include "SiteFixture.h"
 
+#include "platform/PortDevice.h"
 #include "ui/PortStatus.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTableWidget>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace
 {
@@ -140,6 +145,97 @@ TEST_F(PortWords, NoReplyOnAnOpenLineSaysAnotherProgramMayBeUsingIt)
     EXPECT_EQ(against(0), atRow);
 
     EXPECT_EQ(toolErrors({"--port", "COM1", "read"}), designed + " (" + shared + ")\n");
+}
+
+// Another program with the same line open without a lock, as a terminal
+// program, a logger or socat would have it. Whether it takes a reply's bytes
+// is a race with us; here it only holds the line, and the controller stays
+// silent, so that every run fails alike and the holder is what is looked for.
+class SecondReader
+{
+  public:
+    explicit SecondReader(const QString &path)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            alarm(30);
+            // None of this process's descriptors go with it: among them is the
+            // simulator's end of the line, which would make it the far end.
+            for (int inherited = 3; inherited < 4096; ++inherited)
+                ::close(inherited);
+            const int fd = ::open(native.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+            if (fd < 0)
+                _exit(1);
+            for (;;)
+                pause();
+        }
+        child_ = ChildGuard(pid);
+        WaitUntil([&] { return !OtherOpenersOf(path).empty(); });
+    }
+    pid_t pid() const { return child_.pid(); }
+    // How /proc names it: this test program's name, which it runs.
+    QString name() const
+    {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(child_.pid()));
+        return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed()
+                                              : QString();
+    }
+
+  private:
+    ChildGuard child_;
+};
+
+// Another program reading the same line without a lock (here cat) takes the
+// replies: whichever way the exchange fails, the program names it.
+TEST_F(PortWords, ASecondProgramWithTheLineOpenIsNamed)
+{
+    sim->setFault({.silent = true});
+    const QString slave = QString::fromStdString(sim->slavePath());
+    const auto named = [&](const SecondReader &r) {
+        return QStringLiteral("%1 (%2 %3)")
+            .arg(r.name(), russian() ? QStringLiteral("процесс") : QStringLiteral("pid"))
+            .arg(r.pid());
+    };
+    const auto sharedBy = [&](const SecondReader &r) {
+        return (russian()
+                    ? QStringLiteral(
+                          "возможно, линией пользуется другая программа: её держит открытой и %1")
+                    : QStringLiteral("another program may be using the line: %1 has it open too"))
+            .arg(named(r));
+    };
+    const auto designedFailure = [&](const QString &text) {
+        return text.startsWith(QStringLiteral("Нет ответа от турникета!"));
+    };
+
+    startConnected();
+    {
+        const SecondReader reader(slave);
+        click(button(1));
+        ASSERT_EQ(recorder.messages.size(), 1);
+        EXPECT_TRUE(designedFailure(recorder.messages[0])) << recorder.messages[0].toStdString();
+        EXPECT_TRUE(
+            Form1->LinkStatus()->text().endsWith(PortStatus::tr("open; %1").arg(sharedBy(reader))))
+            << Form1->LinkStatus()->text().toStdString();
+    }
+    Form1->Port.ClosePort();
+
+    {
+        const SecondReader reader(slave);
+        ASSERT_TRUE(openSite({{"Lane 1", QStringLiteral("COM1")}}));
+        ASSERT_TRUE(runAndWait(window->readAllButton()));
+        EXPECT_EQ(against(0), (russian() ? QStringLiteral("на параметре 00 не пришёл ответ: линию "
+                                                          "держит открытой и %1")
+                                         : QStringLiteral("no reply at row 00: %1 has the line "
+                                                          "open too"))
+                                  .arg(named(reader)));
+    }
+    {
+        const SecondReader reader(slave);
+        const QString errors = toolErrors({"--port", "COM1", "read"});
+        EXPECT_TRUE(designedFailure(errors)) << errors.toStdString();
+        EXPECT_TRUE(errors.endsWith(" (" + sharedBy(reader) + ")\n")) << errors.toStdString();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // device are skipped and the rest run as that user.
 #include "platform/PortDevice.h"
 
+#include "HeldTerminal.h"
 #include "PtyPair.h"
 #include "TestEnv.h"
 #include "Waiting.h"
@@ -518,6 +519,61 @@ TEST_F(UnprivilegedPortTest, AHolderOutOfSightIsToldAsFarAsKnown)
         EXPECT_EQ(seenAsNobody(),
                   "Busy: in use by flock (pid " + std::to_string(wrapper.pid()) + ")");
     }
+}
+
+// The far end of a pseudo-terminal in a process of its own, as a simulator or a
+// device server keeps it: the master and a slave descriptor of its own.
+class FarEnd
+{
+  public:
+    FarEnd()
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            alarm(20);
+            const int master = posix_openpt(O_RDWR | O_NOCTTY);
+            char name[64] = {};
+            if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+                ptsname_r(master, name, sizeof name) != 0 || open(name, O_RDWR | O_NOCTTY) < 0)
+                _exit(1);
+            (void)!write(ready[1], name, sizeof name);
+            pause();
+            _exit(0);
+        }
+        child_ = ChildGuard(pid);
+        close(ready[1]);
+        char name[64] = {};
+        if (read(ready[0], name, sizeof name) == sizeof name)
+            path_ = QString::fromLocal8Bit(name);
+        close(ready[0]);
+    }
+    const QString &path() const { return path_; }
+
+  private:
+    ChildGuard child_;
+    QString path_;
+};
+
+// A second program with the line open is named; the far end of the terminal,
+// which keeps its slave open as well, is not.
+TEST_F(UnprivilegedPortTest, OtherOpenersAreTheProgramsBesideTheLine)
+{
+    const FarEnd far;
+    ASSERT_FALSE(far.path().isEmpty());
+    EXPECT_TRUE(OtherOpenersOf(far.path()).empty());
+
+    const OtherProgram reader({"cat", far.path().toStdString()});
+    ASSERT_GT(reader.pid(), 0);
+    std::vector<LineSharer> seen;
+    EXPECT_TRUE(WaitUntil([&] {
+        seen = OtherOpenersOf(far.path());
+        return !seen.empty();
+    }));
+    EXPECT_EQ(seen, (std::vector<LineSharer>{{reader.pid(), QStringLiteral("cat")}}));
+    EXPECT_TRUE(OtherOpenersOf(QStringLiteral("tcp://127.0.0.1:9")).empty());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 #include <cerrno>
 #include <dirent.h>
@@ -149,10 +150,11 @@ struct Sharer {
     QString parent;
 };
 
-// The processes that have the device open through the open file that holds its
-// flock, as far as this user may look (another user's descriptors are closed to
-// us) and within the bounds above.
-std::vector<Sharer> lockSharers(dev_t rdev)
+// The other processes (as far as this user may look, within the bounds above)
+// with a descriptor on the character device `rdev` for which `holds(pid, fd)`
+// says yes.
+std::vector<Sharer>
+processesHolding(dev_t rdev, const std::function<bool(const QString &, const char *)> &holds)
 {
     std::vector<Sharer> found;
     DIR *proc = opendir("/proc");
@@ -175,7 +177,7 @@ std::vector<Sharer> lockSharers(dev_t rdev)
         DIR *fds = opendir(fdDir.constData());
         if (!fds)
             continue;
-        bool shares = false;
+        bool listed = false;
         while (const dirent *fd = readdir(fds)) {
             if (fd->d_name[0] == '.' || ++descriptors > kMaxDescriptorsLooked)
                 continue;
@@ -183,17 +185,49 @@ std::vector<Sharer> lockSharers(dev_t rdev)
             };
             const QByteArray path = fdDir + '/' + fd->d_name;
             if (stat(path.constData(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == rdev &&
-                descriptorCarriesFlock(pid, fd->d_name)) {
-                shares = true;
+                holds(pid, fd->d_name)) {
+                listed = true;
                 break;
             }
         }
         closedir(fds);
-        if (shares)
+        if (listed)
             found.push_back({pid, parentOf(pid)});
     }
     closedir(proc);
     return found;
+}
+
+// The processes that have the device open through the open file that holds its
+// flock.
+std::vector<Sharer> lockSharers(dev_t rdev)
+{
+    return processesHolding(rdev, descriptorCarriesFlock);
+}
+
+// The pseudo-terminal index of a slave device, or -1 for another device
+// (Unix98 slaves have the majors 136 to 143).
+int ptyIndexOf(dev_t rdev)
+{
+    const unsigned m = major(rdev);
+    return m >= 136 && m <= 143 ? int((m - 136) * 256 + minor(rdev)) : -1;
+}
+
+// Whether `pid` holds the master of pseudo-terminal `index`: the far end of the
+// line (a simulator, a device server's pty), which keeps its slave open too.
+bool holdsPtyMaster(const QString &pid, int index)
+{
+    const QString fdinfo = QStringLiteral("/proc/") + pid + QStringLiteral("/fdinfo");
+    const QByteArray wanted = "tty-index:\t" + QByteArray::number(index);
+    for (const QString &fd : QDir(fdinfo).entryList(QDir::Files)) {
+        QFile info(fdinfo + QLatin1Char('/') + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n'))
+            if (line == wanted)
+                return true;
+    }
+    return false;
 }
 
 // Of the processes sharing the lock, the one that works the line: a wrapper
@@ -446,6 +480,26 @@ PortDeviceInfo ProbePort(const QString &name)
         break;
     }
     return info;
+}
+
+std::vector<LineSharer> OtherOpenersOf(const QString &name)
+{
+    std::vector<LineSharer> sharers;
+    if (NetPortOf(name))
+        return sharers;
+    const std::optional<QString> path = ResolvePortName(name);
+    struct stat st {
+    };
+    if (!path || stat(QFile::encodeName(*path).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return sharers;
+    const int pty = ptyIndexOf(st.st_rdev);
+    for (const Sharer &s :
+         processesHolding(st.st_rdev, [](const QString &, const char *) { return true; })) {
+        if (pty >= 0 && holdsPtyMaster(s.pid, pty))
+            continue;
+        sharers.push_back({s.pid.toLongLong(), commOf(s.pid)});
+    }
+    return sharers;
 }
 
 PortFailure PortFailureOf(const QString &name)

@@ -116,3 +116,10 @@ PortFailure PortFailureOf(const QString &name)
         return {};
     return info.failure;
 }
+
+std::vector<LineSharer> OtherOpenersOf(const QString &)
+{
+    // A COM port opens for one handle at a time, and Windows does not say whose
+    // it is: while this program has it, no other program has it open.
+    return {};
+}
