@@ -12,6 +12,7 @@
 #include "controller/SiteFile.h"
 #include "controller/SiteRun.h"
 #include "controller/Verdict.h"
+#include "platform/BaudRates.h"
 #include "platform/ErrnoName.h"
 #include "platform/NetPort.h"
 #include "report/SiteReport.h"
@@ -47,6 +48,17 @@ struct SiteCli {
 void error(const QString &message)
 {
     std::fprintf(stderr, "%s\n", PrintableLines(message).toUtf8().constData());
+}
+
+// A rate none of the standard ones is most likely a slip (960 for 9600); the
+// run goes on at it, as the file says, and the technician is told first.
+void warnOfUnusualRates(const QString &siteFile, const Site &site, const std::vector<int> &chosen)
+{
+    for (int index : chosen) {
+        const SiteTurnstile &t = site.turnstiles[std::size_t(index)];
+        if (!IsStandardBaudRate(t.baud))
+            error(UnusualBaudWarning(siteFile, t));
+    }
 }
 
 // "Lane 2 exit (COM3)": how the technician finds a turnstile in the output.
@@ -670,6 +682,7 @@ std::optional<int> ChooseSiteTurnstile(CliOptions &options)
         return Exit::Usage;
     }
     const SiteTurnstile &t = site.turnstiles[std::size_t(selection.turnstiles.front())];
+    warnOfUnusualRates(options.site, site, selection.turnstiles);
     options.ports = QStringList{t.port};
     options.baud = t.baud;
     options.gate = t.gate;
@@ -712,6 +725,7 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
 
     if (options.command == CliCommand::Turnstiles)
         return listTurnstiles(options, site, selection.turnstiles);
+    warnOfUnusualRates(options.site, site, selection.turnstiles);
 
     SiteJob job;
     job.command = siteCommandOf(options.command);

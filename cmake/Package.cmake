@@ -126,6 +126,11 @@ morvalin-cli does the same from a shell, for site installers and end-of-line
 stations: read, write, verify and copy the parameters, on several lines at
 once, with JSON output for scripts (bash completion included).
 .
+A site file lists every turnstile of an installation with its line and the
+approved parameter set. The Site window and morvalin-cli --site read all of
+them at once, show which have drifted from the set, write it back after a
+review, and save a visit report as PDF, HTML or CSV.
+.
 The package also holds morvalin-sim, a controller simulator on a
 pseudo-terminal for training and trying the program without hardware.")
 include(CPack)

@@ -417,23 +417,25 @@ void TurnstileSim::handleCommand(const std::vector<std::uint8_t> &cmd)
                 break;
             }
             case 'M':
-                text = "M";
+                // The one-letter commands are logged by their letter. (A literal
+                // assigned here sets off g++ 12's -Wrestrict at -O3, wrongly.)
+                text.assign(1, char(letter));
                 if (hangUpOnSave_)
                     hang = true;
                 else if (!eepromRefuses_)
                     eeprom_ = ram_;
                 break;
             case 'L':
-                text = "L";
+                text.assign(1, char(letter));
                 ram_ = eeprom_;
                 break;
             case 'A':
-                text = "A";
+                text.assign(1, char(letter));
                 updateBar();
                 answer = {bar_.angleAt(now())};
                 break;
             case 'B':
-                text = "B";
+                text.assign(1, char(letter));
                 if (readyFault_)
                     fault = *readyFault_;
                 if (readyAnswers_.empty()) {

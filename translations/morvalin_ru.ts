@@ -2400,6 +2400,16 @@ Apply values outside their ranges to the window? They reach the controller only 
         <extracomment>%1: the site file, %2: the fault</extracomment>
         <translation>Файл объекта &quot;%1&quot;: %2</translation>
     </message>
+    <message>
+        <source>%1 baud is not a standard rate</source>
+        <extracomment>%1: a line rate typed in a site file or the site editor, e.g. 960</extracomment>
+        <translation>%1 бод — нестандартная скорость</translation>
+    </message>
+    <message>
+        <source>%1; the line is set to it all the same</source>
+        <extracomment>after &quot;960 baud is not a standard rate&quot;</extracomment>
+        <translation>%1; линия всё равно настраивается на неё</translation>
+    </message>
 </context>
 <context>
     <name>SiteWindow</name>
@@ -2826,6 +2836,11 @@ Apply values outside their ranges to the window? They reach the controller only 
         <source>The main window is connected to %1, the line of %2. Let the Site window&apos;s runs use it? The main window is connected to it again after each run.</source>
         <extracomment>%1: the main window&apos;s port, %2: the turnstile&apos;s name</extracomment>
         <translation>Главное окно подключено к %1 — линии турникета %2. Дать окну объекта работать по этой линии? После каждого запуска главное окно подключится к ней снова.</translation>
+    </message>
+    <message>
+        <source>%1 8N1 (not a standard rate)</source>
+        <extracomment>the line settings of a site&apos;s turnstile whose rate is none of the standard ones (most likely a slip, 960 for 9600): %1 its rate</extracomment>
+        <translation>%1 8N1 (нестандартная скорость)</translation>
     </message>
 </context>
 <context>

@@ -13,7 +13,10 @@ constexpr int kMaxAgreements = 4;
 
 void command(Bytes &out, std::uint8_t verb, std::uint8_t option)
 {
-    out.insert(out.end(), {IAC, verb, option});
+    // Byte by byte: an initializer list inserted into the empty vector sets off
+    // g++ 12's -Wstringop-overflow at -O3, wrongly.
+    for (const std::uint8_t byte : {IAC, verb, option})
+        out.push_back(byte);
 }
 
 void comPort(Bytes &out, std::uint8_t code, const Bytes &value)

@@ -180,6 +180,21 @@ QString SiteRowList(const std::vector<int> &rows)
     return parts.join(QStringLiteral(", "));
 }
 
+QString UnusualBaudText(int baud)
+{
+    //: %1: a line rate typed in a site file or the site editor, e.g. 960
+    return SiteTexts::tr("%1 baud is not a standard rate").arg(baud);
+}
+
+QString UnusualBaudWarning(const QString &siteFile, const SiteTurnstile &t)
+{
+    //: %1: the site file, %2: the turnstile's name, %3: the fault
+    return SiteTexts::tr("Site file \"%1\", turnstile \"%2\": %3")
+        .arg(quoted(siteFile), quoted(t.name),
+             //: after "960 baud is not a standard rate"
+             SiteTexts::tr("%1; the line is set to it all the same").arg(UnusualBaudText(t.baud)));
+}
+
 QString SiteFileErrorText(const SiteFileError &e)
 {
     return SiteTexts::where(e);

@@ -12,5 +12,13 @@
 // "SiteTexts".
 QString SiteFileErrorText(const SiteFileError &error);
 
+// "960 baud is not a standard rate": said wherever a turnstile's rate is set
+// or shown, as a rate outside IsStandardBaudRate is most likely a slip.
+QString UnusualBaudText(int baud);
+
+// The shell tool's warning on such a turnstile of `site` (file, turnstile, rate),
+// after which it runs all the same.
+QString UnusualBaudWarning(const QString &siteFile, const SiteTurnstile &turnstile);
+
 // "00, 16, 17": row numbers as the window shows them.
 QString SiteRowList(const std::vector<int> &rows);

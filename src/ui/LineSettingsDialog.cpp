@@ -1,4 +1,5 @@
 #include "ui/LineSettingsDialog.h"
+#include "platform/BaudRates.h"
 #include "platform/PortLinks.h"
 #include "platform/SerialDevices.h"
 #include "ui/LineChoices.h"
@@ -27,10 +28,6 @@
 
 namespace
 {
-
-// The rates the Windows page lists; any other positive rate can be typed.
-constexpr DWORD kListedRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,
-                                  14400, 19200, 38400, 57600, 115200, 128000, 256000};
 
 enum DeviceColumn { KernelColumn, AdapterColumn, SerialColumn, UsbIdColumn, TargetColumn };
 constexpr int kTargetRole = Qt::UserRole;
@@ -96,7 +93,8 @@ LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &dev
     baudRate_ = new QComboBox(this);
     baudRate_->setEditable(true);
     baudRate_->setInsertPolicy(QComboBox::NoInsert);
-    for (DWORD rate : kListedRates)
+    // Any other positive rate can be typed.
+    for (DWORD rate : kStandardBaudRates)
         baudRate_->addItem(QString::number(rate));
     // Digits only while typing; whether they make a rate decides the OK button.
     baudRate_->setValidator(new QRegularExpressionValidator(

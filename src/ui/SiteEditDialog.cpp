@@ -1,5 +1,6 @@
 #include "ui/SiteEditDialog.h"
 
+#include "platform/BaudRates.h"
 #include "platform/SerialDevices.h"
 #include "texts/Printable.h"
 #include "texts/SiteTexts.h"
@@ -24,9 +25,6 @@
 
 namespace
 {
-
-// The rates a site's lines commonly run at; any other can be typed.
-constexpr int kListedRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 // The port box's items carry what a port text becomes when chosen.
 constexpr int kPortRole = Qt::UserRole;
@@ -84,10 +82,16 @@ SiteEditDialog::SiteEditDialog(const Site &site, QWidget *parent) : QDialog(pare
     baud_->setObjectName(QStringLiteral("Baud"));
     baud_->setEditable(true);
     baud_->setInsertPolicy(QComboBox::NoInsert);
-    for (int rate : kListedRates)
+    // Any other can be typed, and is told as unusual.
+    for (DWORD rate : kStandardBaudRates)
         baud_->addItem(QString::number(rate));
     baud_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), baud_));
+    baudWarning_ = new QLabel(this);
+    baudWarning_->setObjectName(QStringLiteral("BaudWarning"));
+    baudWarning_->setTextFormat(Qt::PlainText);
+    baudWarning_->setWordWrap(true);
+    baudWarning_->hide();
     gate_ = new QCheckBox(tr("&Gate rows 16-18 take part"), this);
     turnstileTemplate_ = new QLineEdit(this);
     turnstileTemplate_->setObjectName(QStringLiteral("TurnstileTemplate"));
@@ -110,6 +114,7 @@ SiteEditDialog::SiteEditDialog(const Site &site, QWidget *parent) : QDialog(pare
     portLabel->setBuddy(port_);
     form->addRow(portLabel, portRow);
     form->addRow(tr("Bits per &second:"), baud_);
+    form->addRow(QString(), baudWarning_);
     form->addRow(QString(), gate_);
     auto *ownTemplateLabel = new QLabel(tr("Templat&e:"), this);
     ownTemplateLabel->setBuddy(turnstileTemplate_);
@@ -155,6 +160,7 @@ SiteEditDialog::SiteEditDialog(const Site &site, QWidget *parent) : QDialog(pare
         connect(e, &QLineEdit::textChanged, this, edited);
     connect(port_, &QComboBox::editTextChanged, this, edited);
     connect(baud_, &QComboBox::editTextChanged, this, edited);
+    connect(baud_, &QComboBox::editTextChanged, this, [this] { updateBaudWarning(); });
     connect(gate_, &QCheckBox::toggled, this, edited);
 
     list_->setCurrentRow(site_.turnstiles.empty() ? -1 : 0);
@@ -202,6 +208,7 @@ void SiteEditDialog::showTurnstile(int index)
     for (QWidget *w : std::initializer_list<QWidget *>{turnstileName_, port_, baud_, gate_,
                                                        turnstileTemplate_, note_})
         w->setEnabled(index >= 0);
+    updateBaudWarning();
     showing_ = wasShowing;
     updateButtons();
 }
@@ -220,6 +227,17 @@ void SiteEditDialog::takeFields()
     t.note = note_->text();
     if (QListWidgetItem *item = list_->item(current_))
         item->setText(t.name);
+}
+
+// Under the field, as it is typed: a rate that is no number at all is refused
+// on OK instead.
+void SiteEditDialog::updateBaudWarning()
+{
+    bool number = false;
+    const int rate = baud_->currentText().toInt(&number);
+    const bool unusual = baud_->isEnabled() && number && rate > 0 && !IsStandardBaudRate(rate);
+    baudWarning_->setText(unusual ? UnusualBaudText(rate) : QString());
+    baudWarning_->setVisible(unusual);
 }
 
 void SiteEditDialog::updateButtons()

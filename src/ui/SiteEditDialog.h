@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -49,6 +50,7 @@ class SiteEditDialog : public QDialog
     QLineEdit *turnstileNameEdit() const { return turnstileName_; }
     QComboBox *portBox() const { return port_; }
     QComboBox *baudBox() const { return baud_; }
+    QLabel *baudWarning() const { return baudWarning_; }
     QCheckBox *gateBox() const { return gate_; }
     QLineEdit *turnstileTemplateEdit() const { return turnstileTemplate_; }
     QLineEdit *noteEdit() const { return note_; }
@@ -63,6 +65,7 @@ class SiteEditDialog : public QDialog
     // Takes the fields into the current turnstile.
     void takeFields();
     void updateButtons();
+    void updateBaudWarning();
     // A template file as the site keeps it: relative to its folder when inside it.
     QString templateText(const QString &path) const;
 
@@ -77,6 +80,7 @@ class SiteEditDialog : public QDialog
     QLineEdit *turnstileName_ = nullptr;
     QComboBox *port_ = nullptr;
     QComboBox *baud_ = nullptr;
+    QLabel *baudWarning_ = nullptr; // shown under a rate that is not a standard one
     QCheckBox *gate_ = nullptr;
     QLineEdit *turnstileTemplate_ = nullptr;
     QLineEdit *note_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/SiteWindow.h"
 
 #include "controller/Verdict.h"
+#include "platform/BaudRates.h"
 #include "platform/FileSystem.h"
 #include "platform/NetPort.h"
 #include "platform/PortDevice.h"
@@ -174,6 +175,33 @@ SiteWindow::SiteWindow(Site site, QWidget *parent) : QMainWindow(parent), sessio
            table_->verticalHeader()->defaultSectionSize() * (rows + 1) +
                fontMetrics().height() * 9);
     fitColumns();
+    keepOnScreen();
+}
+
+void SiteWindow::keepOnScreen()
+{
+    const QScreen *shown = screen();
+    if (!shown)
+        return;
+    const QRect area = shown->availableGeometry();
+    // Until the window is framed, its frame is taken to be the window itself.
+    const QRect frame = frameGeometry();
+    const QMargins margins(geometry().left() - frame.left(), geometry().top() - frame.top(),
+                           frame.right() - geometry().right(),
+                           frame.bottom() - geometry().bottom());
+    const QSize room = area.size().shrunkBy(margins);
+    if (width() > room.width() || height() > room.height())
+        resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    const QRect now = frameGeometry();
+    QPoint at = now.topLeft();
+    if (now.right() > area.right())
+        at.rx() -= now.right() - area.right();
+    if (now.bottom() > area.bottom())
+        at.ry() -= now.bottom() - area.bottom();
+    at.rx() = std::max(at.x(), area.left());
+    at.ry() = std::max(at.y(), area.top());
+    if (at != now.topLeft())
+        move(at);
 }
 
 void SiteWindow::fitColumns()
@@ -205,8 +233,7 @@ void SiteWindow::fitColumns()
         return;
     resize(room, height());
     // Kept on the screen: it grows to the left where the right edge is near.
-    if (shown && frameGeometry().right() > area.right())
-        move(std::max(area.left(), x() - (frameGeometry().right() - area.right())), y());
+    keepOnScreen();
 }
 
 // What the window and the thread making a report share: the stop request and
@@ -271,8 +298,11 @@ SiteWindow *SiteWindow::Open(const QString &path, QWidget *parent)
                 at.setX(std::max(area.left(), area.right() - window->width()));
         }
         window->move(at);
+        window->keepOnScreen();
     }
     window->show();
+    // A window manager may only now have put its frame around it.
+    window->keepOnScreen();
     window->raise();
     window->activateWindow();
     return window;
@@ -327,6 +357,10 @@ QString SiteWindow::rowText(int index, Column column) const
         const QString target = leads_[std::size_t(index)].target;
         if (!target.isEmpty() && target != t.port)
             text += QStringLiteral(" → ") + target;
+        if (!IsStandardBaudRate(t.baud))
+            //: the line settings of a site's turnstile whose rate is none of the
+            //: standard ones (most likely a slip, 960 for 9600): %1 its rate
+            return text + QStringLiteral(" · ") + tr("%1 8N1 (not a standard rate)").arg(t.baud);
         //: the line settings of a site's turnstile: %1 its rate; always 8N1
         return text + QStringLiteral(" · ") + tr("%1 8N1").arg(t.baud);
     }

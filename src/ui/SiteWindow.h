@@ -160,6 +160,10 @@ class SiteWindow : public QMainWindow
     void showRow(int index, bool whole = false);
     // The columns to their contents, and the window wide enough to show them.
     void fitColumns();
+    // Keeps the whole frame on the screen's available area: smaller where it
+    // would not fit, moved in where it would run past an edge. Without a window
+    // manager nobody else does, and Stop sits at the right edge.
+    void keepOnScreen();
     void updateButtons();
     void showStatus(const QString &text);
     QString summaryOfRun() const;

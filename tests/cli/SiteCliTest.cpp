@@ -408,6 +408,38 @@ TEST_F(SiteCliTest, ValuesOutsideTheRangesFromATemplateOrAFileAskForForce)
         EXPECT_EQ(controller(n).commands(), (Commands{"S 13 7"})) << n;
 }
 
+// A rate none of the standard ones (960 typed for 9600) is said on standard
+// error before the run, which then goes ahead at it: once per turnstile that
+// has one, the standard ones (also 256000, the highest) without a word, and a
+// turnstile left out by --only without one either.
+TEST_F(SiteCliTest, ARateThatIsNotAStandardOneIsToldAndTheRunGoesOn)
+{
+    controller(1);
+    controller(2);
+    controller(3);
+    const QString site = writeSite(
+        {"Lane 1", "Lane 2", "Lane 3"}, true,
+        {{"Lane 1", "baud = 960\n"}, {"Lane 2", "baud = 256000\n"}, {"Lane 3", "baud = 1800\n"}});
+    const QString said = QStringLiteral("Site file \"%1\", turnstile \"%2\": %3 baud is not a "
+                                        "standard rate; the line is set to it all the same\n");
+    SiteRun r = run({"--site", site, "check"});
+    EXPECT_NE(r.status, 2) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(QStringLiteral("not a standard rate")), 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(said.arg(site, QStringLiteral("Lane 1"), QStringLiteral("960")) +
+                                 said.arg(site, QStringLiteral("Lane 3"), QStringLiteral("1800"))))
+        << r.err.toStdString();
+    for (int n : {1, 2, 3})
+        EXPECT_FALSE(controller(n).commands().empty()) << n;
+
+    r = run({"--site", site, "--only", "Lane 2", "check"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QString());
+    // One turnstile's command through --site and --only gets the same word.
+    r = run({"--site", site, "--only", "Lane 3", "angle"});
+    EXPECT_TRUE(r.err.startsWith(said.arg(site, QStringLiteral("Lane 3"), QStringLiteral("1800"))))
+        << r.err.toStdString();
+}
+
 // --only opens only the turnstiles named: the others' ports (one of them
 // missing) are never touched.
 // The listing the collection asks for instead of reading site files itself: the

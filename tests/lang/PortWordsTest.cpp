@@ -10,6 +10,9 @@
 #include "platform/PortDevice.h"
 #include "ui/PortStatus.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -40,7 +43,13 @@ class PortWords : public SiteTest, protected LanguageRun
     bool russian() const { return language == Language::Russian; }
 
     // The tool's standard error for `args`, in the locale this run has.
-    static QString toolErrors(const QStringList &args)
+    static QString toolErrors(const QStringList &args) { return tool(args).second; }
+    // Its document, the same in every language.
+    static QJsonObject toolDocument(const QStringList &args)
+    {
+        return QJsonDocument::fromJson(tool(QStringList{"--json"} + args).first).object();
+    }
+    static std::pair<QByteArray, QString> tool(const QStringList &args)
     {
         QProcess p;
         p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
@@ -50,7 +59,8 @@ class PortWords : public SiteTest, protected LanguageRun
             p.waitForFinished(2000);
             return {};
         }
-        return QString::fromUtf8(p.readAllStandardError());
+        const QByteArray out = p.readAllStandardOutput();
+        return {out, QString::fromUtf8(p.readAllStandardError())};
     }
 };
 
@@ -145,6 +155,7 @@ TEST_F(PortWords, NoReplyOnAnOpenLineSaysAnotherProgramMayBeUsingIt)
     EXPECT_EQ(against(0), atRow);
 
     EXPECT_EQ(toolErrors({"--port", "COM1", "read"}), designed + " (" + shared + ")\n");
+    EXPECT_EQ(toolDocument({"--port", "COM1", "read"}).value("failure").toString(), "garbage");
 }
 
 // Another program with the same line open without a lock, as a terminal
@@ -235,6 +246,10 @@ TEST_F(PortWords, ASecondProgramWithTheLineOpenIsNamed)
         const QString errors = toolErrors({"--port", "COM1", "read"});
         EXPECT_TRUE(designedFailure(errors)) << errors.toStdString();
         EXPECT_TRUE(errors.endsWith(" (" + sharedBy(reader) + ")\n")) << errors.toStdString();
+        const QJsonObject doc = toolDocument({"--port", "COM1", "read"});
+        EXPECT_EQ(doc.value("failure").toString(), "no-answer");
+        EXPECT_EQ(doc.value("line_shared_with").toArray(),
+                  QJsonArray({QJsonObject{{"name", reader.name()}, {"pid", reader.pid()}}}));
     }
 }
 

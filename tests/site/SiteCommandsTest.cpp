@@ -481,6 +481,59 @@ TEST_F(SiteTest, EditSiteSavesTheEditsAndKeepsTheComments)
     EXPECT_TRUE(loadSiteFile(sitePath).ok());
 }
 
+// A rate none of the standard ones (960 typed for 9600) is told where it is
+// shown and where it is typed, in the window's own language; a standard one
+// without a word.
+TEST_F(SiteTest, ARateThatIsNotAStandardOneIsToldInTheWindowAndTheEditor)
+{
+    createWindows();
+    writeTemplate(QStringLiteral("standard.mvp"), FactoryTemplate());
+    chosenFile = sitePath = writeFile(QStringLiteral("rates.mvsite"),
+                                      QByteArray(kSiteFileHeader) + "\nname = Rates\n"
+                                                                    "template = standard.mvp\n"
+                                                                    "[Lane 1]\nport = COM2\n"
+                                                                    "baud = 960\n"
+                                                                    "[Lane 2]\nport = COM3\n"
+                                                                    "baud = 115200\n");
+    Form1->OpenSite1Click();
+    window = Form1->findChild<SiteWindow *>();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(
+        window->rowText(0, SiteWindow::ColumnPort).endsWith(" · 960 8N1 (not a standard rate)"))
+        << window->rowText(0, SiteWindow::ColumnPort).toStdString();
+    EXPECT_TRUE(window->rowText(1, SiteWindow::ColumnPort).endsWith(" · 115200 8N1"))
+        << window->rowText(1, SiteWindow::ColumnPort).toStdString();
+
+    bool shown = false;
+    onDialog = [&](QDialog &dialog) {
+        auto *d = qobject_cast<SiteEditDialog *>(&dialog);
+        if (!d)
+            return int(QDialog::Rejected);
+        shown = true;
+        // isHidden: the dialog itself is never shown here.
+        const auto warning = [d] {
+            return d->baudWarning()->isHidden() ? QString() : d->baudWarning()->text();
+        };
+        d->turnstileList()->setCurrentRow(0);
+        EXPECT_EQ(warning(), "960 baud is not a standard rate");
+        d->turnstileList()->setCurrentRow(1);
+        EXPECT_EQ(warning(), QString());
+        for (const auto &[typed, said] :
+             {std::pair{"1800", "1800 baud is not a standard rate"}, std::pair{"19200", ""},
+              std::pair{"", ""}, std::pair{"0", ""}, std::pair{"256000", ""},
+              std::pair{"4000000", "4000000 baud is not a standard rate"}}) {
+            d->baudBox()->setEditText(QString::fromLatin1(typed));
+            EXPECT_EQ(warning(), QString::fromLatin1(said)) << typed;
+        }
+        // The standard rates offered are the line settings dialog's.
+        EXPECT_EQ(d->baudBox()->itemText(0), "110");
+        EXPECT_EQ(d->baudBox()->itemText(d->baudBox()->count() - 1), "256000");
+        return int(QDialog::Rejected);
+    };
+    click(window->editButton());
+    EXPECT_TRUE(shown);
+}
+
 // Save Report: the three forms by the name chosen; a report that cannot be
 // written says why, and what was read stays in the window.
 TEST_F(SiteTest, SaveReportWritesTheVisitAndSaysWhyWhenItCannot)
