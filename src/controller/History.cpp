@@ -13,7 +13,9 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -276,12 +278,34 @@ std::optional<HistoryFailure> History::Sync() noexcept
                 return failureOf(HistoryFailure::Kind::CannotSync, folder_, error);
             return std::nullopt;
         }
-        for (const QString &file : files) {
-            ++fileSyncs_;
-            // Trimmed meanwhile by another writer: nothing of it is to last.
-            if (const int error = SyncFile(file); error != 0 && error != ENOENT)
-                return failureOf(HistoryFailure::Kind::CannotSync, file, error);
+        // One after another, each file's sync waits for a journal commit of its
+        // own; begun together, they share them.
+        std::vector<int> errors(std::size_t(files.size()), 0);
+        const qsizetype workers = std::min<qsizetype>(kSyncThreads, (files.size() + 3) / 4);
+        const auto syncEvery = [&](qsizetype first, qsizetype step) {
+            for (qsizetype i = first; i < files.size(); i += step)
+                errors[std::size_t(i)] = SyncFile(files[i]);
+        };
+        std::vector<std::thread> threads;
+        try {
+            for (qsizetype w = 1; w < workers; ++w)
+                threads.emplace_back(syncEvery, w, workers);
+            syncEvery(0, workers > 1 ? workers : 1);
+        } catch (...) {
+            // No thread to be had: the rest one after another (a second sync
+            // of a file costs nothing).
+            for (std::thread &t : threads)
+                t.join();
+            threads.clear();
+            syncEvery(0, 1);
         }
+        for (std::thread &t : threads)
+            t.join();
+        fileSyncs_ += int(files.size());
+        for (qsizetype i = 0; i < files.size(); ++i)
+            // Trimmed meanwhile by another writer: nothing of it is to last.
+            if (const int error = errors[std::size_t(i)]; error != 0 && error != ENOENT)
+                return failureOf(HistoryFailure::Kind::CannotSync, files[i], error);
         folders.removeDuplicates();
         for (const QString &folder : folders)
             if (const int error = SyncNamesIn(folder))

@@ -146,9 +146,13 @@ class History
     int Syncs() const { return syncs_; }
     int WholeSyncs() const { return wholeSyncs_; }
     int FileSyncs() const { return fileSyncs_; }
-    // Up to so many entries since the last Sync are synced one by one with
-    // their folders; more, with the whole file system at once.
-    static constexpr qsizetype kSyncEachUpTo = 8;
+    // Up to so many entries since the last Sync are synced each (on up to
+    // kSyncThreads threads at once) with their folders; more, with the whole
+    // file system at once. A whole-disk sync also waits for whatever else is
+    // being written to that disk: with another program writing, it took a
+    // 32-turnstile read from 1.0 to 2.0 times one turnstile's.
+    static constexpr qsizetype kSyncEachUpTo = 64;
+    static constexpr qsizetype kSyncThreads = 4;
 
     // What the entries say of the turnstile named by `who`'s site, turnstile and
     // port (as an entry of it would carry them); one result per one of `who`,
