@@ -13,6 +13,7 @@
 
 #include "controller/Serialport.h"
 #include "controller/Trace.h"
+#include "platform/BaudRates.h"
 #include "platform/ConsoleOutput.h"
 #include "platform/NetPort.h"
 #include "platform/OutputStream.h"
@@ -261,6 +262,10 @@ int main(int argc, char **argv)
         // The line settings fall back to the default definition; say why.
         error(stored.error);
     }
+
+    // Most likely a slip (960 for 9600): said before the line is opened at it.
+    if (options.baud && !IsStandardBaudRate(*options.baud))
+        error(CliText::UnusualBaudOption(*options.baud));
 
     const bool several = options.ports.size() > 1;
     Console console(several);

@@ -486,6 +486,11 @@ With several ports or turnstiles the worst status wins: 2, then 3, 1, 4.
         <source>Saved, but the EEPROM check after &quot;L&quot; did not go through.</source>
         <translation>Сохранено, но проверка EEPROM после &quot;L&quot; не прошла.</translation>
     </message>
+    <message>
+        <source>--baud: %1; the line is set to it all the same</source>
+        <extracomment>%1: &quot;960 baud is not a standard rate&quot;</extracomment>
+        <translation>--baud: %1; линия всё равно настраивается на неё</translation>
+    </message>
 </context>
 <context>
     <name>CommissionTexts</name>

@@ -3,6 +3,7 @@
 #include "controller/SiteRun.h"
 #include "texts/FileTexts.h"
 #include "texts/PortTexts.h"
+#include "texts/SiteTexts.h"
 #include "texts/SystemTexts.h"
 
 #include <QCoreApplication>
@@ -159,6 +160,13 @@ QString SamePortTwice(const QString &first, const QString &second)
     //: %1 and %2: two names of one port, e.g. COM1 and /dev/ttyUSB0
     return QCoreApplication::translate("CliTexts", "%1 and %2: the same port is given twice.")
         .arg(first, second);
+}
+
+QString UnusualBaudOption(int baud)
+{
+    //: %1: "960 baud is not a standard rate"
+    return QCoreApplication::translate("CliTexts", "--baud: %1; the line is set to it all the same")
+        .arg(UnusualBaudText(baud));
 }
 
 } // namespace CliText

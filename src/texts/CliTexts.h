@@ -54,4 +54,6 @@ QString TraceIncomplete(const QString &file);
 QString NoPortChosen();
 // The same line named twice.
 QString SamePortTwice(const QString &first, const QString &second);
+// --baud N where N is none of the standard rates; the run goes on at it.
+QString UnusualBaudOption(int baud);
 } // namespace CliText

@@ -154,6 +154,21 @@ TEST_F(CliTest, ReadPrintsEveryRowAndSendsEveryRead)
     EXPECT_THAT(commandsOf(controller()), ElementsAreArray(expected));
 }
 
+// A --baud none of the standard rates (960 typed for 9600) is said before the
+// line is opened, and the read goes on at it; a standard one without a word.
+TEST_F(CliTest, ABaudThatIsNotAStandardRateIsToldAndTheReadGoesOn)
+{
+    loadStandardValues(controller());
+    ToolRun r = run({"--port", "COM1", "--baud", "1800", "read"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString::fromUtf8(kStandardRead));
+    EXPECT_EQ(r.err, QStringLiteral("--baud: 1800 бод — нестандартная скорость; линия всё равно "
+                                    "настраивается на неё\n"));
+    r = run({"--port", "COM1", "--baud", "19200", "read"});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QString());
+}
+
 TEST_F(CliTest, ReadWithGateReadsTheGateIndicesAsJson)
 {
     sim::TurnstileSim &sim = controller();
