@@ -87,15 +87,16 @@ int ListPorts(bool json)
                 doc.Set(QStringLiteral("errno"), ErrnoNameOrNumber(info.failure.systemError));
         }
         linkDocs.push_back(doc);
-        const QString detail = PortDetailText(info);
-        text += QStringLiteral("%1 -> %2  %3")
-                    .arg(name, target,
-                         //: The state of a port that leads to a device server on the network
-                         net ? Cli::tr("device server, not checked") : stateName(info.state))
-                    .toUtf8();
-        if (!detail.isEmpty())
-            text += " (" + detail.toUtf8() + ')';
-        text += '\n';
+        // In the same sentence the window's status bar and the Site window use.
+        QString state;
+        if (net)
+            //: The state of a port that leads to a device server on the network
+            state = Cli::tr("device server, not checked");
+        else if (info.state == PortState::Available)
+            state = stateName(info.state);
+        else
+            state = PortStateText(info);
+        text += QStringLiteral("%1 -> %2  %3\n").arg(name, target, state).toUtf8();
     }
     if (names.isEmpty())
         //: %1 is the folder of the port links

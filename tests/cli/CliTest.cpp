@@ -569,11 +569,11 @@ TEST_F(CliTest, PortsListsTheLinksAndLeavesThemOpenable)
     ASSERT_GE(l.size(), 11);
     EXPECT_EQ(l[0],
               QStringLiteral("COM1 -> %1  доступен").arg(QString::fromStdString(sim.slavePath())));
-    EXPECT_EQ(l[1], QStringLiteral(
-                        "COM2 -> %1/no-such-device  нет устройства (Нет такого файла или каталога)")
+    // The words of the window's status bar, not a state's name and the system's text.
+    EXPECT_EQ(l[1], QStringLiteral("COM2 -> %1/no-such-device  устройство %1/no-such-device "
+                                   "отсутствует")
                         .arg(config->path()));
-    EXPECT_EQ(l[9],
-              QStringLiteral("COM12 -> /dev/null  не терминал (это не последовательный порт)"));
+    EXPECT_EQ(l[9], QStringLiteral("COM12 -> /dev/null  /dev/null не последовательный порт"));
     EXPECT_TRUE(l[10].startsWith("последовательные устройства:"));
 
     // The listing looked at COM1 by opening it; an unprivileged open still works.
