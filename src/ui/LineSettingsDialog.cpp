@@ -9,6 +9,7 @@
 #include "platform/NetPort.h"
 #include "texts/PortTexts.h"
 #include "texts/Printable.h"
+#include "texts/SiteTexts.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -99,6 +100,13 @@ LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &dev
     // Digits only while typing; whether they make a rate decides the OK button.
     baudRate_->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]{0,10}")), baudRate_));
+    // A typed rate none of the listed ones is most likely a slip (960 for
+    // 9600): said under the field, as the site editor says it, and still taken.
+    baudWarning_ = new QLabel(this);
+    baudWarning_->setObjectName(QStringLiteral("BaudWarning"));
+    baudWarning_->setTextFormat(Qt::PlainText);
+    baudWarning_->setWordWrap(true);
+    baudWarning_->hide();
 
     dataBits_ = new QComboBox(this);
     for (int bits = 5; bits <= 8; ++bits)
@@ -128,6 +136,7 @@ LineSettingsDialog::LineSettingsDialog(const DCB &dcb, const PortDeviceInfo &dev
     auto *group = new QGroupBox(tr("Port Settings"), this);
     auto *form = new QFormLayout(group);
     form->addRow(tr("&Bits per second:"), baudRate_);
+    form->addRow(QString(), baudWarning_);
     form->addRow(tr("&Data bits:"), dataBits_);
     form->addRow(tr("&Parity:"), parity_);
     form->addRow(tr("&Stop bits:"), stopBits_);
@@ -225,7 +234,11 @@ std::optional<LineChoices> LineSettingsDialog::choices() const
 
 void LineSettingsDialog::updateOk()
 {
-    ok_->setEnabled(ParseBaudRate(baudRate_->currentText()).has_value());
+    const std::optional<DWORD> rate = ParseBaudRate(baudRate_->currentText());
+    ok_->setEnabled(rate.has_value());
+    const bool unusual = rate && !IsStandardBaudRate(*rate);
+    baudWarning_->setText(unusual ? UnusualBaudText(int(*rate)) : QString());
+    baudWarning_->setVisible(unusual);
 }
 
 void LineSettingsDialog::refreshDevices()

@@ -53,6 +53,7 @@ class LineSettingsDialog : public QDialog
     QComboBox *flowControlBox() const { return flow_; }
     QLabel *deviceLabel() const { return device_; }
     QLabel *stateLabel() const { return state_; }
+    QLabel *baudWarningLabel() const { return baudWarning_; }
     // Who the settings belong to when the port is a network address; hidden else.
     QLabel *networkLabel() const { return network_; }
     QPushButton *okButton() const { return ok_; }
@@ -83,6 +84,7 @@ class LineSettingsDialog : public QDialog
     QComboBox *flow_ = nullptr;
     QLabel *device_ = nullptr;
     QLabel *state_ = nullptr;
+    QLabel *baudWarning_ = nullptr;
     QLabel *network_ = nullptr;
     QPushButton *ok_ = nullptr;
 };

@@ -212,6 +212,34 @@ TEST_F(DeviceAssignment, AnAdapterChosenOnOkIsWhatTheNextOpenUses)
               "COM2 → " + QString::fromStdString(sim2->slavePath()) + " · 19200 8N1 · open");
 }
 
+// A typed rate that is none of the listed ones is said under the field and
+// still taken on OK; a listed one, or one being typed that is no rate yet, says
+// nothing.
+TEST_F(DeviceAssignment, ARateThatIsNotAStandardOneIsToldAndTaken)
+{
+    createWindows();
+    clickRadio(2);
+    {
+        auto driver = onLineSettingsDialog([&](LineSettingsDialog *dialog) {
+            QLabel *warning = dialog->baudWarningLabel();
+            EXPECT_TRUE(warning->isHidden());
+            for (const auto &[typed, said] : std::vector<std::pair<QString, QString>>{
+                     {"960", "960 baud is not a standard rate"},
+                     {"9600", ""},
+                     {"", ""},
+                     {"256000", ""},
+                     {"1800", "1800 baud is not a standard rate"}}) {
+                dialog->baudRateBox()->setEditText(typed);
+                EXPECT_EQ(warning->isHidden(), said.isEmpty()) << typed.toStdString();
+                EXPECT_EQ(warning->text(), said) << typed.toStdString();
+            }
+            dialog->okButton()->click();
+        });
+        clickSettings();
+    }
+    EXPECT_EQ(Form1->Port.GetBaudRate(), 1800u);
+}
+
 TEST_F(DeviceAssignment, CancelLeavesTheLinkAndTheSettings)
 {
     startConnected();
