@@ -8,6 +8,7 @@
 #include "controller/History.h"
 #include "controller/ParameterBatch.h"
 #include "controller/ParameterRows.h"
+#include "controller/ProgramIdentity.h"
 #include "report/VisitReport.h"
 #include "texts/CliTexts.h"
 #include "texts/CommissionTexts.h"
@@ -18,10 +19,6 @@
 #include <QJsonObject>
 #include <chrono>
 #include <thread>
-
-#ifndef MORVALIN_VERSION
-#define MORVALIN_VERSION "unknown"
-#endif
 
 namespace
 {
@@ -83,7 +80,7 @@ TurnstileIdentity IdentityOf(const CliOptions &options, const QString &port, con
     who.turnstile = options.turnstileName;
     who.port = port;
     who.device = device;
-    who.program = QStringLiteral("morvalin-cli ") + QLatin1String(MORVALIN_VERSION);
+    who.program = ProgramIdentity(ProgramKind::ShellTool);
     return who;
 }
 
@@ -345,7 +342,7 @@ void RunVisitReport(ControllerProtocol &protocol, const CliOptions &options, con
     data.time = QDateTime::currentDateTimeUtc();
     data.site = options.siteName.isEmpty() ? port : options.siteName;
     data.technician = currentTechnician();
-    data.program = QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION);
+    data.program = ProgramIdentity(ProgramKind::Window);
     VisitTurnstile t;
     t.name = options.turnstileName.isEmpty() ? port : options.turnstileName;
     t.port = port;

@@ -1,6 +1,7 @@
 #include "SetFile.h"
 
 #include "controller/ParameterRows.h"
+#include "controller/ProgramIdentity.h"
 #include "texts/FileTexts.h"
 
 #include <QCoreApplication>
@@ -63,7 +64,7 @@ QString SaveRowSet(const QString &path, RowSet set, const QString &port, const Q
     set.port = port;
     set.device = device;
     set.operation = ParameterOperation::Read;
-    set.program = QStringLiteral("morvalin-cli " MORVALIN_VERSION);
+    set.program = ProgramIdentity(ProgramKind::ShellTool);
     if (const std::optional<ParameterSetError> error = saveParameterSetFile(path, set))
         return ParameterSetErrorText(*error);
     return {};

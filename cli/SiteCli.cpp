@@ -9,6 +9,7 @@
 #include "StopSignal.h"
 
 #include "controller/ParameterRows.h"
+#include "controller/ProgramIdentity.h"
 #include "controller/SiteFile.h"
 #include "controller/SiteRun.h"
 #include "controller/Verdict.h"
@@ -864,7 +865,7 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
 
     SiteRunOptions runOptions;
     runOptions.trace = trace;
-    runOptions.program = QStringLiteral("morvalin-cli " MORVALIN_VERSION);
+    runOptions.program = ProgramIdentity(ProgramKind::ShellTool);
     runOptions.stopEvent = &StopEvent();
     runOptions.historyStates = toldHistoryState(options.command);
     const QDateTime started = QDateTime::currentDateTime();
@@ -924,9 +925,9 @@ int RunSiteCommand(const CliOptions &options, TraceSink *trace)
 
     if (reportFormat) {
         const bool apply = options.command == CliCommand::Apply && !options.dryRun;
-        VisitReportData data = SiteVisitReport(
-            site, results, apply, started, QStringLiteral("Morvalin " MORVALIN_VERSION),
-            [](const SiteTurnstileResult &r) { return failureText(r, true); });
+        VisitReportData data =
+            SiteVisitReport(site, results, apply, started, ProgramIdentity(ProgramKind::Window),
+                            [](const SiteTurnstileResult &r) { return failureText(r, true); });
         AddCommissioning(data, History().list(), VisitDayStart(data.time));
         if (const QString why = writeVisitReport(reportFile, *reportFormat, data); !why.isEmpty()) {
             //: %1: the report file; %2: why it was not written

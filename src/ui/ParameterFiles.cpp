@@ -1,6 +1,7 @@
 #include "ui/ParameterFiles.h"
 
 #include "controller/History.h"
+#include "controller/ProgramIdentity.h"
 #include "controller/SiteFile.h"
 #include "platform/PortDevice.h"
 #include "texts/FileTexts.h"
@@ -16,10 +17,6 @@
 #include <QMenu>
 
 #include <algorithm>
-
-#ifndef MORVALIN_VERSION
-#define MORVALIN_VERSION "?"
-#endif
 
 namespace
 {
@@ -72,7 +69,7 @@ void ParameterFiles::describe(ParameterSet &set, ParameterOperation operation) c
 {
     set.time = QDateTime::currentDateTimeUtc();
     set.operation = operation;
-    set.program = QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION);
+    set.program = ProgramIdentity(ProgramKind::Window);
     set.port = rows_.openPortName();
     if (!set.port.isEmpty()) {
         // The device itself, not the link a COMn name goes through.

@@ -1,6 +1,7 @@
 #include "ui/PassTestWindow.h"
 
 #include "controller/History.h"
+#include "controller/ProgramIdentity.h"
 #include "platform/NetPort.h"
 #include "texts/CommissionTexts.h"
 #include "texts/FileTexts.h"
@@ -23,10 +24,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#ifndef MORVALIN_VERSION
-#define MORVALIN_VERSION "?"
-#endif
 
 namespace
 {
@@ -56,7 +53,7 @@ TurnstileIdentity MainWindowTurnstile()
     TurnstileIdentity who;
     who.port = Form2 ? Form2->PortName : QString();
     who.device = PortTargetOf(who.port);
-    who.program = QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION);
+    who.program = ProgramIdentity(ProgramKind::Window);
     return who;
 }
 

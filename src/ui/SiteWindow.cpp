@@ -1,5 +1,6 @@
 #include "ui/SiteWindow.h"
 
+#include "controller/ProgramIdentity.h"
 #include "controller/Verdict.h"
 #include "platform/BaudRates.h"
 #include "platform/FileSystem.h"
@@ -39,10 +40,6 @@
 #include <atomic>
 #include <cerrno>
 #include <utility>
-
-#ifndef MORVALIN_VERSION
-#define MORVALIN_VERSION "?"
-#endif
 
 namespace
 {
@@ -681,7 +678,7 @@ void SiteWindow::startRun(RunKind kind, const Site &runSite, std::vector<int> tu
                                   Qt::QueuedConnection);
     };
     SiteRunOptions options;
-    options.program = QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION);
+    options.program = ProgramIdentity(ProgramKind::Window);
     options.recordHistory = true;
 
     run_ = std::make_unique<SiteRun>(runSite, std::move(turnstiles), std::move(job),
@@ -1169,7 +1166,7 @@ VisitReportData SiteWindow::reportData() const
     VisitReportData data =
         SiteVisitReport(site(), session_.Results(), session_.LastRunApplied(),
                         latest.isValid() ? latest : QDateTime::currentDateTimeUtc(),
-                        QStringLiteral("Morvalin ") + QLatin1String(MORVALIN_VERSION), detail);
+                        ProgramIdentity(ProgramKind::Window), detail);
     AddCommissioning(data, History().list(), VisitDayStart(data.time));
     return data;
 }
