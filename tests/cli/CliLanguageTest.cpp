@@ -2,6 +2,7 @@
 // LC_ALL, LC_MESSAGES and LANG) or --lang chooses; the help and the errors are
 // said in it, word for word; the JSON is the same in both.
 
+#include "LocaleRun.h"
 #include "TestEnv.h"
 #include "TurnstileSim.h"
 
@@ -19,32 +20,12 @@ void PrintTo(const QString &text, std::ostream *os);
 namespace
 {
 
-struct Output {
-    int status = -1;
-    QString out, err;
-};
+using Output = LocaleRunOutput;
 
 // The tool with the locale variables set as given and every other one cleared.
 Output runWith(const QStringList &locale, const QStringList &args)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
-        env.remove(QLatin1String(name));
-    for (const QString &setting : locale)
-        env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(MORVALIN_CLI_BIN), args);
-    Output o;
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished(2000);
-        return o;
-    }
-    o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    o.out = QString::fromUtf8(p.readAllStandardOutput());
-    o.err = QString::fromUtf8(p.readAllStandardError());
-    return o;
+    return RunInLocale(QStringLiteral(MORVALIN_CLI_BIN), locale, args);
 }
 
 const char kEnglishHelp[] =

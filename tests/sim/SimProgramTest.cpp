@@ -1,6 +1,7 @@
 // morvalin-sim as the demo runs it: a child process with its own pid, linked
 // into a private config folder, stopped with SIGTERM.
 
+#include "LocaleRun.h"
 #include "PtyLine.h"
 #include "TestEnv.h"
 #include "Waiting.h"
@@ -281,31 +282,11 @@ TEST_F(SimProgramTest, AnswersVersionAndHelpOnTheTerminalAndExits)
 
 // The simulator speaks the language the program and the shell tool would: the
 // locale as Qt reads it, or --lang before it.
-struct SimOutput {
-    int status = -1;
-    QString out, err;
-};
+using SimOutput = LocaleRunOutput;
 
 SimOutput runSim(const QStringList &locale, const QStringList &args, const QStringList &more = {})
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
-        env.remove(QLatin1String(name));
-    for (const QString &setting : locale + more)
-        env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(MORVALIN_SIM_BIN), args);
-    SimOutput o;
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished(2000);
-        return o;
-    }
-    o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    o.out = QString::fromUtf8(p.readAllStandardOutput());
-    o.err = QString::fromUtf8(p.readAllStandardError());
-    return o;
+    return RunInLocale(QStringLiteral(MORVALIN_SIM_BIN), locale + more, args);
 }
 
 struct SimLocaleCase {
